@@ -1,0 +1,55 @@
+#pragma once
+// The one sink for unexpected errors. Handlers hand it a report and carry on;
+// it shows nothing. Each report is also appended, with a timestamp, to a log
+// file in the user's state folder so a lab can diagnose a failed run.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+
+namespace tarvex {
+
+// Message-box styles a report would be shown with.
+enum ReportStyle : int32_t { kStyleOkCancel = 1, kStyleStop = 16, kStyleExclamation = 48 };
+
+struct ErrorReport {
+    QString text;
+    int32_t style = kStyleOkCancel;
+    QString title;
+};
+
+// An error raised inside a routine and caught by its handler.
+class AppError : public std::runtime_error {
+public:
+    AppError(long number, const QString& description, const QString& source = {})
+        : std::runtime_error(description.toStdString()), number(number), description(description), source(source) {}
+    long number;
+    QString description;
+    QString source;
+};
+
+// Application error number raised for a failed VISA status.
+inline constexpr long kVisaErrorNumber = 2000;
+
+void ReportError(const QString& text, int32_t style, const QString& title);
+
+// The shapes handlers use.
+void ReportPlain(const QString& description);                     // description, 1, "ERROR"
+void ReportNumberAndLine(long number, long line);                  // "n line", 1, "ERROR"
+void ReportSource(const QString& source);                          // source, 1, "ERROR"
+void ReportVisaInitFailure();                                      // fixed text, 16, "Error"
+void ReportVisaName(const QString& name);                          // VISA name, 16, "Error"
+void ReportNumberBlock(long number, const QString& description);  // 48, "Error"
+void ReportFullBlock(long number, const QString& description, const QString& sourceName,
+                     long lineLabel);  // 16, "Error!"
+// Builds the text of the full block; the end graph appends status lines to it.
+QString FullBlockText(long number, const QString& description, const QString& sourceName, long lineLabel);
+
+// Path of the log file (state folder, or the cache folder when there is none).
+QString ErrorLogPath();
+
+// Tests watch the sink through this hook; nullptr removes it.
+using ReportObserver = std::function<void(const ErrorReport&)>;
+void SetReportObserver(ReportObserver observer);
+
+}  // namespace tarvex

@@ -1,0 +1,106 @@
+#include "shell/Numbers.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tarvex {
+
+double RoundHalfEven(double value) {
+    // nearbyint follows the current rounding mode; the default mode is
+    // round-to-nearest-even, and nothing in the program changes it.
+    return std::nearbyint(value);
+}
+
+double RoundHalfEven(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    if (!std::isfinite(scaled)) return value;
+    return std::nearbyint(scaled) / scale;
+}
+
+int32_t ToInt32HalfEven(double value) {
+    if (std::isnan(value)) return 0;
+    const double r = RoundHalfEven(value);
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+QString FormatShortest(double value) {
+    if (value == 0.0) return QStringLiteral("0");  // also turns -0 into 0
+    // QString::number never uses the locale, so a point it is.
+    QString s = QString::number(value, 'g', 15);
+    return s;
+}
+
+QString FormatFixed(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+namespace {
+
+// Parses the leading number of `s` (already with "," turned into ".").
+// Returns the number of characters consumed (0 when there is no number).
+qsizetype LeadingNumber(const QByteArray& s, qsizetype start, double& out) {
+    const char* begin = s.constData() + start;
+    char* end = nullptr;
+    // strtod honours the C locale's point; the program never calls setlocale
+    // for LC_NUMERIC, and we pass "." in any case.
+    out = std::strtod(begin, &end);
+    if (end == begin) return 0;
+    // strtod accepts "inf", "nan" and hex floats; numbers typed or stored by
+    // people are plain decimals, so refuse the rest.
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+            out = 0;
+            return 0;
+        }
+    }
+    return end - begin;
+}
+
+}  // namespace
+
+double ParseDecimal(const QString& text) {
+    QByteArray s = text.toLatin1();
+    s.replace(',', '.');
+    qsizetype i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    double v = 0;
+    if (LeadingNumber(s, i, v) == 0) return 0;
+    if (!std::isfinite(v)) return 0;
+    return v;
+}
+
+std::optional<double> ToDoubleStrict(const QString& text) {
+    QByteArray s = text.trimmed().toLatin1();
+    if (s.isEmpty()) return std::nullopt;
+    s.replace(',', '.');
+    double v = 0;
+    if (LeadingNumber(s, 0, v) != s.size()) return std::nullopt;
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<int32_t> ToInt32Strict(const QString& text) {
+    const auto v = ToDoubleStrict(text);
+    if (!v) return std::nullopt;
+    const double r = RoundHalfEven(*v);
+    if (r > std::numeric_limits<int32_t>::max() || r < std::numeric_limits<int32_t>::min()) return std::nullopt;
+    return static_cast<int32_t>(r);
+}
+
+std::optional<bool> ToBoolStrict(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+    const auto v = ToDoubleStrict(t);
+    if (!v) return std::nullopt;
+    return *v != 0.0;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,51 @@
+#pragma once
+// Program-wide state: created once at start-up and handed to whoever needs it;
+// tests make their own fresh instance. Members keep the program's names.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+#include "settings/MeasSettings.h"
+#include "shell/DebugLog.h"
+
+namespace tarvex {
+
+class cProgramState {
+public:
+    cProgramState() = default;
+    cProgramState(const cProgramState&) = delete;
+    cProgramState& operator=(const cProgramState&) = delete;
+
+    // Settings
+    cMeasSettings g_MeasSettings;
+    QString CommandLine;  // the program's arguments joined by blanks
+
+    // Shell
+    int32_t ExpectedSampleCount = 200;
+    bool MeasurementRunning = false;
+    bool RunsOnInstrument = false;
+    QString TempFolder;
+    DebugLog frmDebugInfo;
+
+    // Receiver link
+    int32_t ReceiverType = 0;  // 0 none/unsupported, 1 KORA, 2 MELT, 3 PIRX or DOBNA, 4 VANT
+    uint32_t VisaDefaultRM = 0;
+    uint32_t VisaSession = 0;
+    int32_t VisaStatus = 0;
+    double FirmwareVersion = 0;
+    QString ReceiverOptions;
+
+    // Run
+    int32_t ElapsedSeconds = 0;
+    int32_t RemainingSeconds = 0;
+    QDateTime MeasStartTime;
+    QString MeasStartText;
+    double SampleScale = 0;
+    bool OverloadFlag = false;
+
+    // The temporary folder: the trimmed variable "temp", else "tmp", else the
+    // program's own folder (`programFolder`).
+    void SetTempFolder(const QString& programFolder);
+};
+
+}  // namespace tarvex
