@@ -24,6 +24,8 @@ struct Subcommand {
 // Every subcommand file defines one of these; main.cpp lists them.
 Subcommand AddSettingsCommand(CLI::App& root);
 
-inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+inline QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 }  // namespace tarvex::cli

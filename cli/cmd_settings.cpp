@@ -64,10 +64,11 @@ nlohmann::json ToJson(const cMeasSettings& s) {
 void PrintTable(const cMeasSettings& s) {
     static const char* editions[] = {"Ed. 6 (2016)", "Ed. 5 (2005)", "Ed. 7 (2020)"};
     const char* edition = s.m_FDType >= 0 && s.m_FDType <= 2 ? editions[s.m_FDType] : "?";
-    std::printf("Test ends          %s\n", s.TestDurationType
-                                              ? qPrintable("after " + FormatDuration(s.GetMeasDuration_s()))
-                                              : qPrintable(QString("at %1 clicks").arg(s.TestDurationNoClicks)));
-    std::printf("Channels           %d (%s)\n", s.ChannelCount(), s.MCM ? "four-channel click mode" : "time-domain scan");
+    std::printf("Test ends          %s\n",
+                s.TestDurationType ? qPrintable("after " + FormatDuration(s.GetMeasDuration_s()))
+                                   : qPrintable(QString("at %1 clicks").arg(s.TestDurationNoClicks)));
+    std::printf("Channels           %d (%s)\n", s.ChannelCount(),
+                s.MCM ? "four-channel click mode" : "time-domain scan");
     if (s.blnAttenuation) {
         std::printf("Attenuation        %s dB (manual)\n", qPrintable(FormatShortest(s.Attenuation())));
     } else {
@@ -94,8 +95,10 @@ void PrintTable(const cMeasSettings& s) {
 
 Subcommand AddSettingsCommand(CLI::App& root) {
     auto opts = std::make_shared<SettingsOptions>();
-    CLI::App* cmd = root.add_subcommand("settings", "Print the measurement settings the program would start with");
-    cmd->add_flag("--four-channel", opts->fourChannel, "Pretend a receiver that offers the four-channel mode");
+    CLI::App* cmd =
+        root.add_subcommand("settings", "Print the measurement settings the program would start with");
+    cmd->add_flag("--four-channel", opts->fourChannel,
+                  "Pretend a receiver that offers the four-channel mode");
     cmd->add_flag("--json", opts->json, "Print one JSON object");
     cmd->add_option("--command-line", opts->commandLine,
                     "The program's command line to apply, for example \"-c s -m ri\"");

@@ -12,11 +12,16 @@ constexpr int32_t kDarkShift = -95;
 
 ChannelDefault DefaultChannel(int32_t channel, bool denanLaw) {
     switch (channel) {
-        case 1: return {150, 0xFF00FF, 66};
-        case 2: return {denanLaw ? 550.0 : 500.0, 0x00FF80, 56};
-        case 3: return {1400, 0x00FFFF, 56};
-        case 4: return {30000, 0xFFFF00, 60};
-        default: throw std::out_of_range("channel number outside 1..4");
+        case 1:
+            return {150, 0xFF00FF, 66};
+        case 2:
+            return {denanLaw ? 550.0 : 500.0, 0x00FF80, 56};
+        case 3:
+            return {1400, 0x00FFFF, 56};
+        case 4:
+            return {30000, 0xFFFF00, 60};
+        default:
+            throw std::out_of_range("channel number outside 1..4");
     }
 }
 
@@ -66,8 +71,8 @@ void cChannelMeasSettings::CopyFrom(const cChannelMeasSettings& s) {
 
 bool cChannelMeasSettings::IsEqual(const cChannelMeasSettings& s) const {
     return m_Color == s.m_Color && m_Frequency_kHz == s.m_Frequency_kHz && blnActive == s.blnActive &&
-           Limit_dBuV == s.Limit_dBuV && dblChannelCorrection == s.dblChannelCorrection && lngIndex == s.lngIndex &&
-           dblPkMargin == s.dblPkMargin;
+           Limit_dBuV == s.Limit_dBuV && dblChannelCorrection == s.dblChannelCorrection &&
+           lngIndex == s.lngIndex && dblPkMargin == s.dblPkMargin;
 }
 
 // ---- measurement ----
@@ -106,7 +111,8 @@ cChannelMeasSettings& cMeasSettings::AddChannel(int32_t index) {
 }
 
 cChannelMeasSettings& cMeasSettings::GetChannelMeasSetting(int32_t index) {
-    if (index < 1 || index > ChannelCount()) throw std::out_of_range("channel number outside the channel list");
+    if (index < 1 || index > ChannelCount())
+        throw std::out_of_range("channel number outside the channel list");
     return *ChannelSettings[static_cast<size_t>(index - 1)];
 }
 
@@ -154,16 +160,20 @@ void cMeasSettings::CopyFrom(const cMeasSettings& s) {
 
 bool cMeasSettings::IsEqual(const cMeasSettings& s) const {
     if (Duration_s != s.Duration_s || Duration_m != s.Duration_m || Duration_h != s.Duration_h) return false;
-    if (TestDurationNoClicks != s.TestDurationNoClicks || TestDurationType != s.TestDurationType) return false;
+    if (TestDurationNoClicks != s.TestDurationNoClicks || TestDurationType != s.TestDurationType)
+        return false;
     if (blnAttenuation != s.blnAttenuation || Attenuation() != s.Attenuation()) return false;
     if (MeasTime_us() != s.MeasTime_us() || Correction != s.Correction || Input_ != s.Input_) return false;
     if (MCM != s.MCM || MCM_av != s.MCM_av || N_Type != s.N_Type || FactorF != s.FactorF) return false;
     if (lngSwitchingOperations != s.lngSwitchingOperations) return false;
-    if (dblUserDefinedClickRate() != s.dblUserDefinedClickRate() || m_ClicksEnd != s.m_ClicksEnd) return false;
+    if (dblUserDefinedClickRate() != s.dblUserDefinedClickRate() || m_ClicksEnd != s.m_ClicksEnd)
+        return false;
     if (ExactMeasTime_us() != s.ExactMeasTime_us()) return false;
-    if (m_Interpretation != s.m_Interpretation || m_lngInterpretation2 != s.m_lngInterpretation2) return false;
+    if (m_Interpretation != s.m_Interpretation || m_lngInterpretation2 != s.m_lngInterpretation2)
+        return false;
     if (m_ForceFFS != s.m_ForceFFS || m_NoLiveAnalysis != s.m_NoLiveAnalysis) return false;
-    if (m_blnRepetitiveIgniters != s.m_blnRepetitiveIgniters || m_blnDenanLaw != s.m_blnDenanLaw) return false;
+    if (m_blnRepetitiveIgniters != s.m_blnRepetitiveIgniters || m_blnDenanLaw != s.m_blnDenanLaw)
+        return false;
     if (m_FDType != s.m_FDType) return false;
     // Compared over the source's channels; a target with fewer channels differs.
     for (int32_t i = 1; i <= s.ChannelCount(); ++i) {
@@ -209,8 +219,9 @@ void cMeasSettings::SetToDefault() {
     m_strRH_DeviceName = QStringLiteral("Device Name");
     m_strRH_Operator = QStringLiteral("Operator");
     m_strRH_OpCond = QStringLiteral("Operating Condition");
-    m_strRH_Comment = QStringLiteral("Norvik Tarvex ") + ProgramVersion() +
-                      QStringLiteral("\r\nChange default entries for report header in Settings -> Report Header ... ");
+    m_strRH_Comment =
+        QStringLiteral("Norvik Tarvex ") + ProgramVersion() +
+        QStringLiteral("\r\nChange default entries for report header in Settings -> Report Header ... ");
     m_strReportName = QStringLiteral("TVX_TestReport_");
     m_strReportPath = QStringLiteral("C:\\Documents and Settings\\instrument\\My Documents\\");
     m_eLisnType = 0;
@@ -225,7 +236,9 @@ void cMeasSettings::SetToDefault() {
 
 int32_t ParseDuration(const QString& text) {
     // Val: the leading number of a piece, 0 when there is none.
-    auto val = [](const QString& piece) { return ToInt32HalfEven(ParseDecimal(QString(piece).replace(',', ' '))); };
+    auto val = [](const QString& piece) {
+        return ToInt32HalfEven(ParseDecimal(QString(piece).replace(',', ' ')));
+    };
     return val(text.mid(2, 2)) * 60 + val(text.left(1)) * 3600 + val(text.right(2));
 }
 

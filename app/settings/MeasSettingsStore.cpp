@@ -17,7 +17,9 @@ const QString kHeader = QStringLiteral("ReportHeader");
 const QString kReport = QStringLiteral("ReportSettings");
 const QString kMeas = QStringLiteral("MeasSettings");
 
-QString ChannelSection(int32_t n) { return QStringLiteral("MeasSettings\\ChannelSettings_") + QString::number(n); }
+QString ChannelSection(int32_t n) {
+    return QStringLiteral("MeasSettings\\ChannelSettings_") + QString::number(n);
+}
 
 enum class Form { Text, Integer, Float, Flag10, FlagNeg };
 
@@ -78,7 +80,8 @@ Row MakeRow(const QString& section, const char* name, Form form, const char* def
     return Row{section, name, form, def, rw.first, rw.second};
 }
 
-Row WriteOnly(const QString& section, const char* name, Form form, std::function<QString(const cMeasSettings&)> w) {
+Row WriteOnly(const QString& section, const char* name, Form form,
+              std::function<QString(const cMeasSettings&)> w) {
     return Row{section, name, form, "", std::move(w), {}};
 }
 
@@ -89,14 +92,14 @@ const std::vector<Row>& Rows() {
         MakeRow(kHeader, "DeviceName", Form::Text, "Enter device name", TextField(&S::m_strRH_DeviceName)),
         MakeRow(kHeader, "Operator", Form::Text, "Enter operator name", TextField(&S::m_strRH_Operator)),
         MakeRow(kHeader, "OpCond", Form::Text, "Enter operation condition", TextField(&S::m_strRH_OpCond)),
-        MakeRow(kHeader, "Comment", Form::Text,
-                "### Change default entries for report header in\r\nFile -> Report...-> Report Settings... ###",
-                TextField(&S::m_strRH_Comment)),
+        MakeRow(
+            kHeader, "Comment", Form::Text,
+            "### Change default entries for report header in\r\nFile -> Report...-> Report Settings... ###",
+            TextField(&S::m_strRH_Comment)),
         MakeRow(kReport, "ReportPath", Form::Text, "C:\\Documents and Settings\\instrument\\My Documents\\",
                 TextField(&S::m_strReportPath)),
         // Read into both report names.
-        Row{kReport, "ReportName", Form::Text, "TVX_TestReport",
-            [](const S& s) { return s.m_strReportName; },
+        Row{kReport, "ReportName", Form::Text, "TVX_TestReport", [](const S& s) { return s.m_strReportName; },
             [](S& s, const QString& t) {
                 s.m_strReportName = t;
                 s.m_strReportNameTmp = t;
@@ -106,11 +109,15 @@ const std::vector<Row>& Rows() {
         MakeRow(kMeas, "Duration_m", Form::Integer, "2", IntField(&S::Duration_m)),
         MakeRow(kMeas, "Duration_s", Form::Integer, "0", IntField(&S::Duration_s)),
         MakeRow(kMeas, "TestDurationNoClicks", Form::Integer, "40", IntField(&S::TestDurationNoClicks)),
-        MakeRow(kMeas, "TestDurationType", Form::Flag10, "TRUE", FlagField(&S::TestDurationType, Form::Flag10)),
-        MakeRow(kMeas, "blnAttenuation", Form::FlagNeg, "False", FlagField(&S::blnAttenuation, Form::FlagNeg)),
+        MakeRow(kMeas, "TestDurationType", Form::Flag10, "TRUE",
+                FlagField(&S::TestDurationType, Form::Flag10)),
+        MakeRow(kMeas, "blnAttenuation", Form::FlagNeg, "False",
+                FlagField(&S::blnAttenuation, Form::FlagNeg)),
         // Read only in manual mode, after the channel list exists (see DeSerializeMeasSettings).
-        WriteOnly(kMeas, "Attenuation", Form::Float, [](const S& s) { return FormatShortest(s.Attenuation()); }),
-        WriteOnly(kMeas, "MeasTime_us", Form::Float, [](const S& s) { return FormatShortest(s.MeasTime_us()); }),
+        WriteOnly(kMeas, "Attenuation", Form::Float,
+                  [](const S& s) { return FormatShortest(s.Attenuation()); }),
+        WriteOnly(kMeas, "MeasTime_us", Form::Float,
+                  [](const S& s) { return FormatShortest(s.MeasTime_us()); }),
         MakeRow(kMeas, "Correction", Form::Float, "0", DoubleField(&S::Correction)),
         MakeRow(kMeas, "LisnType", Form::Integer, "0", IntField(&S::m_eLisnType)),
         MakeRow(kMeas, "LisnPhase", Form::Integer, "0", IntField(&S::m_eLisnPhase)),
@@ -126,10 +133,12 @@ const std::vector<Row>& Rows() {
         MakeRow(kMeas, "lngSwitchingOperations", Form::Integer, "0", IntField(&S::lngSwitchingOperations)),
         MakeRow(kMeas, "N", Form::Integer, "0", IntField(&S::N_Type)),
         MakeRow(kMeas, "ClicksEnd", Form::Integer, "0", IntField(&S::m_ClicksEnd)),
-        WriteOnly(kMeas, "Interpretation", Form::Integer, [](const S& s) { return QString::number(s.m_Interpretation); }),
+        WriteOnly(kMeas, "Interpretation", Form::Integer,
+                  [](const S& s) { return QString::number(s.m_Interpretation); }),
         MakeRow(kMeas, "Interpretation2", Form::Integer, "0", IntField(&S::m_lngInterpretation2)),
         MakeRow(kMeas, "Force_FFS", Form::Flag10, "False", FlagField(&S::m_ForceFFS, Form::Flag10)),
-        MakeRow(kMeas, "No_Live_Analysis", Form::Flag10, "False", FlagField(&S::m_NoLiveAnalysis, Form::Flag10)),
+        MakeRow(kMeas, "No_Live_Analysis", Form::Flag10, "False",
+                FlagField(&S::m_NoLiveAnalysis, Form::Flag10)),
         // The option holds for one run only, so the stored value is always "0".
         WriteOnly(kMeas, "RepetitiveIgniters", Form::Text, [](const S&) { return QStringLiteral("0"); }),
         MakeRow(kMeas, "DenanLaw", Form::Flag10, "False", FlagField(&S::m_blnDenanLaw, Form::Flag10)),
@@ -177,7 +186,8 @@ bool cMeasSettings::SerializeMeasSettings() const {
             SaveProgramSetting(sec, QStringLiteral("Limit_dBuV"), FormatShortest(ch.Limit_dBuV));
             SaveProgramSetting(sec, QStringLiteral("dblPkMargin"), FormatShortest(ch.dblPkMargin));
             SaveProgramSetting(sec, QStringLiteral("blnActive"), FlagText(ch.blnActive, Form::FlagNeg));
-            SaveProgramSetting(sec, QStringLiteral("dblChannelCorrection"), FormatShortest(ch.dblChannelCorrection));
+            SaveProgramSetting(sec, QStringLiteral("dblChannelCorrection"),
+                               FormatShortest(ch.dblChannelCorrection));
         });
     }
     return ok;
@@ -185,7 +195,8 @@ bool cMeasSettings::SerializeMeasSettings() const {
 
 bool cMeasSettings::DeSerializeMeasSettings(const QString& commandLine) {
     ChannelSettings.clear();
-    for (const Row& row : Rows()) ReadRow(*this, row);
+    for (const Row& row : Rows())
+        ReadRow(*this, row);
     m_blnRepetitiveIgniters = false;
     MCM = MCM_av && !m_ForceFFS;
     m_Interpretation = m_FDType == 2 ? 1 : 2;
@@ -223,7 +234,8 @@ bool cMeasSettings::DeSerializeMeasSettings(const QString& commandLine) {
     }
 
     if (blnAttenuation) {
-        const auto v = ToDoubleStrict(GetProgramSetting(kMeas, QStringLiteral("Attenuation"), QStringLiteral("10")));
+        const auto v =
+            ToDoubleStrict(GetProgramSetting(kMeas, QStringLiteral("Attenuation"), QStringLiteral("10")));
         if (v) m_ManualAttenuation = *v;
     } else {
         m_ManualAttenuation = Attenuation();
@@ -241,7 +253,8 @@ void cMeasSettings::ApplyCommandLine(const QString& commandLine) {
             MCM_av = false;
             MCM = false;
             m_ForceFFS = true;
-            while (ChannelSettings.size() > 1) ChannelSettings.pop_back();
+            while (ChannelSettings.size() > 1)
+                ChannelSettings.pop_back();
         } else if (t[i] == QLatin1String("-m") && t[i + 1] == QLatin1String("ri")) {
             m_blnRepetitiveIgniters = true;
         }

@@ -20,9 +20,11 @@ void AppendToLog(const ErrorReport& r) {
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Text)) return;
     QString text = r.text;
-    text.replace(QLatin1String("\r\n"), QLatin1String(" | ")).replace(QLatin1Char('\n'), QLatin1String(" | "));
-    const QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char('\t') + r.title +
-                         QLatin1Char('\t') + QString::number(r.style) + QLatin1Char('\t') + text + QLatin1Char('\n');
+    text.replace(QLatin1String("\r\n"), QLatin1String(" | "))
+        .replace(QLatin1Char('\n'), QLatin1String(" | "));
+    const QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char('\t') +
+                         r.title + QLatin1Char('\t') + QString::number(r.style) + QLatin1Char('\t') + text +
+                         QLatin1Char('\n');
     f.write(line.toUtf8());
 }
 
@@ -44,7 +46,9 @@ QString ErrorLogPath() {
     return dir + QStringLiteral("/errors.log");
 }
 
-void SetReportObserver(ReportObserver observer) { Observer() = std::move(observer); }
+void SetReportObserver(ReportObserver observer) {
+    Observer() = std::move(observer);
+}
 
 void ReportError(const QString& text, int32_t style, const QString& title) {
     // Never fails its caller: whatever goes wrong here stays here.
@@ -56,24 +60,31 @@ void ReportError(const QString& text, int32_t style, const QString& title) {
     }
 }
 
-void ReportPlain(const QString& description) { ReportError(description, kStyleOkCancel, QStringLiteral("ERROR")); }
+void ReportPlain(const QString& description) {
+    ReportError(description, kStyleOkCancel, QStringLiteral("ERROR"));
+}
 
 void ReportNumberAndLine(long number, long line) {
     ReportError(QString::number(number) + QLatin1Char(' ') + QString::number(line), kStyleOkCancel,
                 QStringLiteral("ERROR"));
 }
 
-void ReportSource(const QString& source) { ReportError(source, kStyleOkCancel, QStringLiteral("ERROR")); }
+void ReportSource(const QString& source) {
+    ReportError(source, kStyleOkCancel, QStringLiteral("ERROR"));
+}
 
 void ReportVisaInitFailure() {
     ReportError(QStringLiteral("Error while initializing VISA"), kStyleStop, QStringLiteral("Error"));
 }
 
-void ReportVisaName(const QString& name) { ReportError(name, kStyleStop, QStringLiteral("Error")); }
+void ReportVisaName(const QString& name) {
+    ReportError(name, kStyleStop, QStringLiteral("Error"));
+}
 
 void ReportNumberBlock(long number, const QString& description) {
-    ReportError(QStringLiteral("Errornumber : ") + QString::number(number) + QStringLiteral("\r\n") + description,
-                kStyleExclamation, QStringLiteral("Error"));
+    ReportError(
+        QStringLiteral("Errornumber : ") + QString::number(number) + QStringLiteral("\r\n") + description,
+        kStyleExclamation, QStringLiteral("Error"));
 }
 
 QString FullBlockText(long number, const QString& description, const QString& sourceName, long lineLabel) {
@@ -83,7 +94,8 @@ QString FullBlockText(long number, const QString& description, const QString& so
 }
 
 void ReportFullBlock(long number, const QString& description, const QString& sourceName, long lineLabel) {
-    ReportError(FullBlockText(number, description, sourceName, lineLabel), kStyleStop, QStringLiteral("Error!"));
+    ReportError(FullBlockText(number, description, sourceName, lineLabel), kStyleStop,
+                QStringLiteral("Error!"));
 }
 
 }  // namespace tarvex

@@ -22,7 +22,10 @@ struct ErrorReport {
 class AppError : public std::runtime_error {
 public:
     AppError(long number, const QString& description, const QString& source = {})
-        : std::runtime_error(description.toStdString()), number(number), description(description), source(source) {}
+        : std::runtime_error(description.toStdString()),
+          number(number),
+          description(description),
+          source(source) {}
     long number;
     QString description;
     QString source;
@@ -35,10 +38,10 @@ void ReportError(const QString& text, int32_t style, const QString& title);
 
 // The shapes handlers use.
 void ReportPlain(const QString& description);                     // description, 1, "ERROR"
-void ReportNumberAndLine(long number, long line);                  // "n line", 1, "ERROR"
-void ReportSource(const QString& source);                          // source, 1, "ERROR"
-void ReportVisaInitFailure();                                      // fixed text, 16, "Error"
-void ReportVisaName(const QString& name);                          // VISA name, 16, "Error"
+void ReportNumberAndLine(long number, long line);                 // "n line", 1, "ERROR"
+void ReportSource(const QString& source);                         // source, 1, "ERROR"
+void ReportVisaInitFailure();                                     // fixed text, 16, "Error"
+void ReportVisaName(const QString& name);                         // VISA name, 16, "Error"
 void ReportNumberBlock(long number, const QString& description);  // 48, "Error"
 void ReportFullBlock(long number, const QString& description, const QString& sourceName,
                      long lineLabel);  // 16, "Error!"

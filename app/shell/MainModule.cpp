@@ -7,7 +7,8 @@ namespace tarvex {
 namespace {
 QString TwoDigits(int32_t v) {
     // Format "00": at least two digits, sign in front.
-    const QString digits = QString::number(std::abs(static_cast<int64_t>(v))).rightJustified(2, QLatin1Char('0'));
+    const QString digits =
+        QString::number(std::abs(static_cast<int64_t>(v))).rightJustified(2, QLatin1Char('0'));
     return v < 0 ? QLatin1Char('-') + digits : digits;
 }
 }  // namespace
@@ -18,7 +19,8 @@ QString FormatDuration(int32_t seconds, int32_t& hours, int32_t& minutes, int32_
     minutes = rest / 60;
     secs = std::abs(60 * minutes - rest);
     if (shortForm) return TwoDigits(minutes) + QLatin1Char(':') + TwoDigits(secs);
-    return QString::number(hours) + QLatin1Char(':') + TwoDigits(minutes) + QLatin1Char(':') + TwoDigits(secs);
+    return QString::number(hours) + QLatin1Char(':') + TwoDigits(minutes) + QLatin1Char(':') +
+           TwoDigits(secs);
 }
 
 }  // namespace tarvex

@@ -1,8 +1,7 @@
 #include "shell/Numbers.h"
 
-#include <cfenv>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace tarvex {
@@ -24,8 +23,10 @@ double RoundHalfEven(double value, int decimals) {
 int32_t ToInt32HalfEven(double value) {
     if (std::isnan(value)) return 0;
     const double r = RoundHalfEven(value);
-    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(r);
 }
 
@@ -42,25 +43,45 @@ QString FormatFixed(double value, int decimals) {
 
 namespace {
 
-// Parses the leading number of `s` (already with "," turned into ".").
+// Parses the leading number of `s` (already with "," turned into ".") from
+// `start`: an optional sign, digits with an optional point, an optional
+// exponent. Independent of the C locale, which Qt sets from the environment
+// (strtod would want a comma under a German locale).
 // Returns the number of characters consumed (0 when there is no number).
 qsizetype LeadingNumber(const QByteArray& s, qsizetype start, double& out) {
-    const char* begin = s.constData() + start;
-    char* end = nullptr;
-    // strtod honours the C locale's point; the program never calls setlocale
-    // for LC_NUMERIC, and we pass "." in any case.
-    out = std::strtod(begin, &end);
-    if (end == begin) return 0;
-    // strtod accepts "inf", "nan" and hex floats; numbers typed or stored by
-    // people are plain decimals, so refuse the rest.
-    for (const char* p = begin; p < end; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
-            out = 0;
-            return 0;
+    const char* const begin = s.constData() + start;
+    const char* const last = s.constData() + s.size();
+    const char* p = begin;
+    if (p < last && (*p == '+' || *p == '-')) ++p;
+    const char* const mantissa = p;
+    bool digits = false;
+    while (p < last && *p >= '0' && *p <= '9')
+        ++p, digits = true;
+    if (p < last && *p == '.') {
+        ++p;
+        while (p < last && *p >= '0' && *p <= '9')
+            ++p, digits = true;
+    }
+    if (!digits) return 0;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        if (q < last && (*q == '+' || *q == '-')) ++q;
+        if (q < last && *q >= '0' && *q <= '9') {
+            while (q < last && *q >= '0' && *q <= '9')
+                ++q;
+            p = q;
         }
     }
-    return end - begin;
+    // from_chars takes no leading '+'; the sign is applied here.
+    double v = 0;
+    const auto r = std::from_chars(mantissa, p, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        v = HUGE_VAL;  // callers refuse non-finite values
+    } else if (r.ec != std::errc() || r.ptr != p) {
+        return 0;
+    }
+    out = (*begin == '-') ? -v : v;
+    return p - begin;
 }
 
 }  // namespace
@@ -69,7 +90,8 @@ double ParseDecimal(const QString& text) {
     QByteArray s = text.toLatin1();
     s.replace(',', '.');
     qsizetype i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
     double v = 0;
     if (LeadingNumber(s, i, v) == 0) return 0;
     if (!std::isfinite(v)) return 0;
@@ -90,7 +112,8 @@ std::optional<int32_t> ToInt32Strict(const QString& text) {
     const auto v = ToDoubleStrict(text);
     if (!v) return std::nullopt;
     const double r = RoundHalfEven(*v);
-    if (r > std::numeric_limits<int32_t>::max() || r < std::numeric_limits<int32_t>::min()) return std::nullopt;
+    if (r > std::numeric_limits<int32_t>::max() || r < std::numeric_limits<int32_t>::min())
+        return std::nullopt;
     return static_cast<int32_t>(r);
 }
 

@@ -17,4 +17,10 @@ void cProgramState::SetTempFolder(const QString& programFolder) {
     TempFolder = folder;
 }
 
+void cProgramState::CreateResultBuffers() {
+    for (std::size_t n = 1; n < g_ResultBuffer.size(); ++n) {
+        if (!g_ResultBuffer[n]) g_ResultBuffer[n] = std::make_unique<cResultBuffer>(*this);
+    }
+}
+
 }  // namespace tarvex

@@ -3,8 +3,11 @@
 // tests make their own fresh instance. Members keep the program's names.
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <memory>
 
+#include "data/ResultBuffer.h"
 #include "settings/MeasSettings.h"
 #include "shell/DebugLog.h"
 
@@ -42,6 +45,13 @@ public:
     QString MeasStartText;
     double SampleScale = 0;
     bool OverloadFlag = false;
+
+    // Measurement data: g_ResultBuffer[n] serves channel n (1..4; index 0 unused).
+    // Created by CreateResultBuffers; the files go with the buffers.
+    std::array<std::unique_ptr<cResultBuffer>, 5> g_ResultBuffer;
+    void CreateResultBuffers();
+    int32_t GraphPictureWidth = cResultBuffer::kDefaultPictureWidth;  // sets the display decimation
+    QString LastLoadFolder;  // folder of the last loaded measurement file
 
     // The temporary folder: the trimmed variable "temp", else "tmp", else the
     // program's own folder (`programFolder`).

@@ -17,8 +17,10 @@ long g_lastStatus = 0;
 QString KeyToGroup(const QString& keyPath) {
     QString g = keyPath;
     g.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (g.endsWith(QLatin1Char('/'))) g.chop(1);
-    while (g.startsWith(QLatin1Char('/'))) g.remove(0, 1);
+    while (g.endsWith(QLatin1Char('/')))
+        g.chop(1);
+    while (g.startsWith(QLatin1Char('/')))
+        g.remove(0, 1);
     return g;
 }
 
@@ -94,7 +96,8 @@ bool SplitKey(const QString& keyPath, QString& file, QString& group) {
 bool IsProgramKey(const QString& keyPath) {
     return KeyToGroup(keyPath).startsWith(KeyToGroup(QString::fromLatin1(kProgramKey)) + QLatin1Char('/'),
                                           Qt::CaseInsensitive) ||
-           KeyToGroup(keyPath).compare(KeyToGroup(QString::fromLatin1(kProgramKey)), Qt::CaseInsensitive) == 0;
+           KeyToGroup(keyPath).compare(KeyToGroup(QString::fromLatin1(kProgramKey)), Qt::CaseInsensitive) ==
+               0;
 }
 
 QString ReadValue(const QString& keyPath, const QString& name, const QString& defaultValue, bool /*use64*/) {
@@ -107,7 +110,8 @@ QString ReadValue(const QString& keyPath, const QString& name, const QString& de
     if (IsProgramKey(keyPath)) {
         candidates << ConfigHome() + QLatin1Char('/') + file;
     } else {
-        for (const QString& d : ConfigDirs()) candidates << d + QLatin1Char('/') + file;
+        for (const QString& d : ConfigDirs())
+            candidates << d + QLatin1Char('/') + file;
     }
     for (const QString& path : candidates) {
         if (!QFileInfo::exists(path)) continue;
@@ -153,10 +157,13 @@ QString GetProgramSetting(const QString& subkey, const QString& name, const QStr
     return ReadValue(QString::fromLatin1(kProgramKey) + subkey, name, defaultValue, false);
 }
 
-QString GetRegistryString(const QString& keyPath, const QString& name, const QString& defaultValue, bool use64) {
+QString GetRegistryString(const QString& keyPath, const QString& name, const QString& defaultValue,
+                          bool use64) {
     return ReadValue(keyPath, name, defaultValue, use64);
 }
 
-long LastRegistryStatus() { return g_lastStatus; }
+long LastRegistryStatus() {
+    return g_lastStatus;
+}
 
 }  // namespace tarvex

@@ -23,7 +23,8 @@ QString GetProgramSetting(const QString& subkey, const QString& name, const QStr
 
 // Like GetProgramSetting with a full key path under the local-machine root.
 // `use64` reads the 64-bit registry view on Windows; elsewhere there is one view.
-QString GetRegistryString(const QString& keyPath, const QString& name, const QString& defaultValue, bool use64);
+QString GetRegistryString(const QString& keyPath, const QString& name, const QString& defaultValue,
+                          bool use64);
 
 // Status of the last store call (0 = success); kept for diagnosis, never reported.
 long LastRegistryStatus();

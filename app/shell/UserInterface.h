@@ -43,7 +43,7 @@ public:
     virtual void Show(const QString& message) = 0;  // clears the abort flag
     virtual void SetMessage(const QString& message) = 0;
     virtual void SetProgress(int32_t percent) = 0;  // 0..100
-    virtual bool AbortRequested() const = 0;         // blnAbortAction
+    virtual bool AbortRequested() const = 0;        // blnAbortAction
     virtual void ProcessEvents() = 0;
     virtual void Hide() = 0;
 };

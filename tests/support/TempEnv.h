@@ -1,0 +1,44 @@
+#pragma once
+// Gives a test its own configuration, state and temporary folders, so the
+// settings store and the error log never touch the user's files and tests
+// can run in parallel.
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tarvex::test {
+
+class TempEnv {
+public:
+    TempEnv() {
+        Set("XDG_CONFIG_HOME", m_dir.path() + "/config");
+        Set("XDG_CONFIG_DIRS", m_dir.path() + "/sysconfig");
+        Set("XDG_STATE_HOME", m_dir.path() + "/state");
+    }
+    ~TempEnv() {
+        for (const auto& [name, old] : m_saved) {
+            if (old.isNull()) {
+                qunsetenv(name.constData());
+            } else {
+                qputenv(name.constData(), old);
+            }
+        }
+    }
+    TempEnv(const TempEnv&) = delete;
+    TempEnv& operator=(const TempEnv&) = delete;
+
+    QString Path() const { return m_dir.path(); }
+    QString ConfigHome() const { return m_dir.path() + "/config"; }
+    QString SystemConfig() const { return m_dir.path() + "/sysconfig"; }
+
+private:
+    void Set(const char* name, const QString& value) {
+        m_saved.emplace_back(QByteArray(name), qgetenv(name));
+        if (!qEnvironmentVariableIsSet(name)) m_saved.back().second = QByteArray();
+        qputenv(name, value.toUtf8());
+    }
+    QTemporaryDir m_dir;
+    std::vector<std::pair<QByteArray, QByteArray>> m_saved;
+};
+
+}  // namespace tarvex::test
