@@ -1,0 +1,288 @@
+#include "data/ResultBuffer.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "shell/ErrorSink.h"
+#include "shell/ProgramState.h"
+
+namespace tarvex {
+
+cResultBuffer::cResultBuffer(cProgramState& state) : m_state(state) {}
+
+cResultBuffer::~cResultBuffer() {
+    DeleteSampleFiles();
+}
+
+void cResultBuffer::ClearTraces() {
+    std::memset(m_PKTrace, 0, sizeof m_PKTrace);
+    std::memset(m_QPTrace, 0, sizeof m_QPTrace);
+}
+
+void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
+    m_dblFrequency = frequency_kHz;
+    m_lngChannel = channel;
+    ClearTraces();
+    m_lngNextPK = 1;
+    m_lngNextQP = 1;
+    m_lngPKTraceIndex = -1;
+    m_lngQPTraceIndex = -1;
+    m_blnNewPK = false;
+    m_blnNewQP = false;
+
+    // Samples per display point so that the whole test fits the picture, with
+    // the nominal sample period. A test shorter than one sample per pixel
+    // (or no picture yet) gives 0, which would divide by zero: use 1.
+    int32_t width = m_state.GraphPictureWidth;
+    if (width <= 0) width = kDefaultPictureWidth;
+    const double samples =
+        m_state.g_MeasSettings.GetMeasDuration_s() / (m_state.g_MeasSettings.MeasTime_us() / 1e6);
+    const double decimation = std::trunc(samples / width);
+    m_lngDecimation = decimation >= 1 ? static_cast<int32_t>(std::min(decimation, 2147483647.0)) : 1;
+
+    const QDir temp(m_state.TempFolder);
+    const QString suffix = channel >= 0 ? QStringLiteral("_%1.txt").arg(channel) : QStringLiteral(".txt");
+    m_PKPath = temp.filePath(QStringLiteral("PKValues") + suffix);
+    m_QPPath = temp.filePath(QStringLiteral("QPValues") + suffix);
+    m_PKFileNumber = 2 * channel - 1;
+    m_QPFileNumber = 2 * channel;
+    m_strResultName = QStringLiteral("Channel %1 Results").arg(channel);
+
+    DeleteSampleFiles();
+    OpenSampleFiles();
+    m_TestResults.initialize(channel);
+}
+
+void cResultBuffer::OpenSampleFiles() {
+    if (m_PKPath.isEmpty()) return;  // never initialised
+    for (auto* f : {&m_PKFile, &m_QPFile}) {
+        const QString& path = f == &m_PKFile ? m_PKPath : m_QPPath;
+        if (!f->Create(path)) ReportError(f->ErrorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+    }
+}
+
+void cResultBuffer::DeleteSampleFiles() {
+    for (auto* f : {&m_PKFile, &m_QPFile}) {
+        if (!f->Close()) ReportError(f->ErrorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+    }
+    for (const QString& path : {m_PKPath, m_QPPath}) {
+        if (path.isEmpty() || !QFile::exists(path)) continue;
+        QFile file(path);
+        if (!file.remove()) ReportError(file.errorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+    }
+    m_TestResults.initialize(m_lngChannel);
+}
+
+void cResultBuffer::ResetBuffer() {
+    DeleteSampleFiles();  // closes both files first
+    std::fill(std::begin(m_DurationOfClick), std::end(m_DurationOfClick), 0.0f);
+    std::fill(std::begin(m_DurationOfSeparation), std::end(m_DurationOfSeparation), 0.0f);
+    OpenSampleFiles();
+}
+
+namespace {
+// One display trace step: a sample either joins the newest point or starts a
+// new one. Past the last point the last point keeps absorbing samples.
+// Returns true when a new point was started.
+bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, int64_t sampleNumber,
+                int32_t decimation, float value) {
+    const bool startsPoint = (sampleNumber - 1) % decimation == 0 || index < 0;
+    if (startsPoint && index < cResultBuffer::kTracePoints - 1) {
+        ++index;
+        trace[index][0] = value;
+        trace[index][1] = value;
+        return true;
+    }
+    if (value >= trace[index][0]) trace[index][0] = value;
+    if (value <= trace[index][1]) trace[index][1] = value;
+    return false;
+}
+}  // namespace
+
+void cResultBuffer::AppendPK(float value) {
+    m_PKFile.Append(value);
+    AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_lngNextPK, m_lngDecimation, value);
+    m_blnNewPK = true;
+    ++m_lngNextPK;
+}
+
+void cResultBuffer::AppendQP(float value) {
+    m_QPFile.Append(value);
+    if (AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_lngNextQP, m_lngDecimation, value)) m_blnNewQP = true;
+    ++m_lngNextQP;
+}
+
+float cResultBuffer::ReadPK() {
+    return m_PKFile.Read();
+}
+float cResultBuffer::ReadQP() {
+    return m_QPFile.Read();
+}
+void cResultBuffer::SeekPK(int64_t position) {
+    m_PKFile.Seek(position);
+}
+void cResultBuffer::SeekQP(int64_t position) {
+    m_QPFile.Seek(position);
+}
+bool cResultBuffer::EndOfPK() const {
+    return m_PKFile.AtEnd();
+}
+bool cResultBuffer::EndOfQP() const {
+    return m_QPFile.AtEnd();
+}
+
+namespace {
+int32_t ClampedLength(int64_t bytes) {
+    return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
+}
+}  // namespace
+
+int32_t cResultBuffer::PKFileLength() const {
+    return ClampedLength(m_PKFile.ByteLength());
+}
+int32_t cResultBuffer::QPFileLength() const {
+    return ClampedLength(m_QPFile.ByteLength());
+}
+
+bool cResultBuffer::ReadNextPKForReport() {
+    if (m_PKFile.AtEnd()) return true;
+    m_sngReportValue = m_PKFile.Read();
+    m_lngReportSample = static_cast<int32_t>((m_PKFile.Position() - 1) / 4);
+    return false;
+}
+
+bool cResultBuffer::ReadNextQPForReport() {
+    if (m_QPFile.AtEnd()) return true;
+    m_sngReportValue = m_QPFile.Read();
+    m_lngReportSample = static_cast<int32_t>((m_QPFile.Position() - 1) / 4);
+    return false;
+}
+
+SampleView cResultBuffer::MapPK() {
+    return m_PKFile.View();
+}
+SampleView cResultBuffer::MapQP() {
+    return m_QPFile.View();
+}
+int64_t cResultBuffer::ReadPKBlock(int64_t firstSample, float* dest, int64_t count) {
+    return m_PKFile.ReadBlock(firstSample, dest, count);
+}
+int64_t cResultBuffer::ReadQPBlock(int64_t firstSample, float* dest, int64_t count) {
+    return m_QPFile.ReadBlock(firstSample, dest, count);
+}
+
+float cResultBuffer::GetPKTrace(int32_t index1, int32_t index2) const {
+    if (index1 < 0 || index1 >= kTracePoints || index2 < 0 || index2 > 1) return 0;
+    return m_PKTrace[index1][index2];
+}
+
+float cResultBuffer::GetQPTrace(int32_t index1, int32_t index2) const {
+    if (index1 < 0 || index1 >= kTracePoints || index2 < 0 || index2 > 1) return 0;
+    return m_QPTrace[index1][index2];
+}
+
+void cResultBuffer::SetintClickPosCnt(int32_t count) {
+    // Beyond the capacity the readers would walk past the stored entries.
+    if (count < 0 || count > kMaxClicks) return;
+    m_intClickPosCnt = static_cast<int16_t>(count);
+}
+
+int32_t cResultBuffer::lngClickPos(int32_t i) const {
+    return InList(i) ? m_lngClickPos[i] : 0;
+}
+void cResultBuffer::SetlngClickPos(int32_t i, int32_t value) {
+    if (InList(i)) m_lngClickPos[i] = value;
+}
+uint8_t cResultBuffer::bytClickType(int32_t i) const {
+    return InList(i) ? m_bytClickType[i] : 0;
+}
+void cResultBuffer::SetbytClickType(int32_t i, uint8_t value) {
+    if (InList(i)) m_bytClickType[i] = value;
+}
+int32_t cResultBuffer::UsedRule(int32_t i) const {
+    return InList(i) ? m_UsedRule[i] : 0;
+}
+void cResultBuffer::SetUsedRule(int32_t i, int32_t value) {
+    if (InList(i)) m_UsedRule[i] = value;
+}
+float cResultBuffer::DurationOfClick(int32_t i) const {
+    return InList(i) ? m_DurationOfClick[i] : 0;
+}
+void cResultBuffer::SetDurationOfClick(int32_t i, float value) {
+    if (InList(i)) m_DurationOfClick[i] = value;
+}
+float cResultBuffer::DurationOfSeparation(int32_t i) const {
+    return InList(i) ? m_DurationOfSeparation[i] : 0;
+}
+void cResultBuffer::SetDurationOfSeparation(int32_t i, float value) {
+    if (InList(i)) m_DurationOfSeparation[i] = value;
+}
+
+void cResultBuffer::AddClick(uint8_t type, int32_t position, float duration, float separation, int32_t rule) {
+    if (m_intClickPosCnt >= kMaxClicks) {
+        // The list is full: the disturbance is counted but not stored.
+        ++m_lngClicksNotStored;
+        return;
+    }
+    const int32_t i = m_intClickPosCnt;
+    m_lngClickPos[i] = position > 400 ? position : 10;
+    m_bytClickType[i] = type;
+    m_UsedRule[i] = rule;
+    m_DurationOfClick[i] = duration;
+    m_DurationOfSeparation[i] = separation;
+    ++m_intClickPosCnt;
+}
+
+int32_t cResultBuffer::GetLongestDurationOfClick() const {
+    int32_t result = 0;
+    for (int32_t i = 1; i < kMaxClicks; ++i) {
+        if (m_DurationOfClick[i] == 0) break;
+        if (m_DurationOfClick[i] > m_DurationOfClick[result]) result = i;
+    }
+    return result;
+}
+
+int32_t cResultBuffer::GetShortestDurationOfSeparation() const {
+    int32_t result = 0;
+    for (int32_t i = 1; i < kMaxClicks; ++i) {
+        if (m_DurationOfSeparation[i] == 0) break;
+        if (m_DurationOfSeparation[i] < m_DurationOfSeparation[result]) result = i;
+    }
+    return result;
+}
+
+void cResultBuffer::StoreTestResultsCore(const std::array<int32_t, 4>& counts, float clickRate, float Lq,
+                                         float clicksAboveLqPercent, int32_t clicksAboveLqNumber,
+                                         bool rule600Used, int32_t numberOfFridgeRules, bool overloadOccurred,
+                                         bool misrepresented, int32_t testStatus) {
+    cMeasSettings& settings = m_state.g_MeasSettings;
+    cTestResults& r = m_TestResults;
+    r.m_dblCorrection = settings.Correction;
+    if (m_lngChannel >= 1 && m_lngChannel <= settings.ChannelCount()) {
+        r.m_ChannelMeasSettings.CopyFrom(settings.GetChannelMeasSetting(m_lngChannel));
+    }
+    r.m_lngDurationInSec = m_state.ElapsedSeconds;
+    r.m_lng_Clicks10ms = counts[0];
+    r.m_lng_Clicks10_20ms = counts[1];
+    r.m_lng_Clicks20ms = counts[2];
+    r.m_lng_ContDist = counts[3];
+    r.m_dbl_ClickRate = clickRate;
+    r.m_dbl_Lq = Lq;
+    if (settings.m_blnRepetitiveIgniters) {
+        r.m_dblLongestDurationOfClick = DurationOfClick(GetLongestDurationOfClick());
+        r.m_dblShortestDurationOfSeparation = DurationOfSeparation(GetShortestDurationOfSeparation());
+    } else {
+        r.m_blnRule600Used = rule600Used;
+        r.m_lngNumFridgeRules = numberOfFridgeRules;
+    }
+    r.m_lngClicksLqNumber = clicksAboveLqNumber;
+    r.m_dblClicksLqPrcnt = clicksAboveLqPercent;
+    r.m_blnOverloadOccured = overloadOccurred;
+    r.m_blnMisrepresent = misrepresented;
+    r.m_eTestStatus = testStatus;
+}
+
+}  // namespace tarvex

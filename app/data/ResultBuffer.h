@@ -1,0 +1,203 @@
+#pragma once
+// Everything measured on one channel: the raw PK and QP samples (two temporary
+// float32 files, so a four-hour test never has to fit in memory), a decimated
+// max/min copy of both traces for drawing, the classified disturbance list and
+// the channel's test results.
+//
+// Reading the samples:
+// - ReadPK/ReadQP with SeekPK/SeekQP/EndOfPK/EndOfQP: one value at a time
+//   through a 64 KiB buffer (a few ns per value, no system call per sample).
+// - Fast path for a whole-trace pass: MapPK()/MapQP() return a SampleView, a
+//   read-only float array over the whole file, memory-mapped with no copy.
+//   It is the way to stream 28.8 million samples at the speed of a raw read.
+//   ReadPKBlock/ReadQPBlock copy a range into a caller buffer instead.
+//   Neither moves the position of ReadPK/ReadQP.
+#include <QString>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "data/ReportFacts.h"
+#include "data/SampleFile.h"
+#include "evaluation/TestResults.h"
+
+namespace tarvex {
+
+class cProgramState;
+class IMessages;
+class IWaitWindow;
+
+class cResultBuffer {
+public:
+    // Display points per trace and disturbances per list. Past either limit
+    // nothing is written beyond the arrays: the last display point (10000)
+    // keeps absorbing samples into its max/min, and further disturbances are
+    // counted in ClicksNotStored() but not stored.
+    static constexpr int32_t kTracePoints = 10001;
+    static constexpr int32_t kMaxClicks = 10001;
+    // The graph picture width used for the decimation until the graph sets one.
+    static constexpr int32_t kDefaultPictureWidth = 593;
+
+    explicit cResultBuffer(cProgramState& state);
+    cResultBuffer(const cResultBuffer&) = delete;
+    cResultBuffer& operator=(const cResultBuffer&) = delete;
+    ~cResultBuffer();  // deletes the sample files
+
+    // Public members, in the program's order.
+    int32_t m_lngPKTraceIndex = -1;  // newest PK display point, -1 when empty
+    int32_t m_lngQPTraceIndex = -1;
+    bool m_blnNewPK = false;  // every appended PK sample; cleared by the live graph
+    bool m_blnNewQP = false;  // an appended QP sample started a display point
+    cTestResults m_TestResults;
+    // What the last loaded measurement file said (report fields and result labels).
+    cReportFacts m_ReportFacts;
+
+    // Initialisation and files.
+    void InitBuffer(int32_t channel, double frequency_kHz);
+    void DeleteSampleFiles();
+    void AppendPK(float value);
+    void AppendQP(float value);
+    float ReadPK();
+    float ReadQP();
+    void SeekPK(int64_t position);  // 1-based byte position, 4k-3 for sample k
+    void SeekQP(int64_t position);
+    int32_t PKFileLength() const;  // bytes; samples = length / 4
+    int32_t QPFileLength() const;
+    bool EndOfPK() const;
+    bool EndOfQP() const;
+    // Read the next value for the report: True ("end") without reading when the
+    // file is in the end state; else publish ReportValue()/ReportSampleNumber().
+    bool ReadNextPKForReport();
+    bool ReadNextQPForReport();
+    float ReportValue() const { return m_sngReportValue; }
+    int32_t ReportSampleNumber() const { return m_lngReportSample; }
+    void ResetBuffer();
+    int32_t GetChannelNumber() const { return m_lngChannel; }
+    double Frequency_kHz() const { return m_dblFrequency; }
+    const QString& PKFilePath() const { return m_PKPath; }
+    const QString& QPFilePath() const { return m_QPPath; }
+
+    // Fast whole-trace access (see the top of this file).
+    SampleView MapPK();
+    SampleView MapQP();
+    int64_t ReadPKBlock(int64_t firstSample, float* dest, int64_t count);
+    int64_t ReadQPBlock(int64_t firstSample, float* dest, int64_t count);
+
+    // Display traces: point 0..10000, column 0 = max, 1 = min. Outside the
+    // trace (either index) the value is 0.
+    float GetPKTrace(int32_t index1, int32_t index2) const;
+    float GetQPTrace(int32_t index1, int32_t index2) const;
+    int32_t Decimation() const { return m_lngDecimation; }
+
+    // Disturbance list: entry i (0-based) is disturbance i+1 in time order.
+    // Getters return 0 outside 0..10000; setters ignore such an index.
+    int16_t intClickPosCnt() const { return m_intClickPosCnt; }
+    // A count outside 0..10001 (the capacity) leaves the count unchanged.
+    void SetintClickPosCnt(int32_t count);
+    int32_t lngClickPos(int32_t i) const;
+    void SetlngClickPos(int32_t i, int32_t value);
+    uint8_t bytClickType(int32_t i) const;
+    void SetbytClickType(int32_t i, uint8_t value);
+    int32_t UsedRule(int32_t i) const;
+    void SetUsedRule(int32_t i, int32_t value);
+    float DurationOfClick(int32_t i) const;
+    void SetDurationOfClick(int32_t i, float value);
+    float DurationOfSeparation(int32_t i) const;
+    void SetDurationOfSeparation(int32_t i, float value);
+    // Disturbances added past the capacity since the list was last refilled.
+    int32_t ClicksNotStored() const { return m_lngClicksNotStored; }
+
+    // Appends one entry; a position up to 400 samples is stored as 10.
+    void AddClick(uint8_t type, int32_t position, float duration, float separation, int32_t rule);
+    // Fills the list from the evaluation's ClickRecord list (indexed from 0,
+    // last element empty and not stored). Uses lngStartPos, sngDuration,
+    // sngSeparation, blnRule600, lngGroupCount and blnFridgePair; a 600 ms group
+    // becomes one entry of type 2 and its further records are skipped.
+    template <class Records>
+    void StoreClickList(const Records& records);
+    int32_t GetLongestDurationOfClick() const;
+    int32_t GetShortestDurationOfSeparation() const;
+
+    // Copies the evaluation's outcome into m_TestResults; m_blnValid is set last.
+    // `counts`: anything with Clicks10ms, Clicks10_20ms, Clicks20ms, ContDist
+    // (the evaluation's ClickCounts); evalRoute and clickRateFD: indexable
+    // ranges (see cTestResults::SetEvalRoute / SetClickrateFD).
+    template <class Counts, class Route, class Rates>
+    void StoreTestResults(const Counts& counts, float clickRate, float Lq, float clicksAboveLqPercent,
+                          int32_t clicksAboveLqNumber, bool rule600Used, int32_t numberOfFridgeRules,
+                          bool overloadOccurred, bool misrepresented, int32_t testStatus,
+                          const Route& evalRoute, const Rates& clickRateFD) {
+        StoreTestResultsCore({counts.Clicks10ms, counts.Clicks10_20ms, counts.Clicks20ms, counts.ContDist},
+                             clickRate, Lq, clicksAboveLqPercent, clicksAboveLqNumber, rule600Used,
+                             numberOfFridgeRules, overloadOccurred, misrepresented, testStatus);
+        m_TestResults.SetEvalRoute(evalRoute);
+        m_TestResults.SetClickrateFD(clickRateFD);
+        m_TestResults.m_blnValid = true;
+    }
+
+    // Measurement file (MeasurementFile.cpp). Both go through the file dialogs
+    // and questions of `messages` and the wait window `wait`.
+    void SaveMeasurement(IMessages& messages, IWaitWindow& wait);
+    // `tmpSettings` is the main window's working copy of the settings: the
+    // loaded sample period and test duration go into it and from there into
+    // the program's settings, as the panels would do.
+    void LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMeasSettings& tmpSettings);
+    // The buffer's result name: proposed file name for saving and loading.
+    const QString& ResultName() const { return m_strResultName; }
+
+private:
+    friend class MeasurementFileIo;
+
+    void StoreTestResultsCore(const std::array<int32_t, 4>& counts, float clickRate, float Lq,
+                              float clicksAboveLqPercent, int32_t clicksAboveLqNumber, bool rule600Used,
+                              int32_t numberOfFridgeRules, bool overloadOccurred, bool misrepresented,
+                              int32_t testStatus);
+    void ClearTraces();
+    void OpenSampleFiles();
+    static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
+
+    cProgramState& m_state;
+    QString m_PKPath, m_QPPath;
+    int32_t m_lngChannel = 0;
+    int32_t m_PKFileNumber = 0, m_QPFileNumber = 0;
+    double m_dblFrequency = 0;
+    QString m_strResultName;
+    int64_t m_lngNextPK = 1, m_lngNextQP = 1;  // 64-bit: never wraps however long a run goes
+    float m_PKTrace[kTracePoints][2] = {};
+    float m_QPTrace[kTracePoints][2] = {};
+    int32_t m_lngDecimation = 1;
+    float m_sngLastLoadedValue = 0;
+    int32_t m_lngExpectedCount = 0;
+    SampleFile m_PKFile, m_QPFile;
+    float m_sngReportValue = 0;
+    int32_t m_lngReportSample = 0;
+
+    int16_t m_intClickPosCnt = 0;
+    int32_t m_lngClicksNotStored = 0;
+    int32_t m_lngClickPos[kMaxClicks] = {};
+    uint8_t m_bytClickType[kMaxClicks] = {};
+    int32_t m_UsedRule[kMaxClicks] = {};
+    float m_DurationOfClick[kMaxClicks] = {};
+    float m_DurationOfSeparation[kMaxClicks] = {};
+};
+
+template <class Records>
+void cResultBuffer::StoreClickList(const Records& records) {
+    m_intClickPosCnt = 0;
+    m_lngClicksNotStored = 0;
+    const int64_t upper = static_cast<int64_t>(std::size(records)) - 1;  // the empty last record
+    for (int64_t i = 0; i < upper; ++i) {
+        const auto& r = records[static_cast<std::size_t>(i)];
+        const int32_t rule = r.blnFridgePair ? 1 : (r.blnRule600 ? 2 : 0);
+        if (r.blnRule600) {
+            AddClick(2, r.lngStartPos, r.sngDuration, r.sngSeparation, rule);
+            if (r.lngGroupCount > 0) i += r.lngGroupCount;
+        } else {
+            const float d = r.sngDuration;
+            const uint8_t type = d < 10 ? 0 : (d <= 20 ? 1 : (d < 200 ? 2 : 3));
+            AddClick(type, r.lngStartPos, r.sngDuration, r.sngSeparation, rule);
+        }
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,189 @@
+#include "data/SampleFile.h"
+
+#include <bit>
+#include <cstring>
+
+#include "shell/ErrorSink.h"
+
+namespace tarvex {
+
+namespace {
+constexpr bool kLittleEndianHost = std::endian::native == std::endian::little;
+
+float FromLittleEndian(const char* p) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, p, 4);
+    if constexpr (!kLittleEndianHost) bits = __builtin_bswap32(bits);
+    return std::bit_cast<float>(bits);
+}
+}  // namespace
+
+// ---- SampleView ----
+
+SampleView::SampleView(SampleView&& o) noexcept {
+    *this = std::move(o);
+}
+
+SampleView& SampleView::operator=(SampleView&& o) noexcept {
+    if (this != &o) {
+        Release();
+        m_file = std::move(o.m_file);
+        m_map = o.m_map;
+        m_copy = std::move(o.m_copy);
+        m_size = o.m_size;
+        m_data = m_map ? reinterpret_cast<const float*>(m_map) : m_copy.data();
+        o.m_map = nullptr;
+        o.m_data = nullptr;
+        o.m_size = 0;
+    }
+    return *this;
+}
+
+SampleView::~SampleView() {
+    Release();
+}
+
+void SampleView::Release() {
+    if (m_map && m_file) m_file->unmap(m_map);
+    m_map = nullptr;
+    m_file.reset();
+    m_copy.clear();
+    m_data = nullptr;
+    m_size = 0;
+}
+
+SampleView SampleView::Open(const QString& path) {
+    SampleView v;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) return v;
+    const int64_t count = file->size() / 4;
+    if (count <= 0) return v;
+    if constexpr (kLittleEndianHost) {
+        if (uchar* map = file->map(0, count * 4)) {
+            // mmap returns page-aligned memory, so the floats are aligned.
+            v.m_map = map;
+            v.m_file = std::move(file);
+            v.m_data = reinterpret_cast<const float*>(map);
+            v.m_size = count;
+            return v;
+        }
+    }
+    v.m_copy.resize(static_cast<std::size_t>(count));
+    std::vector<char> bytes(1 << 16);
+    int64_t done = 0;
+    while (done < count) {
+        const int64_t want = std::min<int64_t>(count - done, static_cast<int64_t>(bytes.size() / 4));
+        const int64_t got = file->read(bytes.data(), want * 4);
+        if (got < 4) break;
+        for (int64_t i = 0; i < got / 4; ++i)
+            v.m_copy[done + i] = FromLittleEndian(bytes.data() + 4 * i);
+        done += got / 4;
+    }
+    v.m_copy.resize(static_cast<std::size_t>(done));
+    v.m_data = v.m_copy.data();
+    v.m_size = done;
+    return v;
+}
+
+// ---- SampleFile ----
+
+SampleFile::~SampleFile() {
+    Close();
+}
+
+bool SampleFile::Create(const QString& path) {
+    Close();
+    m_path = path;
+    m_file.setFileName(path);
+    m_wbuf.clear();
+    m_wbuf.reserve(kBufferBytes + 4);
+    m_rbuf.clear();
+    m_rbufStart = 0;
+    m_readPos = 0;
+    m_fileSize = 0;
+    m_atEnd = false;
+    m_writeFailed = false;
+    return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+bool SampleFile::Close() {
+    if (!m_file.isOpen()) return true;
+    const bool flushed = FlushWrites();
+    m_file.close();
+    m_rbuf.clear();
+    return flushed && m_file.error() == QFileDevice::NoError;
+}
+
+bool SampleFile::FlushWrites() {
+    if (m_wbuf.empty()) return true;
+    bool ok = m_file.isOpen() && m_file.seek(m_fileSize);
+    if (ok) {
+        const int64_t written = m_file.write(m_wbuf.data(), static_cast<int64_t>(m_wbuf.size()));
+        ok = written == static_cast<int64_t>(m_wbuf.size());
+        if (written > 0) m_fileSize += written;
+    }
+    m_wbuf.clear();
+    if (!ok && !m_writeFailed) {
+        // Acquisition goes on; the sink keeps the reason (disk full, file gone).
+        m_writeFailed = true;
+        ReportError(QStringLiteral("Sample file %1: %2").arg(m_path, m_file.errorString()), kStyleOkCancel,
+                    QStringLiteral("ERROR"));
+    }
+    return ok;
+}
+
+int64_t SampleFile::ByteLength() const {
+    return m_fileSize + static_cast<int64_t>(m_wbuf.size());
+}
+
+float SampleFile::Read() {
+    const int64_t inBuf = m_readPos - m_rbufStart;
+    if (inBuf < 0 || inBuf + 4 > static_cast<int64_t>(m_rbuf.size())) {
+        FlushWrites();
+        m_rbuf.resize(kBufferBytes);
+        int64_t got = -1;
+        if (m_file.isOpen() && m_readPos < m_fileSize && m_file.seek(m_readPos)) {
+            got = m_file.read(m_rbuf.data(), kBufferBytes);
+        }
+        m_rbuf.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        m_rbufStart = m_readPos;
+        if (m_rbuf.size() < 4) {
+            m_atEnd = true;
+            m_readPos += static_cast<int64_t>(m_rbuf.size());
+            m_rbuf.clear();
+            return 0;
+        }
+    }
+    const float v = FromLittleEndian(m_rbuf.data() + (m_readPos - m_rbufStart));
+    m_readPos += 4;
+    return v;
+}
+
+void SampleFile::Seek(int64_t position) {
+    m_readPos = position > 1 ? position - 1 : 0;
+    m_atEnd = false;
+}
+
+int64_t SampleFile::ReadBlock(int64_t first, float* dest, int64_t count) {
+    if (first < 0 || count <= 0 || !m_file.isOpen()) return 0;
+    FlushWrites();
+    const int64_t available = m_fileSize / 4 - first;
+    if (available <= 0) return 0;
+    count = std::min(count, available);
+    if (!m_file.seek(first * 4)) return 0;
+    const int64_t got = m_file.read(reinterpret_cast<char*>(dest), count * 4);
+    if (got < 4) return 0;
+    const int64_t n = got / 4;
+    if constexpr (!kLittleEndianHost) {
+        for (int64_t i = 0; i < n; ++i)
+            dest[i] = FromLittleEndian(reinterpret_cast<const char*>(dest + i));
+    }
+    return n;
+}
+
+SampleView SampleFile::View() {
+    FlushWrites();
+    return SampleView::Open(m_path);
+}
+
+}  // namespace tarvex

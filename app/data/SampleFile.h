@@ -1,0 +1,102 @@
+#pragma once
+// One temporary sample file: a flat sequence of little-endian float32 levels,
+// sample 1 first, no header. Appends and reads go through buffers of our own so
+// a four-hour trace (28.8 million samples) costs no system call per sample.
+#include <QFile>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tarvex {
+
+// Every sample of one trace as a read-only float array, without copying when
+// the file can be memory-mapped (a bulk copy otherwise). The view has its own
+// handle on the file: it stays valid while the buffer goes on appending, but
+// shows only the samples stored when it was made.
+class SampleView {
+public:
+    SampleView() = default;
+    SampleView(SampleView&&) noexcept;
+    SampleView& operator=(SampleView&&) noexcept;
+    SampleView(const SampleView&) = delete;
+    SampleView& operator=(const SampleView&) = delete;
+    ~SampleView();
+
+    const float* data() const { return m_data; }
+    int64_t size() const { return m_size; }  // number of samples
+    bool empty() const { return m_size == 0; }
+    const float* begin() const { return m_data; }
+    const float* end() const { return m_data + m_size; }
+    float operator[](int64_t i) const { return m_data[i]; }
+
+    // Maps `path` (or reads it whole when mapping fails or the host is not
+    // little-endian). A missing or empty file gives an empty view.
+    static SampleView Open(const QString& path);
+
+private:
+    void Release();
+    std::unique_ptr<QFile> m_file;
+    uchar* m_map = nullptr;
+    std::vector<float> m_copy;
+    const float* m_data = nullptr;
+    int64_t m_size = 0;
+};
+
+class SampleFile {
+public:
+    SampleFile() = default;
+    SampleFile(const SampleFile&) = delete;
+    SampleFile& operator=(const SampleFile&) = delete;
+    ~SampleFile();
+
+    // Creates the file empty (replacing an old one) for reading and writing.
+    bool Create(const QString& path);
+    // Flushes and closes; the file stays on disk. Returns false on a failure.
+    bool Close();
+    bool IsOpen() const { return m_file.isOpen(); }
+    const QString& Path() const { return m_path; }
+    // Human-readable text of the last failure.
+    QString ErrorString() const { return m_file.errorString(); }
+
+    // Adds one sample at the end of the file.
+    void Append(float value) {
+        if (m_wbuf.size() >= kBufferBytes) FlushWrites();
+        const auto* p = reinterpret_cast<const char*>(&value);
+        m_wbuf.insert(m_wbuf.end(), p, p + 4);
+    }
+    // Reads the sample at the read position and advances by 4 bytes; fewer
+    // than 4 bytes left gives 0 and the end state.
+    float Read();
+    // Sets the read position (1-based byte position: 4k-3 for sample k) and
+    // leaves the end state.
+    void Seek(int64_t position);
+    bool AtEnd() const { return m_atEnd; }
+    // 1-based byte position of the next read.
+    int64_t Position() const { return m_readPos + 1; }
+    int64_t ByteLength() const;
+
+    // Copies up to `count` samples from sample index `first` (0-based) into
+    // `dest`; returns how many were copied. The read position is not moved.
+    int64_t ReadBlock(int64_t first, float* dest, int64_t count);
+    // All samples stored so far (see SampleView).
+    SampleView View();
+
+    // Writes pending appends to the file.
+    bool FlushWrites();
+
+    static constexpr std::size_t kBufferBytes = 1 << 16;
+
+private:
+    QFile m_file;
+    QString m_path;
+    std::vector<char> m_wbuf;  // appends not yet in the file
+    std::vector<char> m_rbuf;  // file bytes from m_rbufStart
+    int64_t m_rbufStart = 0;
+    int64_t m_fileSize = 0;  // bytes in the file, pending appends excluded
+    int64_t m_readPos = 0;   // 0-based byte offset of the next read
+    bool m_atEnd = false;
+    bool m_writeFailed = false;  // reported once per file
+};
+
+}  // namespace tarvex

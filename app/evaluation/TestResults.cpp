@@ -1,0 +1,33 @@
+#include "evaluation/TestResults.h"
+
+namespace tarvex {
+
+void cTestResults::initialize(int32_t lngChannelNumber) {
+    m_blnValid = false;
+    m_lng_Clicks10ms = 0;
+    m_lng_Clicks10_20ms = 0;
+    m_lng_Clicks20ms = 0;
+    m_lng_ContDist = 0;
+    m_dbl_ClickRate = 0;
+    m_dbl_Lq = 0;
+    m_lngDurationInSec = 0;
+    m_lngClicksLqNumber = 0;
+    m_dblClicksLqPrcnt = 0;
+    m_blnOverloadOccured = false;
+    m_blnMisrepresent = false;
+    m_blnRule600Used = false;
+    m_lngNumFridgeRules = 0;
+    m_blnRepetetiveIgniters = false;
+    m_dblLongestDurationOfClick = 0;
+    m_dblShortestDurationOfSeparation = 0;
+    m_dblCorrection = 0;
+    m_EvalRoute.fill(false);
+    m_lngChannelNumber = lngChannelNumber;
+    m_eTestStatus = kStatusPassed;
+}
+
+QString cTestResults::GetStatusString() const {
+    return m_eTestStatus == kStatusPassed ? QStringLiteral("PASSED") : QStringLiteral("FAILED");
+}
+
+}  // namespace tarvex
