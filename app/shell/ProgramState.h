@@ -13,6 +13,8 @@
 
 namespace tarvex {
 
+class VisaLibrary;
+
 class cProgramState {
 public:
     cProgramState() = default;
@@ -37,6 +39,7 @@ public:
     int32_t VisaStatus = 0;
     double FirmwareVersion = 0;
     QString ReceiverOptions;
+    std::shared_ptr<VisaLibrary> Visa;  // the VISA calls go here; created by Connect when empty
 
     // Run
     int32_t ElapsedSeconds = 0;
@@ -45,6 +48,12 @@ public:
     QString MeasStartText;
     double SampleScale = 0;
     bool OverloadFlag = false;
+
+    // Evaluation: the decision route of the last analysed channel (flags
+    // 0..45; 45 is never used) and the click rates handed with it to the flow
+    // diagrams. Shared by the channels in turn.
+    std::array<bool, 46> EvalRoute{};
+    std::array<double, 4> ClickrateFD{};
 
     // Measurement data: g_ResultBuffer[n] serves channel n (1..4; index 0 unused).
     // Created by CreateResultBuffers; the files go with the buffers.
