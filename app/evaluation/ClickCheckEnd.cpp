@@ -1,0 +1,267 @@
+#include "evaluation/ClickCheckEnd.h"
+
+#include <cmath>
+
+#include "data/ResultBuffer.h"
+#include "run/ResultGrid.h"
+#include "shell/Numbers.h"
+#include "shell/ProgramState.h"
+
+namespace tarvex {
+
+namespace {
+
+void SetFlags(EvalRouteFlags& route, std::initializer_list<int> flags) {
+    for (int f : flags)
+        route[static_cast<size_t>(f)] = true;
+}
+
+// Channel 2's stored test results, read by channels 3 and 4.
+cTestResults& Channel2Results(cProgramState& state) {
+    cResultBuffer* second = state.g_ResultBuffer[2].get();
+    if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
+    return second->m_TestResults;
+}
+
+}  // namespace
+
+void OverrideClickRate(cProgramState& state, double& N, int32_t channel) {
+    const cMeasSettings& s = state.g_MeasSettings;
+    if (s.m_Interpretation == 2 && s.MCM && channel > 2) {
+        RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
+    }
+    // An entered or derived click rate replaces whatever was measured.
+    if (s.N_Type != 0) N = s.dblUserDefinedClickRate();
+}
+
+DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy, int32_t channel,
+                                const std::vector<DisturbanceRecord>& list, float T, double L,
+                                bool switchingOperationsSelected, std::vector<ClickRecord>& clickList,
+                                EvalRouteFlags& route, ClickRates& rates) {
+    cProgramState& state = eval.State();
+    const cMeasSettings& settings = state.g_MeasSettings;
+    DecisionOutcome o;
+    double& N = o.N;
+    int32_t& verdict = o.verdict;
+    auto publishRate = [&] {
+        if (policy.publishChannel2ClickRate && channel == 2) {
+            RunStep([&] { Channel2Results(state).m_dbl_ClickRate = N; });
+        }
+    };
+
+    RunStep([&] { eval.BuildClickList(clickList, N, list, T); });
+    rates[0] = N;
+    publishRate();
+    OverrideClickRate(state, N, channel);
+
+    if (!switchingOperationsSelected) SetFlags(route, {1, 2, 8});
+    if (policy.setFlag42) route[42] = true;
+
+    if (N >= 30 && !(policy.repetitiveIgnitersSpareHighRate && settings.m_blnRepetitiveIgniters)) {
+        verdict = kStatusFailed;
+        SetFlags(route, {9, 10});
+    } else {
+        SetFlags(route, {12, 13, 16});
+    }
+
+    if (verdict == kStatusUndecided || !policy.rulesOnlyWhileUndecided) {
+        bool onlyClicks = false;
+        RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
+        if (onlyClicks) {
+            if (verdict == kStatusUndecided) SetFlags(route, {43, 19});
+        } else {
+            RunStep([&] {
+                int32_t pairs = 0;
+                eval.ApplyFridgeRule(clickList, static_cast<float>(N), pairs);
+            });
+            RunStep([&] {
+                bool unused = false;
+                eval.Apply600msRule(clickList, unused);
+            });
+            SetFlags(route, {17, 18});
+            RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
+            if (onlyClicks) {
+                SetFlags(route, {43, 20});
+            } else {
+                verdict = kStatusFailed;
+                SetFlags(route, {21, 22});
+            }
+        }
+    }
+
+    RunStep([&] { eval.Collapse600msGroups(clickList); });
+    RunStep([&] { eval.MergeCloseDisturbances(clickList); });
+    RunStep([&] { eval.CountClickClasses(clickList, o.counts, N); });
+    publishRate();
+    OverrideClickRate(state, N, channel);
+
+    if (verdict == kStatusUndecided) {
+        bool shortPattern = false;
+        RunStep([&] { eval.IsShortClickPattern(o.counts, shortPattern); });
+        if (shortPattern) {
+            SetFlags(route, {23, 24});
+            rates[2] = N;
+            if (N <= 5) {
+                SetFlags(route, {27, 28});
+                verdict = kStatusPassed;
+            } else {
+                route[26] = true;
+            }
+        } else {
+            route[25] = true;
+        }
+        if (route[25] || route[26]) {
+            SetFlags(route, {44, 37});
+            rates[3] = N;
+            // Only the route depends on this test, not the verdict.
+            if (N >= 0.2) {
+                SetFlags(route, {33, 34, 35, 36});
+            } else {
+                SetFlags(route, {29, 30, 31, 32});
+            }
+        }
+    }
+
+    if (verdict == kStatusUndecided) {
+        bool passed = false;
+        RunStep([&] {
+            eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
+                                       o.clicksAboveLq, passed);
+        });
+        if (passed) {
+            SetFlags(route, {40, 41});
+            verdict = kStatusPassed;
+        } else {
+            SetFlags(route, {38, 39});
+            verdict = kStatusFailed;
+        }
+    } else {
+        // Decided earlier: no upper-quartile test; clicks above Lq and X stay 0.
+        o.Lq = RoundHalfEven(eval.CalcLqValue(N, L), 2);
+    }
+    route[0] = verdict == kStatusPassed;
+    return o;
+}
+
+void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::vector<ClickRecord>& clickList,
+                         const DecisionOutcome& o, bool overload, const EvalRouteFlags& route,
+                         const ClickRates& rates) {
+    RunStep([&] { buffer.StoreClickList(clickList); });
+    bool rule600 = false;
+    int32_t pairs = 0;
+    RunStep([&] { rule600 = eval.Check600msRuleUsed(clickList); });
+    RunStep([&] { eval.CountFridgePairs(clickList, pairs); });
+    RunStep([&] {
+        buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
+                                static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
+                                o.verdict, route, rates);
+    });
+}
+
+void ShowChannelResults(IResultGrid* grid, int32_t clicks, double N, int32_t continuous, int32_t L, double Lq,
+                        int32_t clicksAboveLq, int32_t X, int32_t channel, bool final) {
+    if (grid == nullptr) return;
+    ChannelResultTexts t;
+    t.clicks = QString::number(clicks);
+    t.clickRate = FormatFixed(N, 2);
+    t.contDist = QString::number(continuous);
+    t.limit = QString::number(L);
+    t.lq = FormatFixed(Lq, 1);
+    t.clicksAboveLq = QString::number(clicksAboveLq);
+    t.clicksAboveLqPercent = QString::number(X);
+    grid->SetChannelResults(channel, t);
+    if (final) {
+        grid->SetAnalysisCaption(QStringLiteral("Final Analysis"), kAnalysisLabelBlack);
+    } else {
+        grid->SetAnalysisCaption(QStringLiteral("Live Analysis"), kAnalysisLabelGrey);
+    }
+}
+
+void AnalyseChannel(cProgramState& state, int32_t n, const AnalysisHooks& hooks) {
+    cMeasSettings& settings = state.g_MeasSettings;
+    EvalRouteFlags& route = state.EvalRoute;
+    std::fill(route.begin(), route.begin() + 45, false);
+
+    // Overload query: once per run, only in four-channel mode and only with a
+    // receiver session.
+    if (settings.MCM && !state.OverloadFlag && state.VisaSession != 0 && hooks.statusQuery) {
+        RunStep([&] {
+            const std::optional<QString> reply =
+                hooks.statusQuery(QStringLiteral("STATus:QUEStionable:POWer:Condition?"), 16);
+            if (reply && ParseDecimal(*reply) != 0) state.OverloadFlag = true;
+        });
+    }
+
+    cResultBuffer* buffer = n >= 1 && n <= 4 ? state.g_ResultBuffer[static_cast<size_t>(n)].get() : nullptr;
+    if (buffer == nullptr) {
+        ReportStepError(QStringLiteral("No result buffer for channel %1").arg(n));
+        return;
+    }
+    cEvaluation eval(state, hooks.wait);
+    eval.SetResultBuffer(*buffer);
+    double L = 0;
+    double margin = 0;
+    RunStep([&] {
+        const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(n);
+        L = ch.Limit_dBuV;
+        margin = ch.dblPkMargin;
+    });
+    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->PrepareReport(n); });
+
+    const float T = static_cast<float>(settings.ExactMeasTime_us() / 1000);
+    std::vector<DisturbanceRecord> list(1);
+    RunStep([&] {
+        SampleCopy pkCopy;
+        eval.DetectDisturbances(list, pkCopy, L, margin, T);
+    });
+
+    const bool switching =
+        hooks.grid != nullptr ? hooks.grid->SwitchingOperationsSelected() : settings.N_Type == 2;
+    std::vector<ClickRecord> clickList(1);
+    const DecisionOutcome o = RunDecisionFlow(eval, DecisionPolicy::Final(), n, list, T, L, switching,
+                                              clickList, route, state.ClickrateFD);
+
+    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
+    StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag, route, state.ClickrateFD);
+    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->CreateReport(n); });
+
+    // Under interpretation 2 the grid shows the maximum allowed number of
+    // clicks above Lq instead of the percentage where that number is fixed.
+    int32_t figure = o.X;
+    if (settings.m_Interpretation == 2 && (n > 2 || (!settings.MCM && settings.N_Type != 0))) {
+        if (n > 2) {
+            // The click count that channel 2 shows; without a window, the one it stored.
+            double shown = 0;
+            if (hooks.grid != nullptr) {
+                shown = ParseDecimal(hooks.grid->ClicksText(2));
+            } else {
+                RunStep([&] {
+                    const cTestResults& t = Channel2Results(state);
+                    shown = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
+                });
+            }
+            figure = static_cast<int32_t>(std::floor(shown / 4));
+        } else {
+            figure = ToInt32HalfEven(o.N * settings.GetMeasDuration_s() / 240);
+        }
+    }
+    ShowChannelResults(hooks.grid, o.counts.Clicks(), o.N, o.counts.ContDist, ToInt32HalfEven(L), o.Lq,
+                       o.clicksAboveLq, figure, n, true);
+}
+
+void AnalyseAllChannels(cProgramState& state, const AnalysisHooks& hooks) {
+    const int32_t channels = state.g_MeasSettings.ChannelCount();
+    for (int32_t c = 1; c <= channels && c <= 4; ++c) {
+        RunStep([&] {
+            cResultBuffer* b = state.g_ResultBuffer[static_cast<size_t>(c)].get();
+            if (b == nullptr) return;
+            b->SeekPK(1);
+            b->SeekQP(1);
+        });
+    }
+    for (int32_t c = 1; c <= channels && c <= 4; ++c) {
+        if (state.g_MeasSettings.GetChannelMeasSetting(c).blnActive) AnalyseChannel(state, c, hooks);
+    }
+}
+
+}  // namespace tarvex

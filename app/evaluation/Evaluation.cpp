@@ -1,0 +1,550 @@
+#include "evaluation/Evaluation.h"
+
+#include <cmath>
+
+#include "data/ResultBuffer.h"
+#include "shell/ErrorSink.h"
+#include "shell/Numbers.h"
+#include "shell/ProgramState.h"
+#include "shell/UserInterface.h"
+
+namespace tarvex {
+
+namespace {
+
+// Samples between two looks at the wait window during the detection pass.
+// Events themselves run at the pacer's interval; this only bounds how often
+// the clock is read.
+constexpr int64_t kChunkSamples = 1 << 15;
+
+class SilentWaitWindow : public IWaitWindow {
+public:
+    void Show(const QString&) override {}
+    void SetMessage(const QString&) override {}
+    void SetProgress(int32_t) override {}
+    bool AbortRequested() const override { return false; }
+    void ProcessEvents() override {}
+    void Hide() override {}
+};
+
+// Durations and separations: the sample count times T, formed in 64-bit (exact
+// for any count of a 32-bit position) and stored in the 32-bit field.
+float Span(float T, double samples) {
+    return static_cast<float>(static_cast<double>(T) * samples);
+}
+
+// QP onset of one record: the first sample from PPosition up to 500 ms after
+// NPosition whose QP level exceeds L. Index 0 cannot be an onset (0 = never).
+void FindQPOnset(DisturbanceRecord& r, const SampleCopy& qp, float Lf, float T) {
+    int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(T));
+    if (last > qp.Upper()) last = qp.Upper();
+    for (int64_t j = r.PPosition; j <= last; ++j) {
+        r.ValueQP = qp[j];
+        if (Lf < r.ValueQP) {
+            r.QPosition = static_cast<int32_t>(j);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void ReportStepError(const QString& description) {
+    ReportError(description, kStyleStop, QStringLiteral("Error!"));
+}
+
+// ---- detection ----
+
+void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L,
+                                     double margin, float T) {
+    list.assign(1, DisturbanceRecord{});
+    pkCopy = SampleCopy();
+    if (m_buffer == nullptr) throw std::runtime_error("no result buffer bound to the evaluation");
+    cResultBuffer& buffer = *m_buffer;
+
+    buffer.SeekPK(1);
+    buffer.SeekQP(1);
+    const int32_t n = ToInt32HalfEven(buffer.PKFileLength() / 4.0);
+    // Both copies are views of the mapped sample files: a four-hour trace is
+    // read in place instead of being copied to the heap.
+    pkCopy = SampleCopy(buffer.MapPK(), n);
+    SampleCopy qpCopy(buffer.MapQP(), n);
+    const int64_t m = std::min<int64_t>(pkCopy.Stored(), n);  // complete PK samples
+
+    SilentWaitWindow silent;
+    IWaitWindow& wait = m_wait != nullptr ? *m_wait : silent;
+    wait.Show(QStringLiteral("Calculating clicks..."));
+    wait.SetProgress(1);
+
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    const double samplesInTest = settings.GetMeasDuration_s() / (settings.ExactMeasTime_us() / 1000000.0);
+    // A disturbance may start at sample k only while k < samplesInTest.
+    int64_t startEnd = m;
+    if (!(samplesInTest > 0)) {
+        startEnd = 0;
+    } else if (samplesInTest < static_cast<double>(m)) {
+        startEnd = static_cast<int64_t>(std::ceil(samplesInTest));
+    }
+    const double threshold = L + margin;
+    const float Lf = static_cast<float>(L);
+    const float* pk = pkCopy.Data();
+    const float* qp = qpCopy.Data();
+    const int64_t qpStored = qpCopy.Stored();
+
+    // Records found so far, without the trailing empty record. The QP onset of
+    // a closed record is settled as soon as the pass has read every sample its
+    // search looks at; records without an onset are dropped right there, so a
+    // noisy trace does not pile up records that the onset filter would remove.
+    std::vector<DisturbanceRecord> found;
+    size_t settled = 0;
+    auto settle = [&](size_t closedCount, int64_t samplesRead, bool all) {
+        size_t keep = settled;
+        size_t i = settled;
+        for (; i < closedCount; ++i) {
+            DisturbanceRecord& r = found[i];
+            if (!all) {
+                int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(T));
+                if (last > qpCopy.Upper()) last = qpCopy.Upper();
+                if (last >= samplesRead) break;
+            }
+            FindQPOnset(r, qpCopy, Lf, T);
+            if (r.QPosition > 0) found[keep++] = r;
+        }
+        found.erase(found.begin() + static_cast<std::ptrdiff_t>(keep),
+                    found.begin() + static_cast<std::ptrdiff_t>(i));
+        settled = keep;
+    };
+
+    EventPacer pacer;
+    int64_t k = 0;
+    bool inside = false;
+    bool aborted = false;
+    while (k < m) {
+        if (wait.AbortRequested()) {
+            aborted = true;
+            break;
+        }
+        const int64_t chunkEnd = std::min<int64_t>(m, k + kChunkSamples);
+        const int64_t aboveEnd = std::min<int64_t>(chunkEnd, startEnd);
+        for (; k < aboveEnd; ++k) {
+            // Strictly above, compared in 64-bit.
+            if (static_cast<double>(pk[k]) > threshold) {
+                if (!inside) {
+                    DisturbanceRecord r;
+                    r.ValueQP = k < qpStored ? qp[k] : 0.0f;
+                    r.ValuePK = pk[k];
+                    r.PPosition = static_cast<int32_t>(k);
+                    found.push_back(r);
+                    inside = true;
+                }
+            } else if (inside) {
+                found.back().NPosition = static_cast<int32_t>(k - 1);
+                inside = false;
+            }
+        }
+        if (k < chunkEnd) {
+            // Past the test duration no sample counts as above the threshold.
+            if (inside) {
+                found.back().NPosition = static_cast<int32_t>(k - 1);
+                inside = false;
+            }
+            k = chunkEnd;
+        }
+        pkCopy.SetFilled(k);
+        qpCopy.SetFilled(k);
+        settle(found.size() - (inside ? 1 : 0), k, false);
+        if (pacer.Due()) {
+            wait.SetProgress(static_cast<int32_t>(std::min<int64_t>(100, n > 0 ? k * 100 / n : 100)));
+            wait.ProcessEvents();
+        }
+    }
+    if (!aborted && inside) {
+        // The pass ends on the end state of the file, which is not above the
+        // threshold: a disturbance still open at the last stored sample is
+        // closed there and reported, never silently dropped.
+        found.back().NPosition = static_cast<int32_t>(k - 1);
+        inside = false;
+    }
+    // After an abort an open record keeps NPosition 0 and the steps below drop it.
+    pkCopy.SetFilled(k);
+    qpCopy.SetFilled(k);
+    settle(found.size(), k, true);
+    // Leave the files where the value-by-value pass would have left them: one
+    // read past the samples taken, in the end state when all were read.
+    buffer.SeekPK(4 * k + 1);
+    buffer.SeekQP(4 * k + 1);
+    if (!aborted) {
+        buffer.ReadPK();
+        buffer.ReadQP();
+    }
+
+    // 200 ms merge: disturbances that all end within 200 ms of the start of an
+    // earlier one become part of it.
+    found.push_back(DisturbanceRecord{});
+    int32_t ub = UpperBound(found);
+    for (int32_t i = 0; i < ub;) {
+        int32_t j = i + 1;
+        for (; j <= ub - 1; ++j) {
+            if (static_cast<double>(T) * (static_cast<double>(found[j].NPosition) - found[i].PPosition) > 200)
+                break;
+            found[i].NPosition = found[j].NPosition;
+            found[j].NPosition = 0;
+        }
+        i = j;
+    }
+    std::erase_if(found, [](const DisturbanceRecord& r) { return r.NPosition <= 0; });
+    found.push_back(DisturbanceRecord{});
+
+    // A record whose QP rise starts after the next one has begun belongs to the next.
+    ub = UpperBound(found);
+    list.clear();
+    for (int32_t i = 0; i < ub; ++i) {
+        const DisturbanceRecord& next = found[i + 1];
+        if (found[i].QPosition > next.PPosition && next.PPosition != 0) continue;
+        if (found[i].QPosition > 0) list.push_back(found[i]);
+    }
+    list.push_back(DisturbanceRecord{});
+
+    // QP peak: the highest QP level from the onset to the end of the burst,
+    // then along a non-decreasing QP curve, never past the next start.
+    ub = UpperBound(list);
+    for (int32_t i = 0; i < ub; ++i) {
+        DisturbanceRecord& r = list[i];
+        r.Duration = static_cast<double>(T) * (static_cast<double>(r.NPosition) - r.PPosition + 1);
+        r.QPeakPosition = r.QPosition;
+        for (int64_t j = r.QPosition; j <= r.NPosition; ++j) {
+            if (qpCopy[j] > r.ValueQP) {
+                r.ValueQP = qpCopy[j];
+                r.QPeakPosition = static_cast<int32_t>(j);
+            }
+        }
+        const bool lastRecord = i == ub - 1;
+        for (int64_t j = r.QPeakPosition; j <= qpCopy.Upper(); ++j) {
+            if (!lastRecord && j > list[i + 1].PPosition) break;
+            if (r.ValueQP > qpCopy[j]) break;
+            r.ValueQP = qpCopy[j];
+            r.QPeakPosition = static_cast<int32_t>(j);
+        }
+    }
+    wait.Hide();
+}
+
+void cEvaluation::BuildClickList(std::vector<ClickRecord>& clickList, double& N,
+                                 const std::vector<DisturbanceRecord>& list, float T) {
+    std::vector<ClickRecord> records(1);
+    const int32_t ub = UpperBound(list);
+    for (int32_t i = 0; i < ub; ++i) {
+        const DisturbanceRecord& d = list[i];
+        ClickRecord& c = records.back();
+        c.lngStartPos = d.PPosition;
+        c.lngQPStartPos = d.QPosition;
+        c.lngQPPeakPos = d.QPeakPosition;
+        c.sngLevelPK = d.ValuePK;
+        c.sngLevelQP = d.ValueQP;
+        c.sngDuration = Span(T, static_cast<double>(d.NPosition) - d.PPosition + 1);
+        if (i < ub - 1)
+            c.sngSeparation = Span(T, static_cast<double>(list[i + 1].PPosition) - d.NPosition - 1);
+        records.emplace_back();
+    }
+    const int32_t elapsed = m_state.ElapsedSeconds;
+    if (elapsed == 0) return;
+    // The raw click rate counts every disturbance, continuous ones included.
+    N = RoundHalfEven(static_cast<double>(ub) / (elapsed / 60.0), 2);
+    // A disturbance that starts at sample index 0 is not carried over.
+    clickList.clear();
+    for (int32_t i = 0; i < ub; ++i) {
+        if (records[i].lngStartPos >= 1) clickList.push_back(records[i]);
+    }
+    clickList.emplace_back();
+}
+
+void cEvaluation::MergeCloseDisturbances(std::vector<ClickRecord>& clickList) {
+    const double period_ms = m_state.g_MeasSettings.ExactMeasTime_us() / 1000;
+    const int32_t ub = UpperBound(clickList);
+    std::vector<ClickRecord> merged;
+    int32_t start = -1;
+    auto extend = [&](ClickRecord& e, const ClickRecord& r) {
+        const ClickRecord& first = clickList[start];
+        e.sngDuration = static_cast<float>(
+            (static_cast<double>(r.lngStartPos) - first.lngStartPos) * period_ms + r.sngDuration);
+        e.sngSeparation = r.sngSeparation;
+        e.lngStartPos = first.lngStartPos;
+        if (e.sngLevelQP < r.sngLevelQP) {
+            e.sngLevelQP = r.sngLevelQP;
+            e.lngQPPeakPos = r.lngQPPeakPos;
+        }
+    };
+    for (int32_t i = 0; i < ub; ++i) {
+        const ClickRecord& r = clickList[i];
+        // Exactly 200 ms apart is not close here (but is a close pair when counting).
+        if (r.sngSeparation < 200 && !r.blnFridgePair && !r.blnRule600) {
+            if (start == -1) {
+                merged.push_back(r);
+                start = i;
+            } else {
+                extend(merged.back(), r);
+            }
+        } else if (start > -1) {
+            extend(merged.back(), r);
+            start = -1;
+        } else {
+            merged.push_back(r);
+        }
+    }
+    merged.emplace_back();
+    clickList = std::move(merged);
+}
+
+bool cEvaluation::IsLongerThan10ms(double duration) const {
+    // Ed. 5 counts a click of exactly 10 ms as longer than 10 ms.
+    if (m_state.g_MeasSettings.m_FDType == 1) return duration >= 10;
+    return duration > 10;
+}
+
+void cEvaluation::CountClickClasses(const std::vector<ClickRecord>& clickList, ClickCounts& counts,
+                                    double& N) {
+    auto classify = [&](float d) {
+        if (d > 20) {
+            ++counts.Clicks20ms;
+        } else if (IsLongerThan10ms(d)) {
+            ++counts.Clicks10_20ms;
+        } else {
+            ++counts.Clicks10ms;
+        }
+    };
+    const int32_t ub = UpperBound(clickList);
+    for (int32_t i = 0; i < ub; ++i) {
+        const ClickRecord& r = clickList[i];
+        if (r.blnRule600) {
+            ++counts.Clicks20ms;
+        } else if (r.sngDuration > 200) {
+            ++counts.ContDist;
+        } else if (r.sngSeparation > 0 && r.sngSeparation <= 200) {
+            // A close pair with the next record: two clicks for a switching
+            // pair, otherwise one continuous disturbance.
+            if (r.blnFridgePair) {
+                classify(r.sngDuration);
+                classify(clickList[i + 1].sngDuration);
+            } else {
+                ++counts.ContDist;
+            }
+            ++i;
+        } else {
+            classify(r.sngDuration);
+        }
+    }
+    const int32_t elapsed = m_state.ElapsedSeconds;
+    N = elapsed != 0 ? static_cast<double>(counts.Clicks()) / elapsed * 60 : 0;
+}
+
+// ---- exception rules ----
+
+void cEvaluation::ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N, int32_t& pairs) {
+    const int32_t ub = UpperBound(clickList);
+    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) {
+        pairs = 0;
+        return;
+    }
+    if (N >= 5) {
+        for (int32_t i = 0; i < ub; ++i)
+            clickList[i].blnFridgePair = false;
+        pairs = 0;
+        return;
+    }
+    for (int32_t i = 0; i < ub - 1;) {
+        ClickRecord& r = clickList[i];
+        const ClickRecord& s = clickList[i + 1];
+        const bool noPair = r.sngDuration > 200 || r.sngSeparation > 200 || r.sngSeparation <= 0 ||
+                            s.sngDuration > 200 || (s.sngSeparation < 200 && s.sngSeparation != 0);
+        if (noPair) {
+            ++i;
+        } else if (i > 0 && clickList[i - 1].sngSeparation < 200) {
+            ++i;  // not isolated from what precedes it
+        } else {
+            r.blnFridgePair = true;
+            i += 2;
+        }
+    }
+    pairs = 0;
+    for (int32_t i = 0; i < ub; ++i)
+        pairs += clickList[i].blnFridgePair ? 1 : 0;
+}
+
+void cEvaluation::Apply600msRule(std::vector<ClickRecord>& clickList, bool& result) {
+    result = false;
+    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) return;
+    double acc = 0;
+    int32_t count = 0;
+    int32_t start = 0;
+    const int32_t ub = UpperBound(clickList);
+    for (int32_t i = 1; i <= ub;) {
+        const ClickRecord& p = clickList[i - 1];
+        const ClickRecord& q = clickList[i];
+        if (p.blnFridgePair) {
+            i += 2;
+            continue;
+        }
+        if (p.sngSeparation > 0 && p.sngSeparation < 200) {
+            if (acc > 0) {
+                acc += static_cast<double>(p.sngSeparation) + q.sngDuration;
+            } else {
+                acc = static_cast<double>(p.sngDuration) + p.sngSeparation + q.sngDuration;
+                start = i;
+            }
+            ++count;
+            ++i;
+            // Too long for a group: start again with the pair that follows.
+            if (acc >= 600) {
+                acc = 0;
+                count = 0;
+            }
+        } else if (acc > 0 && acc < 600) {
+            // The rule applies at most once per channel: only the first group is marked.
+            clickList[start - 1].blnRule600 = true;
+            clickList[start - 1].lngGroupCount = count;
+            return;
+        } else {
+            acc = 0;
+            count = 0;
+            ++i;
+        }
+    }
+}
+
+void cEvaluation::HasOnlyClicks(const std::vector<ClickRecord>& clickList, bool& result) {
+    const int32_t ub = UpperBound(clickList);
+    for (int64_t a = 0; a < ub; ++a) {
+        const ClickRecord& r = clickList[static_cast<size_t>(a)];
+        if (r.sngDuration <= 200 && (r.sngSeparation > 200 || r.sngSeparation <= 0))
+            continue;                   // isolated click
+        if (r.blnFridgePair) continue;  // its second record is examined like any other
+        if (r.blnRule600) {
+            a += std::max(0, r.lngGroupCount);  // the group's further records
+            continue;
+        }
+        result = false;
+        return;
+    }
+    result = true;
+}
+
+void cEvaluation::Collapse600msGroups(std::vector<ClickRecord>& clickList) {
+    const double period_ms = m_state.g_MeasSettings.ExactMeasTime_us() / 1000;
+    const int32_t ub = UpperBound(clickList);
+    std::vector<ClickRecord> out;
+    for (int32_t i = 0; i < ub;) {
+        const ClickRecord& r = clickList[i];
+        if (!r.blnRule600) {
+            out.push_back(r);
+            ++i;
+            continue;
+        }
+        // A group count reaching past the list is cut at its last record.
+        const int32_t n = std::clamp(r.lngGroupCount, 0, ub - 1 - i);
+        const ClickRecord& z = clickList[i + n];
+        ClickRecord g;
+        g.sngDuration = static_cast<float>((static_cast<double>(z.lngStartPos) - r.lngStartPos) * period_ms +
+                                           z.sngDuration);
+        g.sngSeparation = z.sngSeparation;
+        g.lngStartPos = r.lngStartPos;
+        g.blnRule600 = true;
+        int32_t best = i;
+        for (int32_t m = i + 1; m <= i + n; ++m) {
+            if (clickList[m].sngLevelQP > clickList[best].sngLevelQP)
+                best = m;  // the first of equal levels wins
+        }
+        g.sngLevelQP = clickList[best].sngLevelQP;
+        g.lngQPPeakPos = clickList[best].lngQPPeakPos;
+        out.push_back(g);
+        i += n + 1;
+    }
+    out.emplace_back();
+    clickList = std::move(out);
+}
+
+bool cEvaluation::Check600msRuleUsed(const std::vector<ClickRecord>& clickList) {
+    int32_t used = 0;
+    for (const ClickRecord& r : clickList) {
+        if (!r.blnRule600) continue;
+        if (++used > 1) {
+            ReportError(QStringLiteral("600ms Rule can only be applyed once!"), kStyleOkCancel,
+                        QStringLiteral("ERROR"));
+        }
+    }
+    return used > 0;
+}
+
+void cEvaluation::CountFridgePairs(const std::vector<ClickRecord>& clickList, int32_t& pairs) {
+    pairs = 0;
+    for (const ClickRecord& r : clickList)
+        pairs += r.blnFridgePair ? 1 : 0;
+}
+
+void cEvaluation::IsShortClickPattern(const ClickCounts& c, bool& result) {
+    const int32_t shortClicks = c.Clicks10ms + c.Clicks10_20ms;
+    result = c.ContDist == 0 && c.Clicks20ms == 0 &&
+             (shortClicks <= 0 || static_cast<double>(c.Clicks10ms) / shortClicks >= 0.9);
+}
+
+// ---- Lq and upper quartile ----
+
+double cEvaluation::CalcLqValue(double N, double L) const {
+    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) return L + 24;
+    if (N > 0.2) return L + 20 * std::log(30 / N) / std::log(10.0);
+    return L + 44;
+}
+
+void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L,
+                                        double& Lq, int32_t& X, int32_t& clicksAboveLq, bool& result) {
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    Lq = 0;
+    X = 0;
+    clicksAboveLq = 0;
+    bool fixed = false;
+    double n = N;
+    if (settings.m_blnRepetitiveIgniters) n = 2;
+    // Lq is lowered by 0.05 and rounded to one decimal (half to even): 69.56 and
+    // 69.54 both give 69.5.
+    Lq = CalcLqValue(n, L);
+    Lq = RoundHalfEven((Lq - 0.05) * 10) / 10;
+
+    const float lq = static_cast<float>(Lq);
+    int32_t below = 0;
+    const int32_t ub = UpperBound(clickList);
+    for (int32_t i = 0; i < ub; ++i) {
+        if (lq < clickList[i].sngLevelQP) {
+            ++clicksAboveLq;
+        } else {
+            ++below;
+        }
+    }
+    int32_t total = clicksAboveLq + below;  // continuous disturbances included
+
+    const int32_t channel = m_buffer != nullptr ? m_buffer->GetChannelNumber() : 0;
+    if (channel > 2 && settings.MCM && settings.m_Interpretation == 2) {
+        RunStep([&] {
+            const cResultBuffer* second = m_state.g_ResultBuffer[2].get();
+            if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
+            const cTestResults& t = second->m_TestResults;
+            total = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
+        });
+        fixed = true;
+    }
+    int32_t maxAllowed = total / 4;
+    if (settings.m_Interpretation == 2 && !settings.MCM) {
+        RunStep([&] {
+            if (settings.GetChannelMeasSetting(1).Frequency_kHz() > 500) {
+                maxAllowed = settings.m_lngInterpretation2;
+                fixed = true;
+            }
+        });
+    }
+    result = maxAllowed >= clicksAboveLq;
+    if (fixed) {
+        X = maxAllowed;
+    } else if (total > 0) {
+        X = ToInt32HalfEven(static_cast<double>(clicksAboveLq) / total * 100);
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,145 @@
+#pragma once
+// Detection and classification of discontinuous disturbances ("clicks") and
+// the exception rules that run between them. One cEvaluation serves one
+// channel at a time; the final analysis and the live check share it.
+//
+// Lists of records are vectors indexed from 0 whose last element is an empty
+// record (all fields 0): a list of n records has upper bound n, and every pass
+// over the records runs over 0..n-1. Several steps read the empty record on
+// purpose (a separation of 0 after the last record ends a run).
+#include <QString>
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "data/SampleFile.h"
+
+namespace tarvex {
+
+class cProgramState;
+class cResultBuffer;
+class IWaitWindow;
+
+// One entry of the detection list.
+struct DisturbanceRecord {
+    float ValueQP = 0;          // QP peak level (dBuV)
+    float ValuePK = 0;          // PK level of the first sample
+    int32_t PPosition = 0;      // first sample above the detection threshold
+    int32_t NPosition = 0;      // last such sample (inclusive)
+    int32_t QPosition = 0;      // first sample whose QP level exceeds L (0 = never)
+    int32_t QPeakPosition = 0;  // sample of the QP peak
+    double Duration = 0;        // (NPosition - PPosition + 1) x T, ms
+    float ValueQPStart = 0;     // live check only
+    bool PeakFixed = false;     // live check only
+};
+
+// One entry of the evaluation list that the rules and counters work on.
+struct ClickRecord {
+    float sngLevelQP = 0;
+    float sngLevelPK = 0;
+    int32_t lngStartPos = 0;
+    int32_t lngQPStartPos = 0;
+    int32_t lngQPPeakPos = 0;
+    float sngDuration = 0;       // ms
+    float sngSeparation = 0;     // gap to the next record in ms; 0 for the last one
+    bool blnRule600 = false;     // starts a 600 ms group
+    int32_t lngGroupCount = 0;   // further records in that group
+    bool blnFridgePair = false;  // first record of a switching pair
+    int32_t reserved = 0;
+};
+
+struct ClickCounts {
+    int32_t Clicks10ms = 0;
+    int32_t Clicks10_20ms = 0;
+    int32_t Clicks20ms = 0;  // 600 ms groups included
+    int32_t ContDist = 0;
+    int32_t Clicks() const { return Clicks10ms + Clicks10_20ms + Clicks20ms; }
+};
+
+// Upper bound of a list: the index of its empty last record.
+template <class List>
+int32_t UpperBound(const List& list) {
+    return list.empty() ? 0 : static_cast<int32_t>(list.size()) - 1;
+}
+
+// The samples of one trace by sample index 0..Upper(), read from the mapped
+// sample file without a copy. Indices past what the detection pass read (after
+// an abort, or the end state at index Upper()) give 0, as a freshly sized
+// array would.
+class SampleCopy {
+public:
+    SampleCopy() = default;
+    SampleCopy(SampleView view, int32_t upper) : m_view(std::move(view)), m_upper(upper) {}
+    float operator[](int64_t i) const { return i >= 0 && i < m_filled ? m_view.data()[i] : 0.0f; }
+    int32_t Upper() const { return m_upper; }
+    int32_t Filled() const { return m_filled; }
+    // Samples 0..count-1 have been read (never more than the file holds).
+    void SetFilled(int64_t count) {
+        const int64_t limit = std::min<int64_t>(m_view.size(), m_upper);
+        m_filled = static_cast<int32_t>(std::clamp<int64_t>(count, 0, limit));
+    }
+    const float* Data() const { return m_view.data(); }
+    int64_t Stored() const { return m_view.size(); }
+
+private:
+    SampleView m_view;
+    int32_t m_upper = 0;
+    int32_t m_filled = 0;
+};
+
+class cEvaluation {
+public:
+    // `wait` shows the progress of the detection pass; nullptr runs it silently.
+    explicit cEvaluation(cProgramState& state, IWaitWindow* wait = nullptr) : m_state(state), m_wait(wait) {}
+
+    void SetResultBuffer(cResultBuffer& buffer) { m_buffer = &buffer; }
+    cResultBuffer* ResultBuffer() const { return m_buffer; }
+    cProgramState& State() const { return m_state; }
+
+    // Detection and classification.
+    void DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L, double margin,
+                            float T);
+    void BuildClickList(std::vector<ClickRecord>& clickList, double& N,
+                        const std::vector<DisturbanceRecord>& list, float T);
+    void MergeCloseDisturbances(std::vector<ClickRecord>& clickList);
+    void CountClickClasses(const std::vector<ClickRecord>& clickList, ClickCounts& counts, double& N);
+    bool IsLongerThan10ms(double duration) const;
+
+    // Exception rules.
+    void ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N, int32_t& pairs);
+    void Apply600msRule(std::vector<ClickRecord>& clickList, bool& result);
+    void HasOnlyClicks(const std::vector<ClickRecord>& clickList, bool& result);
+    void Collapse600msGroups(std::vector<ClickRecord>& clickList);
+    bool Check600msRuleUsed(const std::vector<ClickRecord>& clickList);
+    void CountFridgePairs(const std::vector<ClickRecord>& clickList, int32_t& pairs);
+    void IsShortClickPattern(const ClickCounts& counts, bool& result);
+
+    // Lq and the upper-quartile test.
+    double CalcLqValue(double N, double L) const;
+    void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
+                               int32_t& X, int32_t& clicksAboveLq, bool& result);
+
+private:
+    cProgramState& m_state;
+    IWaitWindow* m_wait;
+    cResultBuffer* m_buffer = nullptr;
+};
+
+// Runs `step`; an exception is handed to the error sink with its description,
+// style 16 and title "Error!", and the caller goes on with its next step.
+template <class Step>
+void RunStep(Step&& step);
+void ReportStepError(const QString& description);
+
+template <class Step>
+void RunStep(Step&& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        ReportStepError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,60 @@
+#pragma once
+// The main window's result grid as the evaluation sees it: one row of labels
+// per channel (each shown twice, on the settings page and under the graph),
+// the "Final Analysis" / "Live Analysis" caption, and the few values the
+// evaluation reads back from the window.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace tarvex {
+
+// The texts of one channel's labels, already formatted.
+struct ChannelResultTexts {
+    QString clicks;                // lblClicks_ / lblClicks2_
+    QString clickRate;             // lblClickRate_ / lblClickRate2_
+    QString contDist;              // lblContDist_ / lblContDist2_
+    QString limit;                 // lblL_ / lblL2_
+    QString lq;                    // lblLq_ / lblLq2_
+    QString clicksAboveLq;         // lblClicksGreateLq_ / lblClicksGreateLq2_
+    QString clicksAboveLqPercent;  // lblClicksGreateLqPC_ / lblClicksGreateLqPC2_
+};
+
+inline constexpr uint32_t kAnalysisLabelBlack = 0x000000;
+inline constexpr uint32_t kAnalysisLabelGrey = 0x808080;
+
+class IResultGrid {
+public:
+    virtual ~IResultGrid() = default;
+    // Channel 1..4; both rows of labels get the same texts.
+    virtual void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) = 0;
+    // lblLAnalysis / lblLAnalysis2 (the colour is that of lblLAnalysis2).
+    virtual void SetAnalysisCaption(const QString& caption, uint32_t color) = 0;
+    // What lblClicks2_(channel) shows now.
+    virtual QString ClicksText(int32_t channel) const = 0;
+    // True while "Counting Switching Operations" (optN(2)) is selected.
+    virtual bool SwitchingOperationsSelected() const = 0;
+};
+
+// Without windows: remembers what the window would show.
+class RecordingResultGrid : public IResultGrid {
+public:
+    void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override {
+        if (channel >= 1 && channel <= 4) rows[static_cast<size_t>(channel)] = texts;
+    }
+    void SetAnalysisCaption(const QString& text, uint32_t color) override {
+        caption = text;
+        captionColor = color;
+    }
+    QString ClicksText(int32_t channel) const override {
+        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clicks : QString();
+    }
+    bool SwitchingOperationsSelected() const override { return switchingOperations; }
+
+    std::array<ChannelResultTexts, 5> rows;  // index = channel number
+    QString caption;
+    uint32_t captionColor = 0;
+    bool switchingOperations = false;
+};
+
+}  // namespace tarvex
