@@ -60,7 +60,8 @@ public:
     std::array<std::unique_ptr<cResultBuffer>, 5> g_ResultBuffer;
     void CreateResultBuffers();
     int32_t GraphPictureWidth = cResultBuffer::kDefaultPictureWidth;  // sets the display decimation
-    QString LastLoadFolder;  // folder of the last loaded measurement file
+    QString LastLoadFolder;            // folder of the last loaded measurement file
+    bool MeasurementFileBusy = false;  // a save or load runs (it lets events run)
 
     // The temporary folder: the trimmed variable "temp", else "tmp", else the
     // program's own folder (`programFolder`).

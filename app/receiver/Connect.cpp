@@ -1,0 +1,166 @@
+#include "receiver/Connect.h"
+
+#include <exception>
+
+#include "receiver/ScpiCommands.h"
+#include "receiver/VisaIO.h"
+#include "receiver/visa/VisaLibrary.h"
+#include "shell/ErrorSink.h"
+#include "shell/Numbers.h"
+#include "shell/ProgramState.h"
+#include "shell/UserInterface.h"
+
+namespace tarvex {
+namespace {
+
+constexpr int32_t kReplyBufferSize = 100;
+constexpr uint32_t kIoTimeoutMs = 10000;
+constexpr double kExactMeasTimeFast_us = 499.973;
+constexpr double kExactMeasTimeSlow_us = 491.699;
+
+// Runs one step; an unexpected error goes to the error sink and the next step runs.
+template <typename Fn>
+void Step(Fn&& fn) {
+    try {
+        fn();
+    } catch (const AppError& e) {
+        ReportPlain(e.description);
+    } catch (const std::exception& e) {
+        ReportPlain(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+// Model names in the order they are tried; the first found wins.
+struct ReceiverFamily {
+    const char* model;
+    int32_t type;
+};
+constexpr ReceiverFamily kFamilies[] = {{"KORA", 1}, {"MELT", 2}, {"VANT", 4}, {"PIRX", 3}, {"DOBNA", 3}};
+
+int32_t ReceiverTypeOf(const QString& reply) {
+    for (const auto& f : kFamilies) {
+        if (reply.contains(QLatin1String(f.model), Qt::CaseSensitive)) return f.type;
+    }
+    return 0;
+}
+
+void ApplyVantRules(cProgramState& state, bool sp, bool sp1) {
+    auto& s = state.g_MeasSettings;
+    const double fw = state.FirmwareVersion;
+    s.blnQ47Mandatory = false;
+    if (fw >= 1.1) {
+        s.MCM = true;
+        const bool fast = fw > 1.5 || (fw == 1.5 && sp && !sp1);
+        s.SetExactMeasTime_us(fast ? kExactMeasTimeFast_us : kExactMeasTimeSlow_us);
+    }
+    s.MCM_av = s.MCM;
+}
+
+void ApplyOptionRules(cProgramState& state, bool sp) {
+    auto& s = state.g_MeasSettings;
+    const double fw = state.FirmwareVersion;
+    state.ReceiverOptions = Blanks(kReplyBufferSize);
+    VisaWrite(state, QLatin1String(scpi::kOptions));
+    VisaRead(state, state.ReceiverOptions, kReplyBufferSize);
+    const bool q12 = state.ReceiverOptions.contains(QLatin1String("Q12"), Qt::CaseInsensitive);
+    const bool q47 = state.ReceiverOptions.contains(QLatin1String("Q47"), Qt::CaseInsensitive);
+    if (fw >= 2.27) {
+        if (q12) s.MCM = true;
+    } else if (fw >= 2.26) {
+        if (sp ? q12 : (q12 && q47)) s.MCM = true;
+    } else if (fw >= 2.17) {
+        s.blnQ47Mandatory = true;
+        if (q12 && q47) s.MCM = true;
+    }
+    s.MCM_av = s.MCM;
+    if (s.MCM) s.SetExactMeasTime_us(fw > 3.46 ? kExactMeasTimeFast_us : kExactMeasTimeSlow_us);
+}
+
+}  // namespace
+
+double FirmwareVersionOf(const QString& identification) {
+    const qsizetype comma = identification.lastIndexOf(QLatin1Char(','));
+    const QString field = (comma >= 0 ? identification.mid(comma + 1) : identification).trimmed();
+    return ParseDecimal(field);
+}
+
+bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr) {
+    QString buffer = Blanks(kReplyBufferSize);
+    bool showMeasWindow = false;
+    Step([&] {
+        if (!state.Visa) state.Visa = CreateVisaLibrary();
+    });
+    Step([&] {
+        ViSession rm = 0;
+        state.VisaStatus = state.Visa ? state.Visa->viOpenDefaultRM(&rm) : VI_ERROR_SYSTEM_ERROR;
+        state.VisaDefaultRM = rm;
+        QString name;
+        if (GetVisaErrorName(state.VisaStatus, name)) ReportVisaInitFailure();
+    });
+    Step([&] {
+        ViSession vi = 0;
+        const QByteArray resource = visaAddr.toLatin1();
+        state.VisaStatus = state.Visa
+                               ? state.Visa->viOpen(state.VisaDefaultRM, resource.constData(), 0, 0, &vi)
+                               : VI_ERROR_SYSTEM_ERROR;
+        state.VisaSession = state.VisaStatus < 0 ? 0 : vi;
+        QString name;
+        if (GetVisaErrorName(state.VisaStatus, name)) ReportVisaName(name);
+    });
+    Step([&] {
+        state.VisaStatus =
+            state.Visa ? state.Visa->viSetAttribute(state.VisaSession, VI_ATTR_TMO_VALUE, kIoTimeoutMs)
+                       : VI_ERROR_SYSTEM_ERROR;
+    });
+    showMeasWindow = true;
+    if (state.VisaStatus != VI_SUCCESS) {
+        messages.MsgBox(QStringLiteral("Could not find device. Please check VISA address."), kMsgExclamation,
+                        QStringLiteral("Error"));
+        state.g_MeasSettings.MCM_av = true;
+        return showMeasWindow;
+    }
+    Step([&] {
+        VisaWrite(state, QLatin1String(scpi::kIdentify));
+        VisaRead(state, buffer, kReplyBufferSize);
+    });
+    Step([&] { state.FirmwareVersion = FirmwareVersionOf(buffer); });
+    const bool sp = buffer.contains(QLatin1String("SP"), Qt::CaseInsensitive);
+    const bool sp1 = buffer.contains(QLatin1String("SP1"), Qt::CaseInsensitive);
+    state.ReceiverType = ReceiverTypeOf(buffer);
+    switch (state.ReceiverType) {
+        case 4:
+            Step([&] { ApplyVantRules(state, sp, sp1); });
+            break;
+        case 3:
+            Step([&] { ApplyOptionRules(state, sp); });
+            break;
+        case 0:
+            messages.MsgBox(QStringLiteral("Selected Device is not supported!"), kMsgOkOnly,
+                            QStringLiteral("Error"));
+            state.g_MeasSettings.MCM_av = true;
+            return showMeasWindow;
+        default:
+            break;
+    }
+    for (const char* command : scpi::kAfterIdentify) {
+        Step([&] { VisaWrite(state, QLatin1String(command)); });
+    }
+    return showMeasWindow;
+}
+
+void CloseReceiver(cProgramState& state) {
+    if (!state.Visa) return;
+    // Each call stands alone: a receiver that is gone must not keep the
+    // resource manager open.
+    if (state.VisaSession != 0) {
+        state.Visa->viGpibControlREN(state.VisaSession, VI_GPIB_REN_DEASSERT_GTL);
+        state.Visa->viClose(state.VisaSession);
+        state.VisaSession = 0;
+    }
+    if (state.VisaDefaultRM != 0) {
+        state.Visa->viClose(state.VisaDefaultRM);
+        state.VisaDefaultRM = 0;
+    }
+}
+
+}  // namespace tarvex

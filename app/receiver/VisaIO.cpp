@@ -1,0 +1,130 @@
+#include "receiver/VisaIO.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "receiver/visa/VisaLibrary.h"
+#include "shell/ErrorSink.h"
+#include "shell/ProgramState.h"
+
+namespace tarvex {
+namespace {
+
+struct NamedStatus {
+    uint32_t code;
+    const char* name;
+};
+
+constexpr NamedStatus kNamedErrors[] = {
+    {0xBFFF0000, "VI_ERROR_SYSTEM_ERROR"},
+    {0xBFFF000E, "VI_ERROR_INV_OBJECT"},
+    {0xBFFF000F, "VI_ERROR_RSRC_LOCKED"},
+    {0xBFFF0010, "VI_ERROR_INV_EXPR"},
+    {0xBFFF0011, "VI_ERROR_RSRC_NFOUND"},
+    {0xBFFF0012, "VI_ERROR_INV_RSRC_NAME"},
+    {0xBFFF0013, "VI_ERROR_INV_ACC_MODE"},
+    {0xBFFF0015, "VI_ERROR_TMO"},
+    {0xBFFF0016, "VI_ERROR_CLOSING_FAILED"},
+    {0xBFFF001B, "VI_ERROR_INV_DEGREE"},
+    {0xBFFF001C, "VI_ERROR_INV_JOB_ID"},
+    {0xBFFF001D, "VI_ERROR_NSUP_ATTR"},
+    {0xBFFF001E, "VI_ERROR_NSUP_ATTR_STATE"},
+    {0xBFFF001F, "VI_ERROR_ATTR_READONLY"},
+    {0xBFFF0020, "VI_ERROR_INV_LOCK_TYPE"},
+    {0xBFFF0021, "VI_ERROR_INV_ACCESS_KEY"},
+    {0xBFFF0026, "VI_ERROR_INV_EVENT"},
+    {0xBFFF0027, "VI_ERROR_INV_MECH"},
+    {0xBFFF0028, "VI_ERROR_HNDLR_NINSTALLED"},
+    {0xBFFF0029, "VI_ERROR_INV_HNDLR_REF"},
+    {0xBFFF002A, "VI_ERROR_INV_CONTEXT"},
+    {0xBFFF002F, "VI_ERROR_NENABLED"},
+    {0xBFFF0030, "VI_ERROR_ABORT"},
+    {0xBFFF003E, "VI_ERROR_IO"},
+    {0xBFFF0071, "VI_ERROR_USER_BUF"},
+    {0xBFFF0079, "VI_ERROR_INV_PROT"},
+    {0xBFFF00A6, "VI_ERROR_CONN_LOST"},
+};
+
+// Known error codes that have no name in the program's table.
+bool HasEmptyName(uint32_t code) {
+    static constexpr uint32_t kSingles[] = {0x3F, 0x41, 0x42, 0x46, 0x4A, 0x4E, 0x51, 0x52, 0x54, 0x55,
+                                            0x57, 0x59, 0x5F, 0x60, 0x61, 0x67, 0x68, 0x6A, 0x6B, 0x6C,
+                                            0x6E, 0x70, 0x72, 0x76, 0x78, 0x7B, 0x80, 0x81, 0x83, 0x91};
+    if ((code & 0xFFFF0000u) != 0xBFFF0000u) return false;
+    const uint32_t low = code & 0xFFFFu;
+    if (low >= 0x34 && low <= 0x3D) return true;
+    if (low >= 0x9C && low <= 0xA5) return true;
+    return std::find(std::begin(kSingles), std::end(kSingles), low) != std::end(kSingles);
+}
+
+// Reads into `bytes` (at most `capacity`); returns the status and fills `got`.
+ViStatus ReadInto(cProgramState& state, uint8_t* bytes, uint32_t capacity, uint32_t* got) {
+    *got = 0;
+    if (!state.Visa) return VI_ERROR_INV_OBJECT;
+    const ViStatus s = state.Visa->viRead(state.VisaSession, bytes, capacity, got);
+    *got = std::min(*got, capacity);  // a library that reports more than it was given room for
+    return s;
+}
+
+void Checked(ViStatus status) {
+    try {
+        CheckVisaStatus(status);
+    } catch (const AppError& e) {
+        ReportPlain(e.description);
+    }
+}
+
+}  // namespace
+
+bool GetVisaErrorName(ViStatus status, QString& name) {
+    const auto code = static_cast<uint32_t>(status);
+    for (const auto& e : kNamedErrors) {
+        if (e.code == code) {
+            name = QLatin1String(e.name);
+            return status < 0;
+        }
+    }
+    if (HasEmptyName(code)) name.clear();
+    return status < 0;
+}
+
+bool CheckVisaStatus(ViStatus status) {
+    if (status == VI_SUCCESS || status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT) return true;
+    QString name;
+    GetVisaErrorName(status, name);
+    throw AppError(kVisaErrorNumber, name, QStringLiteral("VISA"));
+}
+
+void VisaWrite(cProgramState& state, const QString& command) {
+    if (state.VisaSession == 0) return;
+    const QByteArray bytes = command.toLatin1();
+    uint32_t written = 0;
+    const ViStatus s = state.Visa ? state.Visa->viWrite(state.VisaSession,
+                                                        reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                                        static_cast<uint32_t>(bytes.size()), &written)
+                                  : VI_ERROR_INV_OBJECT;
+    Checked(s);
+}
+
+void VisaRead(cProgramState& state, QString& buffer, int32_t count) {
+    if (state.VisaSession == 0) return;
+    // Clamped to the buffer: a reply longer than the buffer is cut there.
+    const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
+    std::vector<uint8_t> bytes(capacity);
+    uint32_t got = 0;
+    const ViStatus s = ReadInto(state, bytes.data(), capacity, &got);
+    for (uint32_t i = 0; i < got; ++i)
+        buffer[i] = QChar(static_cast<char16_t>(bytes[i]));
+    Checked(s);
+}
+
+void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count) {
+    if (state.VisaSession == 0) return;
+    // Clamped to the buffer, as above.
+    const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
+    uint32_t got = 0;
+    const ViStatus s = ReadInto(state, reinterpret_cast<uint8_t*>(buffer.data()), capacity, &got);
+    Checked(s);
+}
+
+}  // namespace tarvex

@@ -1,0 +1,39 @@
+#pragma once
+// Checked writes and reads on the receiver session. Neither ever raises to
+// its caller: a failure goes to the error sink and the caller carries on.
+// With no session open (VisaSession 0) both do nothing.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+#include "receiver/visa/VisaTypes.h"
+
+namespace tarvex {
+
+class cProgramState;
+
+// Writes the command's bytes (one byte per character, Latin-1), no terminator.
+void VisaWrite(cProgramState& state, const QString& command);
+
+// Reads up to `count` bytes over the start of `buffer`, one character per
+// byte; the rest of the buffer keeps its preset text. The number of bytes
+// received is not kept. `count` is clamped to the buffer's length: a longer
+// reply is cut there, never written past it.
+void VisaRead(cProgramState& state, QString& buffer, int32_t count);
+void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count);
+
+// True for success (0, terminator read, count read). Any other status raises
+// AppError kVisaErrorNumber with the VISA error name as its description.
+bool CheckVisaStatus(ViStatus status);
+
+// True when `status` is an error (negative). Sets `name` for the codes the
+// program knows by name, to the empty text for the known codes without a
+// name, and leaves it unchanged otherwise.
+bool GetVisaErrorName(ViStatus status, QString& name);
+
+// A reply buffer preset to `count` blanks.
+inline QString Blanks(int32_t count) {
+    return QString(count > 0 ? count : 0, QLatin1Char(' '));
+}
+
+}  // namespace tarvex

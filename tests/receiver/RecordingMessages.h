@@ -1,0 +1,36 @@
+#pragma once
+// Message boxes written down instead of shown.
+#include <string>
+#include <vector>
+
+#include "shell/UserInterface.h"
+
+namespace tarvex::test {
+
+class RecordingMessages : public IMessages {
+public:
+    struct Shown {
+        std::string text;
+        int32_t style;
+        std::string title;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& s : shown)
+            out.push_back(s.text);
+        return out;
+    }
+    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
+        shown.push_back({text.toStdString(), style, title.toStdString()});
+        return kResultOk;
+    }
+    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
+        return {};
+    }
+};
+
+}  // namespace tarvex::test
