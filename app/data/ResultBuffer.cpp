@@ -43,7 +43,8 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     const double decimation = std::trunc(samples / width);
     m_lngDecimation = decimation >= 1 ? static_cast<int32_t>(std::min(decimation, 2147483647.0)) : 1;
 
-    const QDir temp(m_state.TempFolder);
+    // Never the working folder: without a temporary folder set, the system's.
+    const QDir temp(m_state.TempFolder.isEmpty() ? QDir::tempPath() : m_state.TempFolder);
     const QString suffix = channel >= 0 ? QStringLiteral("_%1.txt").arg(channel) : QStringLiteral(".txt");
     m_PKPath = temp.filePath(QStringLiteral("PKValues") + suffix);
     m_QPPath = temp.filePath(QStringLiteral("QPValues") + suffix);
