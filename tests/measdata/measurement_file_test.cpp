@@ -1,0 +1,316 @@
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "../support/CommaLocale.h"
+#include "MeasDataFixture.h"
+#include "data/MeasurementFile.h"
+#include "data/ResultBuffer.h"
+
+namespace tarvex::test {
+namespace {
+
+class MeasurementFileTest : public MeasDataTest {
+protected:
+    // Channel 1 with a small, fully known measurement.
+    void FillChannel1() {
+        cMeasSettings& s = state->g_MeasSettings;
+        s.m_strRH_CompanyName = "Lab\r\nNorth";  // a two-line company text
+        s.m_strRH_DeviceName = "Fridge X";
+        s.m_strRH_Operator = "J. Doe";
+        s.m_strRH_OpCond = "cooling";
+        s.GetChannelMeasSetting(1).Limit_dBuV = 66.25;
+        s.MCM = true;
+        s.SetExactMeasTime_us(491.699);
+        state->MeasStartText = "13.12.2024 10:22:05";
+        state->ElapsedSeconds = 3725;
+        cResultBuffer& b = Buffer();
+        for (float v : {45.3f, -1.5f, 0.0f, 12345678.0f, 0.000012f})
+            b.AppendPK(v);
+        for (float v : {40.0f, 41.25f})
+            b.AppendQP(v);
+        b.AddClick(2, 15000, 30, 100, 0);
+        b.AddClick(0, 100, 5, 0, 0);  // stored as 10
+        cTestResults& r = b.m_TestResults;
+        r.m_dbl_Lq = -0.04;
+        r.m_blnRule600Used = true;
+        r.m_lngNumFridgeRules = 2;
+        r.m_lng_Clicks10ms = 7;
+        r.m_lng_Clicks10_20ms = 1;
+        r.m_lng_Clicks20ms = 2;
+        r.m_lngClicksLqNumber = 3;
+        r.m_dblClicksLqPrcnt = 12.5;
+        r.m_lng_ContDist = 1;
+        r.m_dbl_ClickRate = 0.125;
+        r.m_eTestStatus = kStatusFailed;
+    }
+    void Save(const QString& path) {
+        messages.savePath = path;
+        Buffer().SaveMeasurement(messages, wait);
+    }
+    // Loads `path` into channel 1 of a fresh program state.
+    void LoadFresh(const QString& path) {
+        state = NewState();
+        tmp.CopyFrom(state->g_MeasSettings);
+        messages.openPath = path;
+        Buffer().LoadMeasurement(messages, wait, tmp);
+    }
+    std::vector<float> PK() {
+        const SampleView v = Buffer().MapPK();
+        return {v.begin(), v.end()};
+    }
+    std::vector<float> QP() {
+        const SampleView v = Buffer().MapQP();
+        return {v.begin(), v.end()};
+    }
+    QString Data(const char* name) { return QString(TARVEX_TEST_DATA_DIR) + "/" + name; }
+    cMeasSettings tmp;
+};
+
+TEST_F(MeasurementFileTest, SavedFileMatchesTheExpectedLinesEvenUnderADecimalCommaLocale) {
+    const bool comma = UseDecimalCommaLocale();
+    FillChannel1();
+    Save(PathIn("ch1.txt"));
+    RestoreCLocale();
+    if (!comma) std::fprintf(stderr, "note: no decimal-comma locale on this machine\n");
+    EXPECT_EQ(ReadAll(PathIn("ch1.txt")), ReadAll(Data("measdata_saved.txt")));
+    EXPECT_EQ(messages.dialogs.at(0), "Choose a path for saving measurement|Channel 1 Results");
+    EXPECT_EQ(Buffer().ResultName(), PathIn("ch1.txt"));
+    EXPECT_FALSE(wait.visible);
+    EXPECT_EQ(wait.message, "Saving results...");
+    EXPECT_TRUE(reports.empty());
+    // Both sample files are rewound afterwards.
+    EXPECT_EQ(Buffer().ReadPK(), 45.3f);
+}
+
+TEST_F(MeasurementFileTest, RoundTripKeepsSamplesDisturbancesAndSetsTheSettings) {
+    FillChannel1();
+    cResultBuffer& b = Buffer();
+    // Enough samples to cross several event intervals' worth of lines.
+    std::vector<float> pk, qp;
+    for (int i = 0; i < 30000; ++i) {
+        pk.push_back(static_cast<float>(std::sin(i * 0.001) * 80.0 + 1e-3 * i));
+        qp.push_back(static_cast<float>(std::exp((i % 50) - 25.0)));
+        b.AppendPK(pk.back());
+        b.AppendQP(qp.back());
+    }
+    const std::vector<float> savedPk = PK(), savedQp = QP();
+    Save(PathIn("round.txt"));
+
+    LoadFresh(PathIn("round.txt"));
+    ASSERT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    const std::vector<float> loadedPk = PK(), loadedQp = QP();
+    ASSERT_EQ(loadedPk.size(), savedPk.size());
+    ASSERT_EQ(loadedQp.size(), savedQp.size());
+    auto seven = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v));
+        return std::strtof(buf, nullptr);
+    };
+    for (std::size_t i = 0; i < savedPk.size(); ++i)
+        ASSERT_EQ(loadedPk[i], seven(savedPk[i])) << i;
+    for (std::size_t i = 0; i < savedQp.size(); ++i)
+        ASSERT_EQ(loadedQp[i], seven(savedQp[i])) << i;
+
+    cResultBuffer& l = Buffer();
+    EXPECT_EQ(l.intClickPosCnt(), 2);
+    EXPECT_EQ(l.bytClickType(0), 2);
+    EXPECT_EQ(l.lngClickPos(0), 15000);
+    EXPECT_EQ(l.lngClickPos(1), 10);
+    EXPECT_EQ(l.DurationOfClick(0), 0) << "no durations of an earlier evaluation";
+
+    const cReportFacts& f = l.m_ReportFacts;
+    EXPECT_EQ(f.Company_name, "Lab North");
+    EXPECT_EQ(f.comment, "");
+    EXPECT_EQ(f.Limit, "66.2 [dBuV]");
+    EXPECT_EQ(f.lblClicks_, "10");
+    EXPECT_EQ(f.lblClicksGreateLqPC_, "( 12.5% )");
+    EXPECT_EQ(f.Result, "FAILED");
+    EXPECT_FALSE(f.ResultPassed);
+    EXPECT_EQ(state->MeasStartText, "13.12.2024 10:22:05");
+
+    // Sample period and duration go into both settings objects.
+    const cMeasSettings& g = state->g_MeasSettings;
+    EXPECT_TRUE(g.m_blnUseAlterAnalMeasTime);
+    EXPECT_DOUBLE_EQ(g.ExactMeasTime_us(), 491.699);
+    EXPECT_TRUE(tmp.m_blnUseAlterAnalMeasTime);
+    EXPECT_DOUBLE_EQ(tmp.AlterAnalysisMeasTime_us(), 491.699);
+    EXPECT_EQ(state->ElapsedSeconds, 3725);
+    EXPECT_EQ(g.GetMeasDuration_s(), 3725);
+    EXPECT_EQ(l.m_TestResults.m_blnValid, false);
+    EXPECT_EQ(wait.message, "Loading results...");
+    EXPECT_FALSE(wait.visible);
+    EXPECT_EQ(messages.shown.at(0).text,
+              "Warning! If a measurement is loaded, the current measurement Data will be lost !\r\n"
+              "Continue loading results for channel 1?");
+    EXPECT_EQ(state->LastLoadFolder, env.Path() + "/");
+    EXPECT_EQ(l.ReadPK(), loadedPk[0]) << "rewound after loading";
+}
+
+TEST_F(MeasurementFileTest, DecimalCommaFileWithoutCountLoads) {
+    LoadFresh(Data("measdata_comma.txt"));
+    EXPECT_TRUE(reports.empty());
+    EXPECT_DOUBLE_EQ(state->g_MeasSettings.ExactMeasTime_us(), 491.699);
+    EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 47.0f}));
+    EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f}));
+    // Extra lines in the disturbance section: ";" then the skipped sign place.
+    cResultBuffer& b = Buffer();
+    ASSERT_EQ(b.intClickPosCnt(), 2);
+    EXPECT_EQ(b.lngClickPos(0), 15000);
+    EXPECT_EQ(b.lngClickPos(1), 5000);
+    EXPECT_EQ(b.bytClickType(1), 3);
+    EXPECT_EQ(b.m_ReportFacts.Result, "PASSED");
+    EXPECT_TRUE(b.m_ReportFacts.ResultPassed);
+}
+
+TEST_F(MeasurementFileTest, FileThatFailsTheCheckChangesNothing) {
+    const QByteArray good = ReadAll(Data("measdata_saved.txt"));
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray noPk = good;
+    noPk.replace("PK-VALUES", "PK VALUES");
+    QByteArray noDevice = good;
+    noDevice.replace("DEVICE NAME :", "DEVICE :");
+    const std::vector<Case> cases = {
+        {"letter case of the first line", QByteArray(good).replace("REPORT FACTS", "Report Facts")},
+        {"27 hyphens", QByteArray(good).replace("----------------------------\r\nCOMPANY",
+                                                "---------------------------\r\nCOMPANY")},
+        {"no PK-VALUES", noPk},
+        {"a label missing", noDevice},
+        {"truncated header", good.left(200)},
+        {"empty", QByteArray()},
+        {"binary", QByteArray("\x00\xff\r\n\x00", 5)},
+    };
+    cResultBuffer& b = Buffer();
+    b.AppendPK(1);
+    b.AppendPK(2);
+    state->g_MeasSettings.Duration_h = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(PathIn("bad.txt"), c.bytes);
+        messages = ScriptedMessages{};
+        messages.openPath = PathIn("bad.txt");
+        tmp.CopyFrom(state->g_MeasSettings);
+        b.LoadMeasurement(messages, wait, tmp);
+        ASSERT_EQ(messages.shown.size(), 2u);
+        EXPECT_EQ(messages.shown[1].text, "Incorrect File Type!");
+        EXPECT_EQ(b.PKFileLength(), 8);
+        EXPECT_EQ(b.m_lngPKTraceIndex, 0);
+        EXPECT_FALSE(state->g_MeasSettings.m_blnUseAlterAnalMeasTime);
+        EXPECT_EQ(state->g_MeasSettings.Duration_h, 1);
+        EXPECT_FALSE(b.m_ReportFacts.Loaded);
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(MeasurementFileTest, CancelsAndTheOverwriteQuestion) {
+    FillChannel1();
+    // Cancelled dialogs and a declined load do nothing.
+    messages.savePath.reset();
+    Buffer().SaveMeasurement(messages, wait);
+    messages.answers = {kResultCancel};
+    messages.openPath = Data("measdata_comma.txt");
+    Buffer().LoadMeasurement(messages, wait, tmp);
+    EXPECT_TRUE(messages.dialogs.size() == 1u) << "no open dialog after Cancel";
+    EXPECT_EQ(Buffer().PKFileLength(), 20);
+
+    WriteAll(PathIn("exists.txt"), "keep");
+    messages.answers = {kResultCancel};
+    Save(PathIn("exists.txt"));
+    EXPECT_EQ(ReadAll(PathIn("exists.txt")), "keep");
+    EXPECT_EQ(messages.shown.back().text, "File already exists. Overwrite?");
+    EXPECT_EQ(messages.shown.back().title, "Overwrite?");
+    EXPECT_EQ(messages.shown.back().style, kMsgOkCancel | kMsgExclamation);
+    messages.answers = {kResultOk};
+    Save(PathIn("exists.txt"));
+    EXPECT_TRUE(ReadAll(PathIn("exists.txt")).startsWith("REPORT FACTS\r\n"));
+}
+
+TEST_F(MeasurementFileTest, AbortedSaveStillPassesTheCheck) {
+    FillChannel1();
+    wait.abortOnShow = true;
+    Save(PathIn("aborted.txt"));
+    EXPECT_TRUE(
+        ReadAll(PathIn("aborted.txt")).endsWith("PK-VALUES\r\n 5 \r\n----------------------------\r\n"));
+    const MeasurementFileInfo info = InspectMeasurementFile(PathIn("aborted.txt"));
+    EXPECT_TRUE(info.typeOk);
+    EXPECT_EQ(info.pkSamples, 0);
+    EXPECT_EQ(info.expectedCount, 5);
+}
+
+TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
+    QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
+    bytes.replace("DURATION : 0:00:02", "DURATION : 5:00:00");
+    bytes.replace("MEASTIME : 491,699 [us]", "MEASTIME : 0 [us]");
+    bytes.replace(" 47 \r\n", " nan \r\n 1e999 \r\n - \r\n" + QByteArray(3 << 20, '7') + "\r\n 1,5e1 \r\n");
+    WriteAll(PathIn("odd.txt"), bytes);
+    LoadFresh(PathIn("odd.txt"));
+    // nan, "-" and unconvertible lines count as samples of 0.
+    EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 0, 0, 0, 0, 15}));
+    EXPECT_EQ(QP().size(), 2u);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].title, "Error in time declaration");
+    EXPECT_EQ(state->g_MeasSettings.GetMeasDuration_s(), 14400);
+    EXPECT_FALSE(state->g_MeasSettings.m_blnUseAlterAnalMeasTime) << "a period of 0 is not taken";
+    EXPECT_EQ(reports.size(), 3u);  // the period, the first bad line and the summary
+}
+
+TEST_F(MeasurementFileTest, SaveAndLoadAllChannels) {
+    for (int n = 1; n <= 4; ++n)
+        Buffer(n).AppendPK(static_cast<float>(n));
+    messages.savePath = PathIn("all.txt");
+    messages.answers = {kResultOk, kResultOk, kResultOk};
+    SaveAllChannels(*state, messages, wait);
+    EXPECT_EQ(messages.dialogs.size(), 4u);
+    EXPECT_EQ(messages.dialogs[3], "Choose a path for saving measurement|Channel 4 Results");
+
+    cMeasSettings t;
+    t.CopyFrom(state->g_MeasSettings);
+    messages.openPath = PathIn("all.txt");
+    LoadAllChannels(*state, messages, wait, t);
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(Buffer(n).MapPK()[0], 4.0f) << n;
+}
+
+TEST(PrintNumber, WritesSevenSignificantDigitsBetweenBlanks) {
+    struct Row {
+        float v;
+        const char* text;
+    };
+    const Row rows[] = {{45.3f, " 45.3 "},  {-0.5f, "-0.5 "},          {0.0f, " 0 "},
+                        {-0.0f, " 0 "},     {1234567.0f, " 1234567 "}, {12345678.0f, " 1.234568e+07 "},
+                        {1e-5f, " 1e-05 "}, {99.999999f, " 100 "},     {0.1f, " 0.1 "}};
+    for (const Row& r : rows) {
+        std::string s;
+        AppendPrintNumber(s, r.v);
+        EXPECT_EQ(s, r.text);
+    }
+    std::string s;
+    AppendPrintNumber(s, int64_t{28800000});
+    EXPECT_EQ(s, " 28800000 ");
+}
+
+TEST(LeadingValue, ReadsTheLeadingNumberWithPointOrComma) {
+    struct Row {
+        const char* text;
+        double v;
+        bool ok;
+    };
+    const Row rows[] = {{" 45,3 ", 45.3, true}, {"-2.5", -2.5, true},   {" 1.5e+02 ", 150, true},
+                        {"abc", 0, true},       {" - ", 0, true},       {"nan", 0, true},
+                        {"inf", 0, true},       {"1e999", 0, false},    {"1e-999", 0, true},
+                        {"4e38", 0, false},     {"12,5,7", 12.5, true}, {"+3", 3, true},
+                        {"0x1p3", 0, true},     {"", 0, true}};
+    for (const Row& r : rows) {
+        bool ok = true;
+        EXPECT_EQ(LeadingValue(r.text, ok), r.v) << r.text;
+        EXPECT_EQ(ok, r.ok) << r.text;
+    }
+}
+
+}  // namespace
+}  // namespace tarvex::test
