@@ -23,6 +23,8 @@ struct Subcommand {
 
 // Every subcommand file defines one of these; main.cpp lists them.
 Subcommand AddSettingsCommand(CLI::App& root);
+Subcommand AddInfoCommand(CLI::App& root);
+Subcommand AddAnalyseCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

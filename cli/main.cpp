@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
         AddSettingsCommand(app),
+        AddInfoCommand(app),
+        AddAnalyseCommand(app),
     };
     try {
         app.parse(argc, argv);

@@ -1,0 +1,81 @@
+// `tarvex-cli info`: report facts and sample counts of measurement files,
+// read without loading them (no temporary files, no settings touched).
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "CliCommon.h"
+#include "data/MeasurementFile.h"
+#include "shell/MainModule.h"
+#include "shell/Numbers.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct InfoOptions {
+    bool json = false;
+    std::vector<std::string> files;
+};
+
+nlohmann::ordered_json ToJson(const std::string& file, const MeasurementFileInfo& info) {
+    nlohmann::ordered_json facts = nlohmann::ordered_json::object();
+    for (const auto& [label, text] : info.facts.Lines)
+        facts[label.toStdString()] = text.toStdString();
+    return {{"file", file},
+            {"pk_samples", info.pkSamples},
+            {"qp_samples", info.qpSamples},
+            {"meastime_us", info.measTime_us},
+            {"duration_s", info.duration_s},
+            {"disturbances", info.disturbances},
+            {"facts", facts}};
+}
+
+void PrintText(const std::string& file, const MeasurementFileInfo& info) {
+    std::printf("%s\n", file.c_str());
+    std::printf("  PK samples     %lld\n", static_cast<long long>(info.pkSamples));
+    std::printf("  QP samples     %lld\n", static_cast<long long>(info.qpSamples));
+    std::printf("  Sample period  %s us\n", qPrintable(FormatShortest(info.measTime_us)));
+    std::printf("  Duration       %s (%d s)\n", qPrintable(FormatDuration(info.duration_s)), info.duration_s);
+    std::printf("  Disturbances   %d\n", info.disturbances);
+    for (const auto& [label, text] : info.facts.Lines) {
+        std::printf("  %s: %s\n", qPrintable(label), qPrintable(text));
+    }
+}
+
+}  // namespace
+
+Subcommand AddInfoCommand(CLI::App& root) {
+    auto opts = std::make_shared<InfoOptions>();
+    CLI::App* cmd =
+        root.add_subcommand("info", "Print the report facts and sample counts of measurement files");
+    cmd->add_flag("--json", opts->json, "Print one JSON object {\"files\": [...]}");
+    cmd->add_option("files", opts->files, "Measurement files (*.txt)")->required();
+    return {
+        cmd, [opts]() {
+            int status = kExitOk;
+            nlohmann::ordered_json files = nlohmann::ordered_json::array();
+            for (const std::string& file : opts->files) {
+                const MeasurementFileInfo info = InspectMeasurementFile(Q(file));
+                if (!info.typeOk) {
+                    // A file that cannot be read or fails the type check.
+                    std::fprintf(stderr, "tarvex-cli info: %s: %s\n", file.c_str(), qPrintable(info.error));
+                    if (opts->json) files.push_back({{"file", file}, {"error", info.error.toStdString()}});
+                    status = kExitUsage;
+                    continue;
+                }
+                if (!info.error.isEmpty()) {
+                    std::fprintf(stderr, "tarvex-cli info: %s: %s\n", file.c_str(), qPrintable(info.error));
+                    status = kExitUsage;
+                }
+                if (opts->json) {
+                    files.push_back(ToJson(file, info));
+                } else {
+                    PrintText(file, info);
+                }
+            }
+            if (opts->json) std::printf("%s\n", nlohmann::ordered_json{{"files", files}}.dump(2).c_str());
+            return status;
+        }};
+}
+
+}  // namespace tarvex::cli
