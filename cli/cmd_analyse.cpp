@@ -1,0 +1,375 @@
+// `tarvex-cli analyse`: loads one measurement file (one-channel mode) or four
+// (four-channel mode, channels 1 to 4 in the given order), runs the final
+// click analysis on them and prints the results. Limits, margins and the
+// frequency come from the options, not from the files.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "CliCommon.h"
+#include "data/ResultBuffer.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "run/ResultGrid.h"
+#include "shell/ErrorSink.h"
+#include "shell/MainModule.h"
+#include "shell/Numbers.h"
+#include "shell/ProgramState.h"
+#include "shell/UserInterface.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct AnalyseOptions {
+    int edition = 7;
+    std::string limits;
+    std::string margins;
+    double frequency = 150;
+    int nType = 0;
+    double clickRate = 0;
+    bool repetitiveIgniters = false;
+    int maxClicksAboveLq = 0;
+    std::string settingsFile;
+    bool json = false;
+    std::string saveDir;
+    std::vector<std::string> files;
+
+    // Which options were given (they override a settings file).
+    CLI::Option* editionOpt = nullptr;
+    CLI::Option* frequencyOpt = nullptr;
+    CLI::Option* nTypeOpt = nullptr;
+    CLI::Option* clickRateOpt = nullptr;
+    CLI::Option* maxClicksOpt = nullptr;
+};
+
+// A usage or input error: one line on stderr.
+struct CliError {
+    std::string text;
+};
+
+void Fail(const std::string& text) {
+    throw CliError{text};
+}
+
+// "L" or "L1,L2,..." with one value per channel.
+std::vector<double> ParseList(const std::string& text, int32_t channels, const char* what) {
+    std::vector<double> values;
+    for (const QString& item : Q(text).split(QLatin1Char(','))) {
+        const std::optional<double> v = ToDoubleStrict(item);
+        if (!v || !std::isfinite(*v)) Fail(std::string("--") + what + ": \"" + item.toStdString() + "\" is not a number");
+        values.push_back(*v);
+    }
+    if (values.size() == 1) values.resize(static_cast<size_t>(channels), values[0]);
+    if (static_cast<int32_t>(values.size()) != channels) {
+        Fail(std::string("--") + what + " needs one value or one per channel (" + std::to_string(channels) + ")");
+    }
+    return values;
+}
+
+// Messages of the loader and the saver: questions answered with OK, texts kept
+// for the error line instead of being printed.
+class QuietMessages : public ConsoleMessages {
+public:
+    QuietMessages() {
+        quiet = true;
+        answerToQuestions = kResultOk;
+    }
+    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
+        shown.push_back(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        return ConsoleMessages::MsgBox(text, style, title);
+    }
+    std::vector<QString> shown;
+};
+
+// The settings the analysis starts from: the defaults, or a settings file in
+// the store's format, then the options.
+void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourChannels) {
+    cMeasSettings& s = state.g_MeasSettings;
+    s.MCM_av = fourChannels;
+    s.MCM = fourChannels;
+    if (!o.settingsFile.empty()) {
+        const QString path = Q(o.settingsFile);
+        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) Fail(o.settingsFile + ": cannot be read");
+        // The store reads $XDG_CONFIG_HOME/Norvik/Tarvex.ini: point it at a copy.
+        static QTemporaryDir config;
+        QDir(config.path()).mkpath(QStringLiteral("Norvik"));
+        const QString ini = config.path() + QStringLiteral("/Norvik/Tarvex.ini");
+        QFile::remove(ini);
+        if (!QFile::copy(path, ini)) Fail(o.settingsFile + ": cannot be read");
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        s.DeSerializeMeasSettings();
+        s.MCM_av = fourChannels;
+        s.MCM = fourChannels;
+    } else {
+        s.SetToDefault();
+        s.m_FDType = 2;
+    }
+    // The channel list follows the number of files.
+    const int32_t wanted = fourChannels ? 4 : 1;
+    while (s.ChannelCount() > wanted) s.ChannelSettings.pop_back();
+    while (s.ChannelCount() < wanted) {
+        const int32_t n = s.ChannelCount() + 1;
+        const ChannelDefault d = DefaultChannel(n, s.m_blnDenanLaw);
+        auto ch = std::make_unique<cChannelMeasSettings>();
+        ch->lngIndex = n;
+        ch->SetFrequency_kHz(d.frequency_kHz);
+        ch->SetColor(d.color);
+        ch->Limit_dBuV = d.limit_dBuV;
+        s.ChannelSettings.push_back(std::move(ch));
+    }
+}
+
+void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
+    const bool fourChannels = s.ChannelCount() == 4;
+    auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
+    if (given(o.editionOpt)) s.m_FDType = o.edition == 5 ? 1 : (o.edition == 6 ? 0 : 2);
+    s.m_Interpretation = s.m_FDType == 2 ? 1 : 2;
+    if (given(o.nTypeOpt)) s.N_Type = o.nType;
+    if (given(o.clickRateOpt)) s.SetdblUserDefinedClickRate(o.clickRate);
+    if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;
+    if (o.repetitiveIgniters || !fromFile) s.m_blnRepetitiveIgniters = o.repetitiveIgniters;
+    if (!o.limits.empty()) {
+        const std::vector<double> v = ParseList(o.limits, s.ChannelCount(), "limit");
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).Limit_dBuV = v[n - 1];
+    }
+    if (!o.margins.empty()) {
+        const std::vector<double> v = ParseList(o.margins, s.ChannelCount(), "margin");
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).dblPkMargin = v[n - 1];
+    } else if (!fromFile) {
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).dblPkMargin = 0;
+    }
+    if (!fourChannels && given(o.frequencyOpt)) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
+    // Every channel given a file is analysed.
+    for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).blnActive = true;
+}
+
+// The upper-quartile figure is the maximum allowed number of clicks above Lq
+// rather than a percentage in these cases (as the report labels it).
+bool FigureIsMaximum(const cMeasSettings& s, int32_t n) {
+    if (s.m_Interpretation != 2) return false;
+    return n > 2 || (!s.MCM && s.N_Type != 0) || (!s.MCM && s.GetChannelMeasSetting(1).Frequency_kHz() > 500);
+}
+
+nlohmann::json ChannelJson(const cResultBuffer& b, int32_t n) {
+    const cTestResults& t = b.m_TestResults;
+    nlohmann::json route = nlohmann::json::array();
+    const auto& flags = t.GetEvalRoute();
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if (flags[i]) route.push_back(i);
+    }
+    nlohmann::json disturbances = nlohmann::json::array();
+    for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
+        disturbances.push_back({{"type", b.bytClickType(i)},
+                                {"start", b.lngClickPos(i)},
+                                {"rule", b.UsedRule(i)},
+                                {"duration_ms", static_cast<double>(b.DurationOfClick(i))},
+                                {"separation_ms", static_cast<double>(b.DurationOfSeparation(i))}});
+    }
+    return {{"channel", n},
+            {"samples", b.PKFileLength() / 4},
+            {"clicks_10ms", t.m_lng_Clicks10ms},
+            {"clicks_10_20ms", t.m_lng_Clicks10_20ms},
+            {"clicks_20ms", t.m_lng_Clicks20ms},
+            {"cont_dist", t.m_lng_ContDist},
+            {"click_rate", t.m_dbl_ClickRate},
+            {"lq", t.m_dbl_Lq},
+            {"clicks_above_lq", t.m_lngClicksLqNumber},
+            {"upper_quartile", t.m_dblClicksLqPrcnt},
+            {"rule600_used", t.m_blnRule600Used},
+            {"fridge_pairs", t.m_lngNumFridgeRules},
+            {"longest_click_ms", t.m_dblLongestDurationOfClick},
+            {"shortest_separation_ms", t.m_dblShortestDurationOfSeparation},
+            {"status", t.GetStatusString().toStdString()},
+            {"route", route},
+            {"disturbances", disturbances}};
+}
+
+void PrintTable(const cProgramState& state, const std::vector<std::string>& files) {
+    const cMeasSettings& s = state.g_MeasSettings;
+    static const char* editions[] = {"Ed. 6 (2016)", "Ed. 5 (2005)", "Ed. 7 (2020)"};
+    std::printf("CISPR 14-1 %s, %s, sample period %s us, duration %s\n",
+                s.m_FDType >= 0 && s.m_FDType <= 2 ? editions[s.m_FDType] : "?",
+                s.MCM ? "four channels" : "one channel", qPrintable(FormatShortest(s.ExactMeasTime_us())),
+                qPrintable(FormatDuration(state.ElapsedSeconds)));
+    const char* shortLabel = s.m_FDType == 1 ? "Clicks < 10 ms" : "Clicks <= 10 ms";
+    for (int32_t n = 1; n <= s.ChannelCount(); ++n) {
+        const cResultBuffer& b = *state.g_ResultBuffer[n];
+        const cTestResults& t = b.m_TestResults;
+        const cChannelMeasSettings& ch = s.GetChannelMeasSetting(n);
+        std::printf("\nChannel %d  %s  (%s)\n", n, qPrintable(ch.Frequency_String()), files[n - 1].c_str());
+        std::printf("  %-28s %d\n", "Samples", b.PKFileLength() / 4);
+        std::printf("  %-28s %s dBuV, PK margin %s dB\n", "Limit L", qPrintable(FormatShortest(ch.Limit_dBuV)),
+                    qPrintable(FormatShortest(ch.dblPkMargin)));
+        std::printf("  %-28s %d\n", shortLabel, t.m_lng_Clicks10ms);
+        std::printf("  %-28s %d\n", "Clicks > 10 ms, <= 20 ms", t.m_lng_Clicks10_20ms);
+        std::printf("  %-28s %d\n", "Clicks > 20 ms", t.m_lng_Clicks20ms);
+        std::printf("  %-28s %d\n", "Continuous disturbances", t.m_lng_ContDist);
+        std::printf("  %-28s %s /min\n", "Click rate N", qPrintable(FormatFixed(t.m_dbl_ClickRate, 2)));
+        std::printf("  %-28s %s dBuV\n", "Lq", qPrintable(FormatFixed(t.m_dbl_Lq, 1)));
+        std::printf("  %-28s %d\n", "Clicks > Lq", t.m_lngClicksLqNumber);
+        if (FigureIsMaximum(s, n)) {
+            std::printf("  %-28s %s\n", "Max. allowed clicks > Lq", qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
+        } else {
+            std::printf("  %-28s %s %%\n", "Clicks > Lq (upper quartile)",
+                        qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
+        }
+        if (s.m_blnRepetitiveIgniters) {
+            std::printf("  %-28s longest click %s ms, shortest separation %s ms\n", "Repetitive igniters",
+                        qPrintable(FormatFixed(t.m_dblLongestDurationOfClick, 1)),
+                        qPrintable(FormatFixed(t.m_dblShortestDurationOfSeparation, 1)));
+        } else {
+            std::printf("  %-28s %s\n", "600 ms rule used", t.m_blnRule600Used ? "yes" : "no");
+            std::printf("  %-28s %d\n", "Refrigerator pairs", t.m_lngNumFridgeRules);
+        }
+        std::printf("  %-28s %d\n", "Disturbances stored", b.intClickPosCnt());
+        QString route;
+        const auto& flags = t.GetEvalRoute();
+        for (size_t i = 0; i < flags.size(); ++i) {
+            if (flags[i]) route += (route.isEmpty() ? QString() : QStringLiteral(" ")) + QString::number(i);
+        }
+        std::printf("  %-28s %s\n", "Route", qPrintable(route));
+        std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
+    }
+}
+
+int Run(const AnalyseOptions& o) {
+    const int32_t count = static_cast<int32_t>(o.files.size());
+    if (count != 1 && count != 4) {
+        Fail("give one measurement file (one channel) or four (channels 1 to 4), not " + std::to_string(count));
+    }
+    const bool four = count == 4;
+    for (const std::string& f : o.files) {
+        const QFileInfo info(Q(f));
+        if (!info.isFile() || !info.isReadable()) Fail(f + ": cannot be read");
+    }
+    QString saveDir;
+    if (!o.saveDir.empty()) {
+        saveDir = QDir(Q(o.saveDir)).absolutePath();
+        if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
+        for (const std::string& f : o.files) {
+            const QFileInfo target(QDir(saveDir).filePath(QFileInfo(Q(f)).fileName()));
+            // Re-saving over an input would replace the measurement being analysed.
+            if (target.exists() && target.canonicalFilePath() == QFileInfo(Q(f)).canonicalFilePath()) {
+                Fail(o.saveDir + ": would overwrite the input file " + f);
+            }
+        }
+    }
+
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+    PrepareSettings(state, o, four);
+    cMeasSettings& s = state.g_MeasSettings;
+    ApplyOptions(s, o, !o.settingsFile.empty());
+
+    state.CreateResultBuffers();
+    for (int32_t n = 1; n <= 4; ++n) {
+        state.g_ResultBuffer[n]->InitBuffer(n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
+    }
+
+    // Loading: the main window's working copy takes the loaded period and
+    // duration and hands them on to the settings, as the panels would.
+    QuietMessages messages;
+    ConsoleWaitWindow wait;
+    cMeasSettings tmp;
+    tmp.CopyFrom(s);
+    std::vector<QString> loadReports;
+    SetReportObserver([&](const ErrorReport& r) { loadReports.push_back(r.text); });
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string& f = o.files[n - 1];
+        messages.shown.clear();
+        loadReports.clear();
+        messages.nextOpenPath = Q(f);
+        cResultBuffer& b = *state.g_ResultBuffer[n];
+        b.m_ReportFacts.Loaded = false;
+        b.LoadMeasurement(messages, wait, tmp);
+        if (!b.m_ReportFacts.Loaded) {
+            QString why = !messages.shown.empty() ? messages.shown.front()
+                          : !loadReports.empty()  ? loadReports.front()
+                                                  : QStringLiteral("cannot be loaded");
+            Fail(f + ": " + why.toStdString());
+        }
+        for (const QString& r : loadReports) {
+            std::fprintf(stderr, "tarvex-cli analyse: %s: %s\n", f.c_str(), qPrintable(r));
+        }
+    }
+    SetReportObserver(nullptr);
+    // Loading copied the working copy into the settings; the options still rule.
+    ApplyOptions(s, o, !o.settingsFile.empty());
+
+    RecordingResultGrid grid;
+    grid.switchingOperations = s.N_Type == 2;
+    AnalysisHooks hooks;
+    hooks.wait = &wait;
+    hooks.grid = &grid;
+    AnalyseAllChannels(state, hooks);
+
+    bool allPassed = true;
+    nlohmann::json channels = nlohmann::json::array();
+    for (int32_t n = 1; n <= count; ++n) {
+        const cResultBuffer& b = *state.g_ResultBuffer[n];
+        if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
+        if (o.json) channels.push_back(ChannelJson(b, n));
+    }
+    if (o.json) {
+        std::printf("%s\n", nlohmann::json{{"channels", channels}}.dump(2).c_str());
+    } else {
+        PrintTable(state, o.files);
+    }
+
+    if (!saveDir.isEmpty()) {
+        for (int32_t n = 1; n <= count; ++n) {
+            const QString target = QDir(saveDir).filePath(QFileInfo(Q(o.files[n - 1])).fileName());
+            messages.shown.clear();
+            messages.nextSavePath = target;
+            QFile::remove(target);
+            state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
+            if (!QFileInfo(target).isFile()) {
+                std::fprintf(stderr, "tarvex-cli analyse: %s: cannot be written\n", qPrintable(target));
+                return kExitUsage;
+            }
+        }
+    }
+    return allPassed ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+Subcommand AddAnalyseCommand(CLI::App& root) {
+    auto o = std::make_shared<AnalyseOptions>();
+    CLI::App* cmd = root.add_subcommand(
+        "analyse", "Run the final click analysis on one measurement file (one channel) or four (four channels)");
+    o->editionOpt = cmd->add_option("--edition", o->edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)")
+                        ->check(CLI::IsMember({5, 6, 7}));
+    cmd->add_option("--limit", o->limits, "Limit L in dBuV: one value for every channel or one per channel");
+    cmd->add_option("--margin", o->margins, "PK margin in dB: one value for every channel or one per channel");
+    o->frequencyOpt =
+        cmd->add_option("--frequency", o->frequency, "Channel 1 frequency in kHz, one-channel mode (default 150)");
+    o->nTypeOpt = cmd->add_option("--n-type", o->nType,
+                                  "How N is determined: 0 measured, 1 entered, 2 from switching operations")
+                      ->check(CLI::Range(0, 2));
+    o->clickRateOpt =
+        cmd->add_option("--click-rate", o->clickRate, "Click rate N per minute for --n-type 1 or 2 (default 0)");
+    cmd->add_flag("--repetitive-igniters", o->repetitiveIgniters, "Evaluate as repetitive igniters");
+    o->maxClicksOpt = cmd->add_option("--max-clicks-above-lq", o->maxClicksAboveLq,
+                                      "Maximum number of clicks above Lq (interpretation 2, default 0)");
+    cmd->add_option("--settings", o->settingsFile, "Start from this settings file (store format); options override it");
+    cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
+    cmd->add_option("--save", o->saveDir, "Also write the analysed measurement files into this folder");
+    cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
+    return {cmd, [o]() {
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    std::fprintf(stderr, "tarvex-cli analyse: %s\n", e.text.c_str());
+                    return kExitUsage;
+                }
+            }};
+}
+
+}  // namespace tarvex::cli
