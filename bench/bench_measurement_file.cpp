@@ -1,0 +1,196 @@
+// Saving, loading and mapping one four-hour channel (28.8 million samples per
+// trace), each against moving the same bytes raw in the same iteration.
+// Counters: op_s (the operation), raw_s (the baseline), x_raw = op_s / raw_s.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "data/MeasurementFile.h"
+#include "data/ResultBuffer.h"
+#include "shell/ProgramState.h"
+#include "shell/UserInterface.h"
+
+namespace {
+
+using namespace tarvex;
+
+// BENCH_SAMPLES overrides the number of samples per trace (for a quick run).
+int64_t SamplesPerTrace() {
+    bool ok = false;
+    const int64_t n = qEnvironmentVariable("BENCH_SAMPLES").toLongLong(&ok);
+    return ok && n > 0 ? n : int64_t{4} * 3600 * 2000;
+}
+
+struct Silent : IMessages {
+    int32_t MsgBox(const QString&, int32_t, const QString&) override { return kResultOk; }
+    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override { return path; }
+    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override { return path; }
+    QString path;
+};
+struct NoWait : IWaitWindow {
+    void Show(const QString&) override {}
+    void SetMessage(const QString&) override {}
+    void SetProgress(int32_t) override {}
+    bool AbortRequested() const override { return false; }
+    void ProcessEvents() override {}
+    void Hide() override {}
+};
+
+// One recorded channel: a noise floor with the odd click, as a receiver gives it.
+struct Recording {
+    Recording() {
+        state.TempFolder = dir.path();
+        state.g_MeasSettings.MCM = true;
+        state.g_MeasSettings.SetToDefault();
+        state.g_MeasSettings.Duration_h = 4;
+        state.CreateResultBuffers();
+        buffer().InitBuffer(1, 150);
+        std::mt19937 rng(1);
+        std::normal_distribution<float> noise(32.0f, 2.5f);
+        const int64_t n = SamplesPerTrace();
+        float qp = 30;
+        for (int64_t k = 0; k < n; ++k) {
+            float pk = noise(rng);
+            if (k % 40000 < 20) pk += 40;  // a click every 20 s
+            qp = std::max(pk - 6.0f, qp * 0.9995f + 0.0005f * pk);
+            buffer().AppendPK(pk);
+            buffer().AppendQP(qp);
+        }
+        file = dir.path() + "/channel1.txt";
+        messages.path = file;
+        buffer().SaveMeasurement(messages, wait);
+        fileBytes = QFile(file).size();
+    }
+    cResultBuffer& buffer() { return *state.g_ResultBuffer[1]; }
+
+    QTemporaryDir dir;
+    cProgramState state;
+    Silent messages;
+    NoWait wait;
+    QString file;
+    int64_t fileBytes = 0;
+};
+
+Recording& Shared() {
+    static Recording r;
+    return r;
+}
+
+double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) * 1e-9; }
+
+// Raw baselines: the same bytes through QFile in 1 MiB blocks.
+double RawWrite(const QString& path, int64_t bytes) {
+    std::vector<char> block(1 << 20, ' ');
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    for (int64_t left = bytes; left > 0; left -= static_cast<int64_t>(block.size())) {
+        f.write(block.data(), std::min<int64_t>(left, static_cast<int64_t>(block.size())));
+    }
+    f.close();
+    return Seconds(t);
+}
+
+double RawRead(const QString& path) {
+    std::vector<char> block(1 << 20);
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    int64_t sum = 0;
+    while (const int64_t got = f.read(block.data(), static_cast<int64_t>(block.size()))) {
+        if (got < 0) break;
+        sum += block[got - 1];
+    }
+    benchmark::DoNotOptimize(sum);
+    return Seconds(t);
+}
+
+void Report(benchmark::State& state, double op, double raw) {
+    state.SetIterationTime(op);
+    state.counters["op_s"] = op;
+    state.counters["raw_s"] = raw;
+    state.counters["x_raw"] = op / raw;
+}
+
+void BM_SaveFourHourChannel(benchmark::State& state) {
+    Recording& r = Shared();
+    const QString out = r.dir.path() + "/saved.txt";
+    for (auto _ : state) {
+        QFile::remove(out);
+        r.messages.path = out;
+        QElapsedTimer t;
+        t.start();
+        r.buffer().SaveMeasurement(r.messages, r.wait);
+        const double op = Seconds(t);
+        const double raw = RawWrite(r.dir.path() + "/raw.bin", QFile(out).size());
+        Report(state, op, raw);
+    }
+    state.counters["file_MB"] = static_cast<double>(r.fileBytes) / 1e6;
+}
+
+void BM_LoadFourHourChannel(benchmark::State& state) {
+    Recording& r = Shared();
+    cMeasSettings tmp;
+    for (auto _ : state) {
+        tmp.CopyFrom(r.state.g_MeasSettings);
+        r.messages.path = r.file;
+        const double raw = RawRead(r.file);
+        QElapsedTimer t;
+        t.start();
+        r.buffer().LoadMeasurement(r.messages, r.wait, tmp);
+        Report(state, Seconds(t), raw);
+    }
+    state.counters["samples"] = static_cast<double>(r.buffer().PKFileLength() / 4);
+}
+
+// The evaluation's whole-trace pass: the mapped view against a raw read of
+// the sample file.
+void BM_MapTraceSum(benchmark::State& state) {
+    Recording& r = Shared();
+    for (auto _ : state) {
+        const double raw = RawRead(r.buffer().PKFilePath());
+        QElapsedTimer t;
+        t.start();
+        const SampleView v = r.buffer().MapPK();
+        double sum = 0;
+        for (const float x : v) sum += x;
+        benchmark::DoNotOptimize(sum);
+        Report(state, Seconds(t), raw);
+    }
+}
+
+// One value at a time through ReadPK, against the same raw read.
+void BM_ReadPKLoop(benchmark::State& state) {
+    Recording& r = Shared();
+    for (auto _ : state) {
+        const double raw = RawRead(r.buffer().PKFilePath());
+        QElapsedTimer t;
+        t.start();
+        cResultBuffer& b = r.buffer();
+        b.SeekPK(1);
+        double sum = 0;
+        for (float x = b.ReadPK(); !b.EndOfPK(); x = b.ReadPK()) sum += x;
+        benchmark::DoNotOptimize(sum);
+        b.SeekPK(1);
+        Report(state, Seconds(t), raw);
+    }
+}
+
+BENCHMARK(BM_SaveFourHourChannel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFourHourChannel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapTraceSum)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPKLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
