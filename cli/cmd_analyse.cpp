@@ -60,12 +60,14 @@ std::vector<double> ParseList(const std::string& text, int32_t channels, const c
     std::vector<double> values;
     for (const QString& item : Q(text).split(QLatin1Char(','))) {
         const std::optional<double> v = ToDoubleStrict(item);
-        if (!v || !std::isfinite(*v)) Fail(std::string("--") + what + ": \"" + item.toStdString() + "\" is not a number");
+        if (!v || !std::isfinite(*v))
+            Fail(std::string("--") + what + ": \"" + item.toStdString() + "\" is not a number");
         values.push_back(*v);
     }
     if (values.size() == 1) values.resize(static_cast<size_t>(channels), values[0]);
     if (static_cast<int32_t>(values.size()) != channels) {
-        Fail(std::string("--") + what + " needs one value or one per channel (" + std::to_string(channels) + ")");
+        Fail(std::string("--") + what + " needs one value or one per channel (" + std::to_string(channels) +
+             ")");
     }
     return values;
 }
@@ -93,7 +95,8 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
     s.MCM = fourChannels;
     if (!o.settingsFile.empty()) {
         const QString path = Q(o.settingsFile);
-        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) Fail(o.settingsFile + ": cannot be read");
+        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
+            Fail(o.settingsFile + ": cannot be read");
         // The store reads $XDG_CONFIG_HOME/Norvik/Tarvex.ini: point it at a copy.
         static QTemporaryDir config;
         QDir(config.path()).mkpath(QStringLiteral("Norvik"));
@@ -110,7 +113,8 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
     }
     // The channel list follows the number of files.
     const int32_t wanted = fourChannels ? 4 : 1;
-    while (s.ChannelCount() > wanted) s.ChannelSettings.pop_back();
+    while (s.ChannelCount() > wanted)
+        s.ChannelSettings.pop_back();
     while (s.ChannelCount() < wanted) {
         const int32_t n = s.ChannelCount() + 1;
         const ChannelDefault d = DefaultChannel(n, s.m_blnDenanLaw);
@@ -134,17 +138,21 @@ void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
     if (o.repetitiveIgniters || !fromFile) s.m_blnRepetitiveIgniters = o.repetitiveIgniters;
     if (!o.limits.empty()) {
         const std::vector<double> v = ParseList(o.limits, s.ChannelCount(), "limit");
-        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).Limit_dBuV = v[n - 1];
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).Limit_dBuV = v[n - 1];
     }
     if (!o.margins.empty()) {
         const std::vector<double> v = ParseList(o.margins, s.ChannelCount(), "margin");
-        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).dblPkMargin = v[n - 1];
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).dblPkMargin = v[n - 1];
     } else if (!fromFile) {
-        for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).dblPkMargin = 0;
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).dblPkMargin = 0;
     }
     if (!fourChannels && given(o.frequencyOpt)) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
     // Every channel given a file is analysed.
-    for (int32_t n = 1; n <= s.ChannelCount(); ++n) s.GetChannelMeasSetting(n).blnActive = true;
+    for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+        s.GetChannelMeasSetting(n).blnActive = true;
 }
 
 // The upper-quartile figure is the maximum allowed number of clicks above Lq
@@ -154,14 +162,14 @@ bool FigureIsMaximum(const cMeasSettings& s, int32_t n) {
     return n > 2 || (!s.MCM && s.N_Type != 0) || (!s.MCM && s.GetChannelMeasSetting(1).Frequency_kHz() > 500);
 }
 
-nlohmann::json ChannelJson(const cResultBuffer& b, int32_t n) {
+nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
     const cTestResults& t = b.m_TestResults;
-    nlohmann::json route = nlohmann::json::array();
+    nlohmann::ordered_json route = nlohmann::ordered_json::array();
     const auto& flags = t.GetEvalRoute();
     for (size_t i = 0; i < flags.size(); ++i) {
         if (flags[i]) route.push_back(i);
     }
-    nlohmann::json disturbances = nlohmann::json::array();
+    nlohmann::ordered_json disturbances = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
         disturbances.push_back({{"type", b.bytClickType(i)},
                                 {"start", b.lngClickPos(i)},
@@ -202,8 +210,8 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
         const cChannelMeasSettings& ch = s.GetChannelMeasSetting(n);
         std::printf("\nChannel %d  %s  (%s)\n", n, qPrintable(ch.Frequency_String()), files[n - 1].c_str());
         std::printf("  %-28s %d\n", "Samples", b.PKFileLength() / 4);
-        std::printf("  %-28s %s dBuV, PK margin %s dB\n", "Limit L", qPrintable(FormatShortest(ch.Limit_dBuV)),
-                    qPrintable(FormatShortest(ch.dblPkMargin)));
+        std::printf("  %-28s %s dBuV, PK margin %s dB\n", "Limit L",
+                    qPrintable(FormatShortest(ch.Limit_dBuV)), qPrintable(FormatShortest(ch.dblPkMargin)));
         std::printf("  %-28s %d\n", shortLabel, t.m_lng_Clicks10ms);
         std::printf("  %-28s %d\n", "Clicks > 10 ms, <= 20 ms", t.m_lng_Clicks10_20ms);
         std::printf("  %-28s %d\n", "Clicks > 20 ms", t.m_lng_Clicks20ms);
@@ -212,7 +220,8 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
         std::printf("  %-28s %s dBuV\n", "Lq", qPrintable(FormatFixed(t.m_dbl_Lq, 1)));
         std::printf("  %-28s %d\n", "Clicks > Lq", t.m_lngClicksLqNumber);
         if (FigureIsMaximum(s, n)) {
-            std::printf("  %-28s %s\n", "Max. allowed clicks > Lq", qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
+            std::printf("  %-28s %s\n", "Max. allowed clicks > Lq",
+                        qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
         } else {
             std::printf("  %-28s %s %%\n", "Clicks > Lq (upper quartile)",
                         qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
@@ -239,7 +248,8 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
 int Run(const AnalyseOptions& o) {
     const int32_t count = static_cast<int32_t>(o.files.size());
     if (count != 1 && count != 4) {
-        Fail("give one measurement file (one channel) or four (channels 1 to 4), not " + std::to_string(count));
+        Fail("give one measurement file (one channel) or four (channels 1 to 4), not " +
+             std::to_string(count));
     }
     const bool four = count == 4;
     for (const std::string& f : o.files) {
@@ -269,7 +279,8 @@ int Run(const AnalyseOptions& o) {
 
     state.CreateResultBuffers();
     for (int32_t n = 1; n <= 4; ++n) {
-        state.g_ResultBuffer[n]->InitBuffer(n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
+        state.g_ResultBuffer[n]->InitBuffer(
+            n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
     }
 
     // Loading: the main window's working copy takes the loaded period and
@@ -310,14 +321,14 @@ int Run(const AnalyseOptions& o) {
     AnalyseAllChannels(state, hooks);
 
     bool allPassed = true;
-    nlohmann::json channels = nlohmann::json::array();
+    nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int32_t n = 1; n <= count; ++n) {
         const cResultBuffer& b = *state.g_ResultBuffer[n];
         if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
         if (o.json) channels.push_back(ChannelJson(b, n));
     }
     if (o.json) {
-        std::printf("%s\n", nlohmann::json{{"channels", channels}}.dump(2).c_str());
+        std::printf("%s\n", nlohmann::ordered_json{{"channels", channels}}.dump(2).c_str());
     } else {
         PrintTable(state, o.files);
     }
@@ -343,22 +354,25 @@ int Run(const AnalyseOptions& o) {
 Subcommand AddAnalyseCommand(CLI::App& root) {
     auto o = std::make_shared<AnalyseOptions>();
     CLI::App* cmd = root.add_subcommand(
-        "analyse", "Run the final click analysis on one measurement file (one channel) or four (four channels)");
+        "analyse",
+        "Run the final click analysis on one measurement file (one channel) or four (four channels)");
     o->editionOpt = cmd->add_option("--edition", o->edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)")
                         ->check(CLI::IsMember({5, 6, 7}));
     cmd->add_option("--limit", o->limits, "Limit L in dBuV: one value for every channel or one per channel");
-    cmd->add_option("--margin", o->margins, "PK margin in dB: one value for every channel or one per channel");
-    o->frequencyOpt =
-        cmd->add_option("--frequency", o->frequency, "Channel 1 frequency in kHz, one-channel mode (default 150)");
+    cmd->add_option("--margin", o->margins,
+                    "PK margin in dB: one value for every channel or one per channel");
+    o->frequencyOpt = cmd->add_option("--frequency", o->frequency,
+                                      "Channel 1 frequency in kHz, one-channel mode (default 150)");
     o->nTypeOpt = cmd->add_option("--n-type", o->nType,
                                   "How N is determined: 0 measured, 1 entered, 2 from switching operations")
                       ->check(CLI::Range(0, 2));
-    o->clickRateOpt =
-        cmd->add_option("--click-rate", o->clickRate, "Click rate N per minute for --n-type 1 or 2 (default 0)");
+    o->clickRateOpt = cmd->add_option("--click-rate", o->clickRate,
+                                      "Click rate N per minute for --n-type 1 or 2 (default 0)");
     cmd->add_flag("--repetitive-igniters", o->repetitiveIgniters, "Evaluate as repetitive igniters");
     o->maxClicksOpt = cmd->add_option("--max-clicks-above-lq", o->maxClicksAboveLq,
                                       "Maximum number of clicks above Lq (interpretation 2, default 0)");
-    cmd->add_option("--settings", o->settingsFile, "Start from this settings file (store format); options override it");
+    cmd->add_option("--settings", o->settingsFile,
+                    "Start from this settings file (store format); options override it");
     cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
     cmd->add_option("--save", o->saveDir, "Also write the analysed measurement files into this folder");
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
