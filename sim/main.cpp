@@ -1,0 +1,87 @@
+// tarvex-sim: a simulated EMI test receiver on loopback, serving a raw SCPI
+// socket and the VXI-11 core channel. Prints one line per endpoint once it
+// listens, then serves until it is terminated.
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "SimDevice.h"
+#include "SimServers.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+void OnSignal(int) {
+    g_stop = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tarvex::sim;
+    int socketPort = 0;
+    int vxi11Port = 0;
+    std::string idn = "Norvik,PIRX 40,101010/040,4.10";
+    std::string opt = "B4,Q12,Q47";
+    std::string logPath;
+    bool noPortmap = false;
+    LinkFaults faults;
+
+    CLI::App app{"Simulated EMI test receiver on loopback (raw SCPI socket and VXI-11)"};
+    app.add_option("--socket-port", socketPort, "Port of the raw SCPI socket (0: a free port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--vxi11-port", vxi11Port, "Port of the VXI-11 core channel (0: a free port)")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--idn", idn, "Answer to *IDN?");
+    app.add_option("--opt", opt, "Answer to *OPT?");
+    app.add_option("--log", logPath, "Append every message received to this file, one per line");
+    app.add_flag("--no-portmap", noPortmap, "Do not register the VXI-11 channel with the portmapper");
+    app.add_flag("--no-reply", faults.noReply, "Fault: never answer a query");
+    app.add_option("--reply-delay-ms", faults.replyDelayMs, "Fault: answer every query this late")
+        ->check(CLI::Range(0, 3600000));
+    app.add_option("--drop-after-bytes", faults.dropAfterBytes,
+                   "Fault: send this many bytes of an answer, then drop the connection")
+        ->check(CLI::Range(0L, 1L << 30));
+    CLI11_PARSE(app, argc, argv);
+
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    SimDevice device(idn, opt, logPath);
+    SocketServer socketServer(device, faults);
+    Vxi11Server vxi11Server(device, faults);
+    if (!socketServer.Listen(static_cast<uint16_t>(socketPort))) {
+        std::fprintf(stderr, "tarvex-sim: cannot listen on socket port %d\n", socketPort);
+        return 1;
+    }
+    if (!vxi11Server.Listen(static_cast<uint16_t>(vxi11Port))) {
+        std::fprintf(stderr, "tarvex-sim: cannot listen on VXI-11 port %d\n", vxi11Port);
+        return 1;
+    }
+    socketServer.Start();
+    vxi11Server.Start();
+    const uint16_t instrPort = vxi11Server.Port();
+    const bool registered = !noPortmap && RegisterWithPortmapper(instrPort);
+    std::printf("SOCKET TCPIP::127.0.0.1::%u::SOCKET\n", static_cast<unsigned>(socketServer.Port()));
+    std::printf("INSTR %u\n", static_cast<unsigned>(instrPort));
+    std::fflush(stdout);
+    if (!noPortmap && !registered) {
+        std::fprintf(stderr,
+                     "tarvex-sim: no portmapper; VXI-11 clients need the port (TARVEX_VXI11_PORT=%u)\n",
+                     static_cast<unsigned>(instrPort));
+    }
+
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (registered) UnregisterFromPortmapper(instrPort);
+    std::fflush(nullptr);
+    // Connection threads may be blocked in the network; nothing is left to tidy.
+    std::_Exit(0);
+}
