@@ -31,8 +31,12 @@ int64_t SamplesPerTrace() {
 
 struct Silent : IMessages {
     int32_t MsgBox(const QString&, int32_t, const QString&) override { return kResultOk; }
-    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override { return path; }
-    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override { return path; }
+    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
+        return path;
+    }
+    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
+        return path;
+    }
     QString path;
 };
 struct NoWait : IWaitWindow {
@@ -84,7 +88,9 @@ Recording& Shared() {
     return r;
 }
 
-double Seconds(const QElapsedTimer& t) { return static_cast<double>(t.nsecsElapsed()) * 1e-9; }
+double Seconds(const QElapsedTimer& t) {
+    return static_cast<double>(t.nsecsElapsed()) * 1e-9;
+}
 
 // Raw baselines: the same bytes through QFile in 1 MiB blocks.
 double RawWrite(const QString& path, int64_t bytes) {
@@ -148,22 +154,44 @@ void BM_LoadFourHourChannel(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         r.buffer().LoadMeasurement(r.messages, r.wait, tmp);
-        Report(state, Seconds(t), raw);
+        const double op = Seconds(t);
+        Report(state, op, raw);
+        // The load's own raw I/O: read the text, write both sample files.
+        const double rawIo = RawRead(r.file) + RawWrite(r.dir.path() + "/raw.bin", 8 * SamplesPerTrace());
+        state.counters["x_raw_io"] = op / rawIo;
     }
     state.counters["samples"] = static_cast<double>(r.buffer().PKFileLength() / 4);
 }
 
 // The evaluation's whole-trace pass: the mapped view against a raw read of
-// the sample file.
+// the sample file in blocks, both summing every sample.
+double RawReadSum(const QString& path) {
+    std::vector<float> block(1 << 18);
+    QElapsedTimer t;
+    t.start();
+    QFile f(path);
+    f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    double sum = 0;
+    while (const int64_t got =
+               f.read(reinterpret_cast<char*>(block.data()), 4 * static_cast<int64_t>(block.size()))) {
+        if (got < 0) break;
+        for (int64_t i = 0; i < got / 4; ++i)
+            sum += block[i];
+    }
+    benchmark::DoNotOptimize(sum);
+    return Seconds(t);
+}
+
 void BM_MapTraceSum(benchmark::State& state) {
     Recording& r = Shared();
     for (auto _ : state) {
-        const double raw = RawRead(r.buffer().PKFilePath());
+        const double raw = RawReadSum(r.buffer().PKFilePath());
         QElapsedTimer t;
         t.start();
         const SampleView v = r.buffer().MapPK();
         double sum = 0;
-        for (const float x : v) sum += x;
+        for (const float x : v)
+            sum += x;
         benchmark::DoNotOptimize(sum);
         Report(state, Seconds(t), raw);
     }
@@ -179,7 +207,8 @@ void BM_ReadPKLoop(benchmark::State& state) {
         cResultBuffer& b = r.buffer();
         b.SeekPK(1);
         double sum = 0;
-        for (float x = b.ReadPK(); !b.EndOfPK(); x = b.ReadPK()) sum += x;
+        for (float x = b.ReadPK(); !b.EndOfPK(); x = b.ReadPK())
+            sum += x;
         benchmark::DoNotOptimize(sum);
         b.SeekPK(1);
         Report(state, Seconds(t), raw);

@@ -432,11 +432,75 @@ private:
 
 // ---- numbers ----
 
+namespace {
+
+// "%.7g" of a float in [1e-3, 1e7) with exact integer arithmetic: a saved
+// four-hour channel has 57.6 million of them and the general formatter costs
+// several times more. Returns false (nothing written) outside that range or
+// when rounding carries into the exponent form.
+bool SevenDigitsFast(float value, char* out, std::size_t& length) {
+    static constexpr double kPow10[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    static constexpr uint64_t kInt10[] = {1,      10,      100,      1000,      10000,
+                                          100000, 1000000, 10000000, 100000000, 1000000000};
+    const double x = value;
+    if (!(x >= 1e-3 && x < 1e7)) return false;
+    int e = -3;  // 10^e <= x < 10^(e+1)
+    while (x >= kPow10[e + 4])
+        ++e;
+    // x = M / 2^shift exactly, with a 24-bit M.
+    int q = 0;
+    const double frac = std::frexp(x, &q);  // x = frac * 2^q, frac in [0.5, 1)
+    const auto M = static_cast<uint64_t>(std::ldexp(frac, 24));
+    const int shift = 24 - q;
+    const int k = 6 - e;  // m = x * 10^k has 7 integer digits
+    if (shift <= 0 || shift > 63 || k < 0 || k > 9) return false;
+    const uint64_t N = M * kInt10[k];  // < 2^24 * 10^9 < 2^54
+    uint64_t m = N >> shift;
+    const uint64_t rem = N & ((uint64_t{1} << shift) - 1);
+    const uint64_t half = uint64_t{1} << (shift - 1);
+    if (rem > half || (rem == half && (m & 1))) ++m;  // halves to even, as printf
+    if (m >= 10000000) return false;                  // carries into the exponent form
+    char digits[7];
+    for (int i = 6; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    int last = 6;
+    while (last > 0 && digits[last] == '0')
+        --last;
+    std::size_t n = 0;
+    if (e >= 0) {
+        for (int i = 0; i <= e; ++i)
+            out[n++] = digits[i];
+        if (last > e) {
+            out[n++] = '.';
+            for (int i = e + 1; i <= last; ++i)
+                out[n++] = digits[i];
+        }
+    } else {
+        out[n++] = '0';
+        out[n++] = '.';
+        for (int i = 0; i < -e - 1; ++i)
+            out[n++] = '0';
+        for (int i = 0; i <= last; ++i)
+            out[n++] = digits[i];
+    }
+    length = n;
+    return true;
+}
+
+}  // namespace
+
 void AppendPrintNumber(std::string& out, float value) {
     out += std::signbit(value) && value != 0 ? '-' : ' ';
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::general, 7);
-    out.append(buf, r.ptr);
+    std::size_t n = 0;
+    const float a = std::fabs(value);
+    if (!SevenDigitsFast(a, buf, n)) {
+        n = static_cast<std::size_t>(
+            std::to_chars(buf, buf + sizeof buf, a, std::chars_format::general, 7).ptr - buf);
+    }
+    out.append(buf, n);
     out += ' ';
 }
 
@@ -453,6 +517,36 @@ double LeadingValue(std::string_view line, bool& ok) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
         ++i;
+    {
+        // Fast path for the value lines themselves: [-]digits[.digits] with up
+        // to 15 digits, then a blank or the end. An exact integer divided by an
+        // exact power of ten is the correctly rounded double, the same as the
+        // general reader gives.
+        static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::size_t j = i;
+        const bool negative = j < line.size() && line[j] == '-';
+        if (negative) ++j;
+        uint64_t w = 0;
+        int digits = 0, decimals = 0;
+        bool point = false;
+        for (; j < line.size(); ++j) {
+            const char c = line[j];
+            if (c >= '0' && c <= '9') {
+                w = w * 10 + static_cast<uint64_t>(c - '0');
+                ++digits;
+                if (point) ++decimals;
+            } else if ((c == '.' || c == ',') && !point) {
+                point = true;
+            } else {
+                break;
+            }
+        }
+        if (digits > 0 && digits <= 15 && (j == line.size() || line[j] == ' ')) {
+            const double v = static_cast<double>(w) / kPow10[decimals];
+            return negative ? -v : v;
+        }
+    }
     // Copy the numeric token, the first comma read as a point.
     char tok[72];
     std::size_t n = 0;
@@ -708,6 +802,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     // Only a file that passed the check empties the display traces.
     ClearTraces();
     m_lngNextPK = m_lngNextQP = 1;
+    m_PKPointFill = m_QPPointFill = 0;
     m_lngPKTraceIndex = m_lngQPTraceIndex = 0;
     m_lngExpectedCount = expected;
 

@@ -28,6 +28,7 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     ClearTraces();
     m_lngNextPK = 1;
     m_lngNextQP = 1;
+    m_PKPointFill = m_QPPointFill = 0;
     m_lngPKTraceIndex = -1;
     m_lngQPTraceIndex = -1;
     m_blnNewPK = false;
@@ -88,9 +89,10 @@ namespace {
 // One display trace step: a sample either joins the newest point or starts a
 // new one. Past the last point the last point keeps absorbing samples.
 // Returns true when a new point was started.
-bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, int64_t sampleNumber,
+bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, int32_t& fill,
                 int32_t decimation, float value) {
-    const bool startsPoint = (sampleNumber - 1) % decimation == 0 || index < 0;
+    const bool startsPoint = fill == 0 || index < 0;
+    fill = fill + 1 >= decimation ? 0 : fill + 1;
     if (startsPoint && index < cResultBuffer::kTracePoints - 1) {
         ++index;
         trace[index][0] = value;
@@ -105,14 +107,14 @@ bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, 
 
 void cResultBuffer::AppendPK(float value) {
     m_PKFile.Append(value);
-    AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_lngNextPK, m_lngDecimation, value);
+    AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, value);
     m_blnNewPK = true;
     ++m_lngNextPK;
 }
 
 void cResultBuffer::AppendQP(float value) {
     m_QPFile.Append(value);
-    if (AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_lngNextQP, m_lngDecimation, value)) m_blnNewQP = true;
+    if (AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, value)) m_blnNewQP = true;
     ++m_lngNextQP;
 }
 

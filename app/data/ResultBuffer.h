@@ -166,6 +166,8 @@ private:
     float m_PKTrace[kTracePoints][2] = {};
     float m_QPTrace[kTracePoints][2] = {};
     int32_t m_lngDecimation = 1;
+    // (next sample number - 1) modulo the decimation, kept without a division per sample.
+    int32_t m_PKPointFill = 0, m_QPPointFill = 0;
     float m_sngLastLoadedValue = 0;
     int32_t m_lngExpectedCount = 0;
     SampleFile m_PKFile, m_QPFile;

@@ -95,8 +95,7 @@ bool SampleFile::Create(const QString& path) {
     Close();
     m_path = path;
     m_file.setFileName(path);
-    m_wbuf.clear();
-    m_wbuf.reserve(kBufferBytes + 4);
+    m_wlen = 0;
     m_rbuf.clear();
     m_rbufStart = 0;
     m_readPos = 0;
@@ -115,14 +114,14 @@ bool SampleFile::Close() {
 }
 
 bool SampleFile::FlushWrites() {
-    if (m_wbuf.empty()) return true;
+    if (m_wlen == 0) return true;
     bool ok = m_file.isOpen() && m_file.seek(m_fileSize);
     if (ok) {
-        const int64_t written = m_file.write(m_wbuf.data(), static_cast<int64_t>(m_wbuf.size()));
-        ok = written == static_cast<int64_t>(m_wbuf.size());
+        const int64_t written = m_file.write(m_wbuf.data(), static_cast<int64_t>(m_wlen));
+        ok = written == static_cast<int64_t>(m_wlen);
         if (written > 0) m_fileSize += written;
     }
-    m_wbuf.clear();
+    m_wlen = 0;
     if (!ok && !m_writeFailed) {
         // Acquisition goes on; the sink keeps the reason (disk full, file gone).
         m_writeFailed = true;
@@ -133,7 +132,7 @@ bool SampleFile::FlushWrites() {
 }
 
 int64_t SampleFile::ByteLength() const {
-    return m_fileSize + static_cast<int64_t>(m_wbuf.size());
+    return m_fileSize + static_cast<int64_t>(m_wlen);
 }
 
 float SampleFile::Read() {

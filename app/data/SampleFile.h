@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -61,9 +62,9 @@ public:
 
     // Adds one sample at the end of the file.
     void Append(float value) {
-        if (m_wbuf.size() >= kBufferBytes) FlushWrites();
-        const auto* p = reinterpret_cast<const char*>(&value);
-        m_wbuf.insert(m_wbuf.end(), p, p + 4);
+        if (m_wlen + 4 > kBufferBytes) FlushWrites();
+        std::memcpy(m_wbuf.data() + m_wlen, &value, 4);
+        m_wlen += 4;
     }
     // Reads the sample at the read position and advances by 4 bytes; fewer
     // than 4 bytes left gives 0 and the end state.
@@ -90,8 +91,9 @@ public:
 private:
     QFile m_file;
     QString m_path;
-    std::vector<char> m_wbuf;  // appends not yet in the file
-    std::vector<char> m_rbuf;  // file bytes from m_rbufStart
+    std::vector<char> m_wbuf = std::vector<char>(kBufferBytes);  // appends not yet in the file
+    std::size_t m_wlen = 0;                                      // bytes used in m_wbuf
+    std::vector<char> m_rbuf;                                    // file bytes from m_rbufStart
     int64_t m_rbufStart = 0;
     int64_t m_fileSize = 0;  // bytes in the file, pending appends excluded
     int64_t m_readPos = 0;   // 0-based byte offset of the next read

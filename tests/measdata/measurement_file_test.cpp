@@ -1,7 +1,9 @@
 #include <QDir>
 #include <QFile>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "../support/CommaLocale.h"
@@ -309,6 +311,32 @@ TEST(LeadingValue, ReadsTheLeadingNumberWithPointOrComma) {
         bool ok = true;
         EXPECT_EQ(LeadingValue(r.text, ok), r.v) << r.text;
         EXPECT_EQ(ok, r.ok) << r.text;
+    }
+}
+
+}  // namespace
+}  // namespace tarvex::test
+
+namespace tarvex::test {
+namespace {
+
+// The fast formatter and reader agree with the general ones on many floats.
+TEST(PrintNumber, AgreesWithTheGeneralFormatAndReadsBackOnRandomFloats) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<uint32_t> bits;
+    std::uniform_real_distribution<float> level(-40.0f, 140.0f);
+    for (int i = 0; i < 300000; ++i) {
+        float v = i % 2 ? level(rng) : std::bit_cast<float>(bits(rng));
+        if (!std::isfinite(v)) continue;
+        std::string s;
+        AppendPrintNumber(s, v);
+        char ref[40];
+        std::snprintf(ref, sizeof ref, "%.7g", static_cast<double>(std::fabs(v)));
+        ASSERT_EQ(s.substr(1, s.size() - 2), ref) << v;
+        bool ok = true;
+        const double back = LeadingValue(s, ok);
+        if (!ok) continue;  // beyond a float after rounding to 7 digits
+        ASSERT_EQ(back, std::strtod(s.c_str(), nullptr)) << s;
     }
 }
 
