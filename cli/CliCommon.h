@@ -25,6 +25,7 @@ struct Subcommand {
 Subcommand AddSettingsCommand(CLI::App& root);
 Subcommand AddInfoCommand(CLI::App& root);
 Subcommand AddAnalyseCommand(CLI::App& root);
+Subcommand AddIdentifyCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

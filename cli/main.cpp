@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         AddSettingsCommand(app),
         AddInfoCommand(app),
         AddAnalyseCommand(app),
+        AddIdentifyCommand(app),
     };
     try {
         app.parse(argc, argv);
