@@ -56,7 +56,9 @@ public:
     template <typename Fn>
     bool Bind(const char* name, Fn& fn) const {
 #ifdef _WIN32
-        fn = reinterpret_cast<Fn>(::GetProcAddress(static_cast<HMODULE>(m_handle), name));
+        // Through the generic function pointer type, which matches every signature.
+        fn = reinterpret_cast<Fn>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(static_cast<HMODULE>(m_handle), name)));
 #else
         fn = reinterpret_cast<Fn>(::dlsym(m_handle, name));
 #endif
