@@ -1,6 +1,10 @@
 #include "evaluation/Evaluation.h"
 
+#include <cfloat>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "data/ResultBuffer.h"
 #include "shell/ErrorSink.h"
@@ -12,10 +16,9 @@ namespace tarvex {
 
 namespace {
 
-// Samples between two looks at the wait window during the detection pass.
-// Events themselves run at the pacer's interval; this only bounds how often
-// the clock is read.
-constexpr int64_t kChunkSamples = 1 << 15;
+// Samples read per block during the detection pass, and between two looks at
+// the wait window (events themselves run at the pacer's interval).
+constexpr int64_t kChunkSamples = 1 << 16;
 
 class SilentWaitWindow : public IWaitWindow {
 public:
@@ -47,6 +50,39 @@ void FindQPOnset(DisturbanceRecord& r, const SampleCopy& qp, float Lf, float T) 
     }
 }
 
+// The float that decides "pk > threshold" exactly like the 64-bit comparison:
+// the largest float not above the threshold. For every float pk,
+// pk > threshold holds exactly when pk > FloatThreshold(threshold).
+float FloatThreshold(double threshold) {
+    if (std::isnan(threshold)) return NAN;
+    if (threshold >= FLT_MAX) return threshold == INFINITY ? INFINITY : FLT_MAX;
+    if (threshold < -FLT_MAX) return -INFINITY;
+    float f = static_cast<float>(threshold);
+    if (static_cast<double>(f) > threshold) f = std::nextafter(f, -INFINITY);
+    return f;
+}
+
+// First index in [i, end) whose "above the threshold" state equals `above`;
+// `end` when there is none. Sixteen samples per step where the platform has
+// SIMD compares: a four-hour trace is 28.8 million samples.
+int64_t NextFlip(const float* p, int64_t i, int64_t end, float threshold, bool above) {
+#if defined(__SSE2__)
+    const __m128 t = _mm_set1_ps(threshold);
+    const int unchanged = above ? 0 : 0xFFFF;
+    for (; i + 16 <= end; i += 16) {
+        const int mask = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i), t)) |
+                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 4), t)) << 4 |
+                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 8), t)) << 8 |
+                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 12), t)) << 12;
+        if (mask != unchanged) break;
+    }
+#endif
+    for (; i < end; ++i) {
+        if ((p[i] > threshold) == above) return i;
+    }
+    return end;
+}
+
 }  // namespace
 
 void ReportStepError(const QString& description) {
@@ -65,10 +101,17 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
     buffer.SeekPK(1);
     buffer.SeekQP(1);
     const int32_t n = ToInt32HalfEven(buffer.PKFileLength() / 4.0);
-    // Both copies are views of the mapped sample files: a four-hour trace is
-    // read in place instead of being copied to the heap.
-    pkCopy = SampleCopy(buffer.MapPK(), n);
-    SampleCopy qpCopy(buffer.MapQP(), n);
+    // The pass streams the PK file in blocks; the QP samples and the PK copy
+    // are read back on demand. (Mapping the files was measured slower than a
+    // plain read: every page costs a fault, and the QP file is mostly never
+    // looked at.)
+    cResultBuffer* source = &buffer;
+    pkCopy = SampleCopy([source](int64_t first, float* dest,
+                                 int64_t count) { return source->ReadPKBlock(first, dest, count); },
+                        buffer.PKFileLength() / 4, n);
+    SampleCopy qpCopy([source](int64_t first, float* dest,
+                               int64_t count) { return source->ReadQPBlock(first, dest, count); },
+                      buffer.QPFileLength() / 4, n);
     const int64_t m = std::min<int64_t>(pkCopy.Stored(), n);  // complete PK samples
 
     SilentWaitWindow silent;
@@ -85,11 +128,9 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
     } else if (samplesInTest < static_cast<double>(m)) {
         startEnd = static_cast<int64_t>(std::ceil(samplesInTest));
     }
-    const double threshold = L + margin;
+    const float floatThreshold = FloatThreshold(L + margin);
     const float Lf = static_cast<float>(L);
-    const float* pk = pkCopy.Data();
-    const float* qp = qpCopy.Data();
-    const int64_t qpStored = qpCopy.Stored();
+    std::vector<float> chunk(static_cast<size_t>(std::min<int64_t>(m, kChunkSamples)));
 
     // Records found so far, without the trailing empty record. The QP onset of
     // a closed record is settled as soon as the pass has read every sample its
@@ -126,22 +167,33 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
         }
         const int64_t chunkEnd = std::min<int64_t>(m, k + kChunkSamples);
         const int64_t aboveEnd = std::min<int64_t>(chunkEnd, startEnd);
-        for (; k < aboveEnd; ++k) {
-            // Strictly above, compared in 64-bit.
-            if (static_cast<double>(pk[k]) > threshold) {
-                if (!inside) {
-                    DisturbanceRecord r;
-                    r.ValueQP = k < qpStored ? qp[k] : 0.0f;
-                    r.ValuePK = pk[k];
-                    r.PPosition = static_cast<int32_t>(k);
-                    found.push_back(r);
-                    inside = true;
-                }
-            } else if (inside) {
-                found.back().NPosition = static_cast<int32_t>(k - 1);
+        if (k < aboveEnd) {
+            const int64_t got = buffer.ReadPKBlock(k, chunk.data(), aboveEnd - k);
+            if (got < aboveEnd - k) throw std::runtime_error("the PK sample file could not be read");
+        }
+        // chunk[0] is sample `base`. A sample starts a disturbance when it is
+        // strictly above L + margin (the float threshold decides exactly as a
+        // 64-bit comparison would) and ends it when it is not.
+        const int64_t base = k;
+        const float* pk = chunk.data();
+        while (k < aboveEnd) {
+            const int64_t i = NextFlip(pk, k - base, aboveEnd - base, floatThreshold, !inside) + base;
+            if (i >= aboveEnd) break;
+            if (!inside) {
+                // ValueQP would be the QP level at this sample; the onset search
+                // below starts there and sets it before anything reads it.
+                DisturbanceRecord r;
+                r.ValuePK = pk[i - base];
+                r.PPosition = static_cast<int32_t>(i);
+                found.push_back(r);
+                inside = true;
+            } else {
+                found.back().NPosition = static_cast<int32_t>(i - 1);
                 inside = false;
             }
+            k = i + 1;
         }
+        k = std::max(k, aboveEnd);
         if (k < chunkEnd) {
             // Past the test duration no sample counts as above the threshold.
             if (inside) {

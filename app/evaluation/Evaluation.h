@@ -11,10 +11,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
-
-#include "data/SampleFile.h"
 
 namespace tarvex {
 
@@ -64,29 +63,61 @@ int32_t UpperBound(const List& list) {
     return list.empty() ? 0 : static_cast<int32_t>(list.size()) - 1;
 }
 
-// The samples of one trace by sample index 0..Upper(), read from the mapped
-// sample file without a copy. Indices past what the detection pass read (after
-// an abort, or the end state at index Upper()) give 0, as a freshly sized
-// array would.
+// The samples of one trace by sample index 0..Upper(), read on demand from
+// the sample file through a small block cache instead of being copied into
+// memory whole (a four-hour trace is 115 MB). Indices past what the detection
+// pass read (after an abort, or the end state at index Upper()) give 0, as a
+// freshly sized array would.
 class SampleCopy {
 public:
+    // Copies up to `count` samples from sample index `first` into `dest` and
+    // returns how many it copied.
+    using Reader = std::function<int64_t(int64_t first, float* dest, int64_t count)>;
+
     SampleCopy() = default;
-    SampleCopy(SampleView view, int32_t upper) : m_view(std::move(view)), m_upper(upper) {}
-    float operator[](int64_t i) const { return i >= 0 && i < m_filled ? m_view.data()[i] : 0.0f; }
+    SampleCopy(Reader reader, int64_t stored, int32_t upper)
+        : m_reader(std::move(reader)), m_stored(stored), m_upper(upper) {}
+    float operator[](int64_t i) const {
+        if (i < 0 || i >= m_filled) return 0.0f;
+        if (i - m_blockStart >= m_blockCount || i < m_blockStart) Load(i);
+        return i - m_blockStart < m_blockCount ? m_block[static_cast<size_t>(i - m_blockStart)] : 0.0f;
+    }
     int32_t Upper() const { return m_upper; }
     int32_t Filled() const { return m_filled; }
+    int64_t Stored() const { return m_stored; }
     // Samples 0..count-1 have been read (never more than the file holds).
     void SetFilled(int64_t count) {
-        const int64_t limit = std::min<int64_t>(m_view.size(), m_upper);
+        const int64_t limit = std::min<int64_t>(m_stored, m_upper);
         m_filled = static_cast<int32_t>(std::clamp<int64_t>(count, 0, limit));
     }
-    const float* Data() const { return m_view.data(); }
-    int64_t Stored() const { return m_view.size(); }
 
 private:
-    SampleView m_view;
+    // Blocks start small (a disturbance's neighbourhood) and grow while the
+    // reads move on forward (a QP curve followed over minutes, or the
+    // disturbances of a busy trace one after the other), so that neither many
+    // system calls nor large unused reads pile up.
+    static constexpr int64_t kMinBlock = 4096;
+    static constexpr int64_t kMaxBlock = 1 << 18;
+    void Load(int64_t i) const {
+        const int64_t end = m_blockStart + m_blockCount;
+        if (m_blockCount > 0 && i >= end && i - end < m_blockSize) {
+            m_blockSize = std::min(m_blockSize * 2, kMaxBlock);
+            m_blockStart = end;
+        } else {
+            m_blockSize = kMinBlock;
+            m_blockStart = i - i % kMinBlock;
+        }
+        m_block.resize(static_cast<size_t>(m_blockSize));
+        m_blockCount = m_reader ? m_reader(m_blockStart, m_block.data(), m_blockSize) : 0;
+    }
+    Reader m_reader;
+    int64_t m_stored = 0;
     int32_t m_upper = 0;
     int32_t m_filled = 0;
+    mutable std::vector<float> m_block;
+    mutable int64_t m_blockStart = 0;
+    mutable int64_t m_blockCount = 0;
+    mutable int64_t m_blockSize = kMinBlock;
 };
 
 class cEvaluation {
