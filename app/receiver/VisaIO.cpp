@@ -61,6 +61,7 @@ bool HasEmptyName(uint32_t code) {
 ViStatus ReadInto(cProgramState& state, uint8_t* bytes, uint32_t capacity, uint32_t* got) {
     *got = 0;
     if (!state.Visa) return VI_ERROR_INV_OBJECT;
+    if (capacity == 0) return VI_SUCCESS;  // no room: nothing is asked of the receiver
     const ViStatus s = state.Visa->viRead(state.VisaSession, bytes, capacity, got);
     *got = std::min(*got, capacity);  // a library that reports more than it was given room for
     return s;
