@@ -134,6 +134,11 @@ TEST_F(EvalTest, DisturbanceAtSampleZeroIsDetectedButNotClassified) {
     eval.BuildClickList(clicks, N, list, 0.5f);
     EXPECT_EQ(UpperBound(clicks), 0);
     EXPECT_DOUBLE_EQ(N, 1.0);  // the raw rate counts it
+
+    // QP above L at index 0 itself: the onset found there reads as "never",
+    // so the record is dropped although the QP stays above L.
+    Configure(false);
+    EXPECT_EQ(UpperBound(Detect(Trace(4000).Burst(0, 20))), 0);
 }
 
 TEST_F(EvalTest, ProgressWindowAndAbort) {
