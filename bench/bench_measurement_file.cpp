@@ -1,6 +1,7 @@
 // Saving, loading and mapping one four-hour channel (28.8 million samples per
-// trace), each against moving the same bytes raw in the same iteration.
-// Counters: op_s (the operation), raw_s (the baseline), x_raw = op_s / raw_s.
+// trace), each against moving the same bytes raw in the same iteration; the
+// counters are explained in the context lines the program prints first. The
+// machine may be shared: read the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -131,15 +132,18 @@ void Report(benchmark::State& state, double op, double raw) {
 void BM_SaveFourHourChannel(benchmark::State& state) {
     Recording& r = Shared();
     const QString out = r.dir.path() + "/saved.txt";
+    const QString rawOut = r.dir.path() + "/raw.bin";
     for (auto _ : state) {
+        // Both start from a missing file, so neither pays for dropping the
+        // other's old pages.
         QFile::remove(out);
+        QFile::remove(rawOut);
         r.messages.path = out;
         QElapsedTimer t;
         t.start();
         r.buffer().SaveMeasurement(r.messages, r.wait);
         const double op = Seconds(t);
-        const double raw = RawWrite(r.dir.path() + "/raw.bin", QFile(out).size());
-        Report(state, op, raw);
+        Report(state, op, RawWrite(rawOut, QFile(out).size()));
     }
     state.counters["file_MB"] = static_cast<double>(r.fileBytes) / 1e6;
 }
@@ -147,17 +151,20 @@ void BM_SaveFourHourChannel(benchmark::State& state) {
 void BM_LoadFourHourChannel(benchmark::State& state) {
     Recording& r = Shared();
     cMeasSettings tmp;
+    const QString rawOut = r.dir.path() + "/raw.bin";
     for (auto _ : state) {
         tmp.CopyFrom(r.state.g_MeasSettings);
         r.messages.path = r.file;
-        const double raw = RawRead(r.file);
+        const double rawRead = RawRead(r.file);
         QElapsedTimer t;
         t.start();
         r.buffer().LoadMeasurement(r.messages, r.wait, tmp);
         const double op = Seconds(t);
-        Report(state, op, raw);
-        // The load's own raw I/O: read the text, write both sample files.
-        const double rawIo = RawRead(r.file) + RawWrite(r.dir.path() + "/raw.bin", 8 * SamplesPerTrace());
+        Report(state, op, rawRead);
+        // The I/O no loader can avoid: read the text, write both sample files.
+        QFile::remove(rawOut);
+        const double rawIo = rawRead + RawWrite(rawOut, 8 * SamplesPerTrace());
+        state.counters["raw_io_s"] = rawIo;
         state.counters["x_raw_io"] = op / rawIo;
     }
     state.counters["samples"] = static_cast<double>(r.buffer().PKFileLength() / 4);
@@ -215,11 +222,42 @@ void BM_ReadPKLoop(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_SaveFourHourChannel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFourHourChannel)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Save and load are noisy on a shared machine: five runs each, the median counts.
+BENCHMARK(BM_SaveFourHourChannel)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFourHourChannel)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapTraceSum)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPKLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::AddCustomContext(
+        "save",
+        "op_s = SaveMeasurement of one channel (text formatting and writing); raw_s = "
+        "writing a file of the same size raw in 1 MiB blocks; x_raw = op_s / raw_s");
+    benchmark::AddCustomContext(
+        "load",
+        "op_s = LoadMeasurement of that file (parsing, display traces, both sample files "
+        "written); raw_s = reading the text file raw in 1 MiB blocks (page cache); x_raw "
+        "= op_s / raw_s; raw_io_s = raw_s + writing the 8 bytes per sample of the two "
+        "sample files raw, the I/O no loader can avoid; x_raw_io = op_s / raw_io_s");
+    benchmark::AddCustomContext("map, read loop",
+                                "op_s = summing every PK sample through MapPK / one ReadPK call each; "
+                                "raw_s = reading the PK sample file raw in 1 MiB blocks (summed for map)");
+    benchmark::AddCustomContext("figures",
+                                "take the median of the repetitions; 2 shared cores make "
+                                "single runs noisy");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

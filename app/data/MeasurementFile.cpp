@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,75 @@ enum Label {
 // kPaceLines lines.
 constexpr int64_t kPaceLines = 1024;
 
+// [-]w / 10^decimals, correctly rounded: an exact integer (w < 10^15) divided
+// by an exact power of ten, as the general reader gives it.
+inline double ExactDecimal(uint64_t w, int decimals, bool negative) {
+    static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double v = static_cast<double>(w) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
+constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+// The bytes at `p` as a word, the first byte lowest.
+inline uint64_t LoadWord(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+// The run of decimal digits at `p` (8 readable bytes): its length, 8 when
+// there are 8 or more (`value` then unset), else its value in `value`.
+inline int DigitRun(const char* p, uint64_t& value) {
+    const uint64_t t = LoadWord(p) - 0x3030303030303030u;
+    // A byte that is no digit has t >= 10 (or wrapped below 0): the high bit
+    // of t or of t + 0x76 is set. Bytes behind it may be garbled by borrows
+    // and carries; only the first counts.
+    const uint64_t other = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
+    if (other == 0) return 8;
+    const int n = std::countr_zero(other) / 8;
+    if (n == 0) {
+        value = 0;
+        return 0;
+    }
+    // The n digit values as the last n bytes of a word of 8, zeros ahead, then
+    // combined pairwise: 8 digits to 4 of 2, to 2 of 4, to one number.
+    uint64_t d = t << (8 * (8 - n));
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    value = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
+    return n;
+}
+
+// A value line in its common form (see LineReader::CommonValues) from `s`
+// (32 readable bytes) to the "\n" at `nl`: true and its value in `v`.
+inline bool CommonValue(const char* s, const char* nl, double& v) {
+    std::size_t j = 0;
+    while (s[j] == ' ' || s[j] == '\t') {
+        if (++j > 8) return false;
+    }
+    const bool negative = s[j] == '-';
+    j += negative ? 1 : 0;
+    // Integer and fraction digits, up to 7 each, eight bytes at a time.
+    uint64_t integer = 0, fraction = 0;
+    const int intDigits = DigitRun(s + j, integer);
+    if (intDigits == 0 || intDigits == 8) return false;
+    j += static_cast<std::size_t>(intDigits);
+    int decimals = 0;
+    if (s[j] == '.' || s[j] == ',') {
+        decimals = DigitRun(s + j + 1, fraction);
+        if (decimals == 8) return false;
+        j += 1 + static_cast<std::size_t>(decimals);
+    }
+    if (s[j] == ' ') ++j;
+    if (s[j] == '\r') ++j;
+    if (s + j != nl) return false;
+    v = ExactDecimal(integer * kPow10Int[decimals] + fraction, decimals, negative);
+    return true;
+}
+
 // Reads a file line by line through one large buffer. Lines end with LF (an
 // LF after CR included); a line longer than kMaxLine is cut there and the rest
 // skipped, so a line of megabytes costs no memory.
@@ -116,6 +186,43 @@ public:
             if (m_end - m_pos >= kMaxLine) return LongLine(line);
             Refill();
         }
+    }
+
+    // Value lines in their common form read straight from the buffer, up to
+    // `max` of them into `out`: up to 8 blanks or tabs, an optional "-", 1 to
+    // 7 digits, optionally a point or comma and up to 7 digits, then the line
+    // end with or without one blank ahead. Each value is what LeadingValue
+    // gives for its line. Stops ahead of any other line and near the end of
+    // the buffer (Next() takes those); returns how many were read.
+    std::size_t CommonValues(float* out, std::size_t max) {
+        // Line ends are found 8 bytes at a time, apart from the parsing, so
+        // that lines do not wait for each other's parse. The parser reads up
+        // to 32 bytes from a line start, which is at most 8 bytes past a scan
+        // position.
+        if (m_end - m_pos < 64) return 0;
+        const char* const base = m_buf.data();
+        const char* const limit = base + m_end - 40;
+        const char* line = base + m_pos;
+        std::size_t n = 0;
+        for (const char* scan = line; n < max && scan < limit; scan += 8) {
+            const uint64_t x = LoadWord(scan) ^ 0x0A0A0A0A0A0A0A0Au;
+            // The high bit of each "\n" byte, exactly (no carries between bytes).
+            uint64_t ends = ~(((x & 0x7F7F7F7F7F7F7F7Fu) + 0x7F7F7F7F7F7F7F7Fu) | x) & 0x8080808080808080u;
+            while (ends != 0) {
+                const char* const nl = scan + std::countr_zero(ends) / 8;
+                ends &= ends - 1;
+                double v = 0;
+                if (!CommonValue(line, nl, v)) {
+                    m_pos = static_cast<std::size_t>(line - base);
+                    return n;
+                }
+                out[n++] = static_cast<float>(v);
+                line = nl + 1;
+                if (n == max) break;
+            }
+        }
+        m_pos = static_cast<std::size_t>(line - base);
+        return n;
     }
 
     bool Rewind() {
@@ -366,36 +473,56 @@ int32_t Percent(int64_t lines, int64_t count) {
     return static_cast<int32_t>(std::clamp(p, 0.0, 100.0));
 }
 
-// Writes through a large buffer; remembers the first failure.
+// Writes through one large buffer, one write call per MiB; remembers the
+// first failure.
 class TextWriter {
 public:
-    explicit TextWriter(QFile& file) : m_file(file) { m_buf.reserve(kFlushAt + 256); }
-    std::string& buf() { return m_buf; }
+    // Bytes Room() always leaves free: a value line, or a disturbance line.
+    static constexpr std::size_t kRoom = 64;
+
+    explicit TextWriter(QFile& file) : m_file(file), m_buf(kFlushAt + kRoom) {}
     void Line(std::string_view s) {
-        m_buf += s;
-        m_buf += kCrLf;
-        MaybeFlush();
+        Append(s);
+        Append(kCrLf);
     }
     void Line(const QByteArray& s) {
         Line(std::string_view(s.constData(), static_cast<std::size_t>(s.size())));
     }
-    void MaybeFlush() {
-        if (m_buf.size() >= kFlushAt) Flush();
+    void Append(std::string_view s) {
+        while (!s.empty()) {
+            const std::size_t take = std::min(s.size(), m_buf.size() - m_len);
+            std::memcpy(m_buf.data() + m_len, s.data(), take);
+            m_len += take;
+            s.remove_prefix(take);
+            if (m_len == m_buf.size()) Flush();
+        }
+        MaybeFlush();
+    }
+    // Where the next bytes go: at least kRoom of them, handed back by Commit().
+    char* Room() { return m_buf.data() + m_len; }
+    void Commit(const char* end) {
+        m_len = static_cast<std::size_t>(end - m_buf.data());
+        MaybeFlush();
     }
     bool Flush() {
-        if (!m_buf.empty() && !m_failed) {
-            const auto n = static_cast<int64_t>(m_buf.size());
+        if (m_len > 0 && !m_failed) {
+            const auto n = static_cast<int64_t>(m_len);
             if (m_file.write(m_buf.data(), n) != n) m_failed = true;
         }
-        m_buf.clear();
+        m_len = 0;
         return !m_failed;
     }
     bool Failed() const { return m_failed; }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 20;
+    void MaybeFlush() {
+        if (m_len >= kFlushAt) Flush();
+    }
+
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
     QFile& m_file;
-    std::string m_buf;
+    std::vector<char> m_buf;
+    std::size_t m_len = 0;  // bytes waiting in m_buf, never more than kFlushAt - 1 + kRoom
     bool m_failed = false;
 };
 
@@ -434,74 +561,85 @@ private:
 
 namespace {
 
+// Stores the bytes of `w` lowest first.
+inline void StoreWord(char* out, uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    std::memcpy(out, &w, 8);
+}
+
 // "%.7g" of a float in [1e-3, 1e7) with exact integer arithmetic: a saved
 // four-hour channel has 57.6 million of them and the general formatter costs
-// several times more. Returns false (nothing written) outside that range or
-// when rounding carries into the exponent form.
-bool SevenDigitsFast(float value, char* out, std::size_t& length) {
+// several times more. Writes up to 16 bytes at `out` (some past the number);
+// returns the end of the number, or nullptr (use the general formatter)
+// outside that range or when rounding carries into the exponent form.
+char* SevenDigits(float a, char* out) {
     static constexpr double kPow10[] = {1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
     static constexpr uint64_t kInt10[] = {1,      10,      100,      1000,      10000,
                                           100000, 1000000, 10000000, 100000000, 1000000000};
-    const double x = value;
-    if (!(x >= 1e-3 && x < 1e7)) return false;
-    int e = -3;  // 10^e <= x < 10^(e+1)
-    while (x >= kPow10[e + 4])
-        ++e;
-    // x = M / 2^shift exactly, with a 24-bit M.
-    int q = 0;
-    const double frac = std::frexp(x, &q);  // x = frac * 2^q, frac in [0.5, 1)
-    const auto M = static_cast<uint64_t>(std::ldexp(frac, 24));
-    const int shift = 24 - q;
-    const int k = 6 - e;  // m = x * 10^k has 7 integer digits
-    if (shift <= 0 || shift > 63 || k < 0 || k > 9) return false;
-    const uint64_t N = M * kInt10[k];  // < 2^24 * 10^9 < 2^54
-    uint64_t m = N >> shift;
+    if (!(a >= 0.001f && a < 1e7f)) return nullptr;  // 0.001f is the least float >= 1e-3
+    // a = M / 2^shift exactly, with the 24-bit significand M (a is normal here).
+    const uint32_t bits = std::bit_cast<uint32_t>(a);
+    const int biased = static_cast<int>(bits >> 23);
+    const int shift = 150 - biased;
+    if (shift <= 0) return nullptr;
+    const uint64_t M = (bits & 0x7FFFFF) | 0x800000;
+    // 10^e <= a < 10^(e+1): 2^p <= a < 2^(p+1) leaves floor(p log10 2) or one more.
+    int e = ((biased - 127) * 1233) >> 12;
+    if (static_cast<double>(a) >= kPow10[e + 4]) ++e;
+    const uint64_t N = M * kInt10[6 - e];  // < 2^24 * 10^9 < 2^54
+    uint64_t m = N >> shift;               // a * 10^(6-e): 7 integer digits
     const uint64_t rem = N & ((uint64_t{1} << shift) - 1);
     const uint64_t half = uint64_t{1} << (shift - 1);
-    if (rem > half || (rem == half && (m & 1))) ++m;  // halves to even, as printf
-    if (m >= 10000000) return false;                  // carries into the exponent form
-    char digits[7];
-    for (int i = 6; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + m % 10);
-        m /= 10;
+    // Halves to even, as printf; without a branch, which random digits would
+    // mispredict half of the time.
+    m += static_cast<uint64_t>(rem > half) | (static_cast<uint64_t>(rem == half) & m & 1);
+    if (m >= 10000000) return nullptr;  // carries into the exponent form
+    // The 7 digits as bytes of one word, first digit lowest, built in
+    // registers: lanes of 4, then 2, then 1 digit (m has a leading 0 digit
+    // in the top lane, dropped at the end).
+    const uint64_t quads = (m / 10000) | ((m % 10000) << 32);
+    const uint64_t hundreds = ((quads * 5243) >> 19) & 0x0000007F0000007Fu;  // lane / 100 below 10^4
+    const uint64_t pairs = hundreds | ((quads - hundreds * 100) << 16);
+    const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;  // lane / 10 below 100
+    const uint64_t digits = (tens | ((pairs - tens * 10) << 8)) >> 8;   // values 0..9, byte 7 zero
+    uint64_t text = digits + 0x0030303030303030u;
+    // Digits up to the last one that is not 0 (the first never is).
+    const int kept = 8 - std::countl_zero(digits) / 8;
+    if (e == 6) {
+        StoreWord(out, text);  // an integer of 7 digits
+        return out + 7;
     }
-    int last = 6;
-    while (last > 0 && digits[last] == '0')
-        --last;
-    std::size_t n = 0;
     if (e >= 0) {
-        for (int i = 0; i <= e; ++i)
-            out[n++] = digits[i];
-        if (last > e) {
-            out[n++] = '.';
-            for (int i = e + 1; i <= last; ++i)
-                out[n++] = digits[i];
-        }
-    } else {
-        out[n++] = '0';
-        out[n++] = '.';
-        for (int i = 0; i < -e - 1; ++i)
-            out[n++] = '0';
-        for (int i = 0; i <= last; ++i)
-            out[n++] = digits[i];
+        // Integer digits, ".", fraction digits: 8 bytes.
+        const int point = 8 * (e + 1);
+        const uint64_t integer = text & ((uint64_t{1} << point) - 1);
+        text = integer | (uint64_t{'.'} << point) | ((text >> point) << (point + 8));
+        StoreWord(out, text);
+        const int fraction = kept - (e + 1);
+        return fraction > 0 ? out + e + 2 + fraction : out + e + 1;
     }
-    length = n;
-    return true;
+    std::memcpy(out, "0.00", 4);
+    StoreWord(out + 1 - e, text);
+    return out + 1 - e + kept;
+}
+
+// The print-a-number form of a sample at `out`, which has kPrintNumberRoom
+// bytes; returns the end.
+constexpr std::size_t kPrintNumberRoom = 32;
+char* PrintNumber(char* out, float value) {
+    *out++ = std::signbit(value) && value != 0 ? '-' : ' ';
+    const float a = std::fabs(value);
+    char* end = SevenDigits(a, out);
+    if (!end) end = std::to_chars(out, out + 24, a, std::chars_format::general, 7).ptr;
+    *end++ = ' ';
+    return end;
 }
 
 }  // namespace
 
 void AppendPrintNumber(std::string& out, float value) {
-    out += std::signbit(value) && value != 0 ? '-' : ' ';
-    char buf[32];
-    std::size_t n = 0;
-    const float a = std::fabs(value);
-    if (!SevenDigitsFast(a, buf, n)) {
-        n = static_cast<std::size_t>(
-            std::to_chars(buf, buf + sizeof buf, a, std::chars_format::general, 7).ptr - buf);
-    }
-    out.append(buf, n);
-    out += ' ';
+    char buf[kPrintNumberRoom];
+    out.append(buf, PrintNumber(buf, value));
 }
 
 void AppendPrintNumber(std::string& out, int64_t value) {
@@ -522,8 +660,6 @@ double LeadingValue(std::string_view line, bool& ok) {
         // to 15 digits, then a blank or the end. An exact integer divided by an
         // exact power of ten is the correctly rounded double, the same as the
         // general reader gives.
-        static constexpr double kPow10[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         std::size_t j = i;
         const bool negative = j < line.size() && line[j] == '-';
         if (negative) ++j;
@@ -543,8 +679,7 @@ double LeadingValue(std::string_view line, bool& ok) {
             }
         }
         if (digits > 0 && digits <= 15 && (j == line.size() || line[j] == ' ')) {
-            const double v = static_cast<double>(w) / kPow10[decimals];
-            return negative ? -v : v;
+            return ExactDecimal(w, decimals, negative);
         }
     }
     // Copy the numeric token, the first comma read as a point.
@@ -703,14 +838,13 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     out.Line(kDisturbanceHeading);
     out.Line(kSeparatorLine);
     // The stored disturbance list, so a reloaded measurement keeps it.
+    std::string entry;
     for (int32_t i = 0; i < m_intClickPosCnt; ++i) {
-        std::string& b = out.buf();
         char t[8];
-        b.append(t, std::to_chars(t, t + sizeof t, static_cast<int>(m_bytClickType[i])).ptr);
-        b += ';';
-        AppendPrintNumber(b, static_cast<int64_t>(m_lngClickPos[i]));
-        b += kCrLf;
-        out.MaybeFlush();
+        entry.assign(t, std::to_chars(t, t + sizeof t, static_cast<int>(m_bytClickType[i])).ptr);
+        entry += ';';
+        AppendPrintNumber(entry, static_cast<int64_t>(m_lngClickPos[i]));
+        out.Line(entry);
     }
 
     wait.Show(QStringLiteral("Saving results..."));
@@ -721,20 +855,31 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     const SampleView qp = MapQP();
     const int64_t pkCount = pk.size();
     out.Line(kPkValues);
-    AppendPrintNumber(out.buf(), pkCount);
-    out.buf() += kCrLf;
+    entry.clear();
+    AppendPrintNumber(entry, pkCount);
+    out.Line(entry);
     out.Line(kSeparatorLine);
 
     EventPacer pacer;
     int64_t lines = 0;
     bool aborted = wait.AbortRequested();
     auto writeValues = [&](const SampleView& values) {
-        for (int64_t k = 0; k < values.size() && !aborted && !out.Failed(); ++k) {
-            std::string& b = out.buf();
-            AppendPrintNumber(b, values[k]);
-            b += kCrLf;
-            out.MaybeFlush();
-            if (++lines % kPaceLines == 0 && pacer.Due()) {
+        const float* v = values.data();
+        int64_t left = values.size();
+        while (left > 0 && !aborted && !out.Failed()) {
+            // Up to the next multiple of kPaceLines lines, where events may run.
+            const int64_t chunk = std::min(left, kPaceLines - lines % kPaceLines);
+            for (int64_t k = 0; k < chunk; ++k) {
+                static_assert(kPrintNumberRoom + 2 <= TextWriter::kRoom);
+                char* p = PrintNumber(out.Room(), v[k]);
+                p[0] = '\r';
+                p[1] = '\n';
+                out.Commit(p + 2);
+            }
+            v += chunk;
+            left -= chunk;
+            lines += chunk;
+            if (lines % kPaceLines == 0 && pacer.Due()) {
                 wait.ProcessEvents();
                 wait.SetProgress(std::min(100, Percent(lines, pkCount)));
                 aborted = wait.AbortRequested();
@@ -856,10 +1001,25 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     int64_t lines = 0;
     int64_t badLines = 0;
     bool aborted = wait.AbortRequested();
-    auto value = [&](std::string_view text) {
+    // Values go to the buffer in blocks, which are complete whenever events
+    // may run and at the end of each trace.
+    std::vector<float> block(static_cast<std::size_t>(kPaceLines));
+    int64_t blockFill = 0;
+    auto flush = [&](bool pk) {
+        if (blockFill == 0) return;
+        if (pk) {
+            AppendPKBlock(block.data(), blockFill);
+        } else {
+            AppendQPBlock(block.data(), blockFill);
+        }
+        m_sngLastLoadedValue = block[static_cast<std::size_t>(blockFill - 1)];
+        blockFill = 0;
+    };
+    auto value = [&](std::string_view text, bool pk) {
         bool ok = true;
         const double v = LeadingValue(text, ok);
         if (!ok && badLines++ == 0) {
+            flush(pk);  // the samples before it are in the buffer, as the message shows
             ReportError(QStringLiteral("Value line %1 cannot be converted: %2")
                             .arg(lines + 1)
                             .arg(Text(text.substr(0, 80))),
@@ -867,37 +1027,51 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
         }
         return static_cast<float>(v);
     };
-    auto pace = [&]() {
-        if (++lines % kPaceLines == 0 && pacer.Due()) {
+    // After every kPaceLines lines: the block goes to the buffer, and events
+    // run when the pacer says so.
+    auto pacePoint = [&](bool pk) {
+        flush(pk);
+        if (pacer.Due()) {
             wait.ProcessEvents();
             wait.SetProgress(Percent(lines, m_lngExpectedCount));
             aborted = wait.AbortRequested();
         }
     };
-    std::optional<std::string_view> first = SkipCountAndSeparator(reader);
-    std::string_view line;
-    bool haveQp = false;  // `line` holds the first QP value line
-    if (first && !aborted) {
-        line = *first;
+    auto store = [&](bool pk, float v) {
+        block[static_cast<std::size_t>(blockFill++)] = v;
+        if (++lines % kPaceLines == 0) pacePoint(pk);
+    };
+    // The value lines of one trace from `line` on. True at "QP-VALUES" in the
+    // PK section; false at the end of the file or on abort.
+    auto readTrace = [&](std::string_view line, bool pk) {
+        bool qpHeading = false;
         for (;;) {
-            if (line == kQpValues) {
-                // The separator is skipped only when it is there.
-                haveQp = reader.Next(line) && (line != kSeparatorLine || reader.Next(line));
+            if (pk && line == kQpValues) {
+                qpHeading = true;
                 break;
             }
-            m_sngLastLoadedValue = value(line);
-            AppendPK(m_sngLastLoadedValue);
-            pace();
+            store(pk, value(line, pk));
+            // Common lines in runs up to the next pace point.
+            while (!aborted) {
+                const int64_t room = kPaceLines - lines % kPaceLines;
+                const auto got = static_cast<int64_t>(
+                    reader.CommonValues(block.data() + blockFill, static_cast<std::size_t>(room)));
+                blockFill += got;
+                lines += got;
+                if (got < room) break;
+                pacePoint(pk);
+            }
             if (aborted || !reader.Next(line)) break;
         }
-    }
-    if (haveQp && !aborted) {
-        for (;;) {
-            m_sngLastLoadedValue = value(line);
-            AppendQP(m_sngLastLoadedValue);
-            pace();
-            if (aborted || !reader.Next(line)) break;
-        }
+        flush(pk);
+        return qpHeading;
+    };
+    std::optional<std::string_view> first = SkipCountAndSeparator(reader);
+    std::string_view line;
+    // The separator after "QP-VALUES" is skipped only when it is there.
+    if (first && !aborted && readTrace(*first, true) && reader.Next(line) &&
+        (line != kSeparatorLine || reader.Next(line))) {
+        readTrace(line, false);
     }
     if (badLines > 1) {
         ReportError(QStringLiteral("%1 value lines could not be converted and were read as 0").arg(badLines),

@@ -118,6 +118,25 @@ void cResultBuffer::AppendQP(float value) {
     ++m_lngNextQP;
 }
 
+void cResultBuffer::AppendPKBlock(const float* values, int64_t count) {
+    if (count <= 0) return;
+    m_PKFile.AppendBlock(values, static_cast<std::size_t>(count));
+    for (int64_t i = 0; i < count; ++i)
+        AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, values[i]);
+    m_blnNewPK = true;
+    m_lngNextPK += count;
+}
+
+void cResultBuffer::AppendQPBlock(const float* values, int64_t count) {
+    if (count <= 0) return;
+    m_QPFile.AppendBlock(values, static_cast<std::size_t>(count));
+    bool started = false;
+    for (int64_t i = 0; i < count; ++i)
+        started |= AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, values[i]);
+    if (started) m_blnNewQP = true;
+    m_lngNextQP += count;
+}
+
 float cResultBuffer::ReadPK() {
     return m_PKFile.Read();
 }

@@ -154,6 +154,9 @@ private:
                               int32_t testStatus);
     void ClearTraces();
     void OpenSampleFiles();
+    // As many AppendPK/AppendQP calls, for the loader's blocks of samples.
+    void AppendPKBlock(const float* values, int64_t count);
+    void AppendQPBlock(const float* values, int64_t count);
     static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
 
     cProgramState& m_state;

@@ -1,5 +1,6 @@
 #include "data/SampleFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -129,6 +130,19 @@ bool SampleFile::FlushWrites() {
                     QStringLiteral("ERROR"));
     }
     return ok;
+}
+
+void SampleFile::AppendBlock(const float* values, std::size_t count) {
+    const char* from = reinterpret_cast<const char*>(values);
+    std::size_t bytes = count * 4;
+    while (bytes > 0) {
+        if (m_wlen == kBufferBytes) FlushWrites();
+        const std::size_t take = std::min(bytes, kBufferBytes - m_wlen);
+        std::memcpy(m_wbuf.data() + m_wlen, from, take);
+        m_wlen += take;
+        from += take;
+        bytes -= take;
+    }
 }
 
 int64_t SampleFile::ByteLength() const {

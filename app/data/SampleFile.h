@@ -66,6 +66,8 @@ public:
         std::memcpy(m_wbuf.data() + m_wlen, &value, 4);
         m_wlen += 4;
     }
+    // Adds `count` samples at the end of the file, as as many Append calls.
+    void AppendBlock(const float* values, std::size_t count);
     // Reads the sample at the read position and advances by 4 bytes; fewer
     // than 4 bytes left gives 0 and the end state.
     float Read();

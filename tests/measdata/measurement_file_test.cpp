@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -167,6 +168,56 @@ TEST_F(MeasurementFileTest, DecimalCommaFileWithoutCountLoads) {
     EXPECT_TRUE(b.m_ReportFacts.ResultPassed);
 }
 
+// Value lines in every shape the loader's quick path takes or must leave to
+// the general reader (digit counts, comma, blanks, tabs, line ends, odd
+// signs and points), many more than fit in one buffer refill: each sample is
+// what LeadingValue gives for its line.
+TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
+    std::vector<std::string> bodies = {
+        "33.8",       " 33.8 ", "\t-0,125", "-0",         "0000001.5",     "1234567.1234567", "12345678",
+        "1.23456789", ".5",     "-.5",      "5.",         " 5. ",          "1.2.3",           "12,5,7",
+        "+3",         "1e3",    "  7 x",    "         9", "        -9",    "0.001234567",     "-",
+        "",           " ",      "7  ",      "1234567",    "9999999.999999"};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 20000; ++i) {
+        std::string b(static_cast<std::size_t>(rng() % 3), ' ');
+        if (rng() % 4 == 0) b += '-';
+        const int intDigits = 1 + static_cast<int>(rng() % 8);
+        for (int d = 0; d < intDigits; ++d)
+            b += static_cast<char>('0' + rng() % 10);
+        if (rng() % 5 != 0) {
+            b += rng() % 3 == 0 ? ',' : '.';
+            const int decimals = static_cast<int>(rng() % 9);
+            for (int d = 0; d < decimals; ++d)
+                b += static_cast<char>('0' + rng() % 10);
+        }
+        if (rng() % 2 == 0) b += ' ';
+        bodies.push_back(b);
+    }
+    const char* const endings[] = {"\r\n", "\n", "\r\r\n"};
+    QByteArray lines;
+    std::vector<float> expected;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        const std::string ending = endings[i % 3 == 2 && i % 7 == 0 ? 2 : i % 2];
+        lines += QByteArray::fromStdString(bodies[i] + ending);
+        // The line as the reader gives it: without "\n" and one "\r".
+        std::string line = bodies[i] + ending.substr(0, ending.size() - 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        bool ok = true;
+        expected.push_back(static_cast<float>(LeadingValue(line, ok)));
+    }
+    QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
+    bytes.replace(" 45,3 \r\n-2,5 \r\n 47 \r\n", lines);
+    WriteAll(PathIn("shapes.txt"), bytes);
+    LoadFresh(PathIn("shapes.txt"));
+    const std::vector<float> pk = PK();
+    ASSERT_EQ(pk.size(), expected.size());
+    for (std::size_t i = 0; i < pk.size(); ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(pk[i]), std::bit_cast<uint32_t>(expected[i]))
+            << i << ": " << bodies[i];
+    EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f}));
+}
+
 TEST_F(MeasurementFileTest, FileThatFailsTheCheckChangesNothing) {
     const QByteArray good = ReadAll(Data("measdata_saved.txt"));
     struct Case {
@@ -319,6 +370,57 @@ TEST(LeadingValue, ReadsTheLeadingNumberWithPointOrComma) {
 
 namespace tarvex::test {
 namespace {
+
+// Where the quick formatter hands over to the general one, or carries into
+// one more digit: every float near those places against "%.7g".
+TEST(PrintNumber, AgreesWithTheGeneralFormatAroundEveryLimit) {
+    struct Row {
+        float v;
+        const char* text;
+    };
+    const Row rows[] = {{0.001f, " 0.001 "},
+                        {std::nextafter(0.001f, 0.0f), " 0.0009999999 "},
+                        {0.0012345678f, " 0.001234568 "},
+                        {9999999.0f, " 9999999 "},
+                        {1e7f, " 1e+07 "},
+                        {9.9999995f, " 9.999999 "},
+                        {9.99999999f, " 10 "},
+                        {999999.94f, " 999999.9 "},
+                        {999999.97f, " 1000000 "},
+                        {33.8f, " 33.8 "},
+                        {-33.8f, "-33.8 "},
+                        {100.0f, " 100 "},
+                        {1.0f, " 1 "},
+                        {0.5f, " 0.5 "},
+                        {8388608.0f, " 8388608 "},
+                        {16777215.0f, " 1.677722e+07 "},
+                        {1e-45f, " 1.401298e-45 "},
+                        {3.4028235e38f, " 3.402823e+38 "},
+                        {std::numeric_limits<float>::infinity(), " inf "},
+                        {-std::numeric_limits<float>::infinity(), "-inf "},
+                        {std::numeric_limits<float>::quiet_NaN(), " nan "}};
+    for (const Row& r : rows) {
+        std::string s;
+        AppendPrintNumber(s, r.v);
+        EXPECT_EQ(s, r.text) << r.v;
+    }
+    // Every float in a band around each power of ten the formatter covers,
+    // both signs.
+    for (float p = 0.001f; p <= 1e7f; p *= 10) {
+        float v = std::nextafter(p, 0.0f);
+        for (int k = 0; k < 20000; ++k)
+            v = std::nextafter(v, 0.0f);
+        for (int k = 0; k < 40000; ++k, v = std::nextafter(v, 1e30f)) {
+            for (const float x : {v, -v}) {
+                std::string s;
+                AppendPrintNumber(s, x);
+                char ref[40];
+                std::snprintf(ref, sizeof ref, "%c%.7g ", x < 0 ? '-' : ' ', static_cast<double>(v));
+                ASSERT_EQ(s, ref);
+            }
+        }
+    }
+}
 
 // The fast formatter and reader agree with the general ones on many floats.
 TEST(PrintNumber, AgreesWithTheGeneralFormatAndReadsBackOnRandomFloats) {
