@@ -258,9 +258,13 @@ void cResultBuffer::AddClick(uint8_t type, int32_t position, float duration, flo
     ++m_intClickPosCnt;
 }
 
+// Both scans stop at the first zero entry and, beyond that, at the end of the
+// current list: a shorter list stored over a longer one leaves the old
+// entries behind it, and they must not decide a new result.
 int32_t cResultBuffer::GetLongestDurationOfClick() const {
     int32_t result = 0;
-    for (int32_t i = 1; i < kMaxClicks; ++i) {
+    const int32_t end = std::min<int32_t>(kMaxClicks, m_intClickPosCnt);
+    for (int32_t i = 1; i < end; ++i) {
         if (m_DurationOfClick[i] == 0) break;
         if (m_DurationOfClick[i] > m_DurationOfClick[result]) result = i;
     }
@@ -269,7 +273,8 @@ int32_t cResultBuffer::GetLongestDurationOfClick() const {
 
 int32_t cResultBuffer::GetShortestDurationOfSeparation() const {
     int32_t result = 0;
-    for (int32_t i = 1; i < kMaxClicks; ++i) {
+    const int32_t end = std::min<int32_t>(kMaxClicks, m_intClickPosCnt);
+    for (int32_t i = 1; i < end; ++i) {
         if (m_DurationOfSeparation[i] == 0) break;
         if (m_DurationOfSeparation[i] < m_DurationOfSeparation[result]) result = i;
     }

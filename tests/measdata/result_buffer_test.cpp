@@ -170,6 +170,19 @@ TEST_F(ResultBufferTest, LongestClickAndShortestSeparationScanToTheFirstZero) {
     EXPECT_EQ(b.GetLongestDurationOfClick(), 1) << "the scan stops at the first zero";
 }
 
+TEST_F(ResultBufferTest, AShorterListStoredOverALongerOneIgnoresTheOldEntries) {
+    cResultBuffer& b = Buffer();
+    b.AddClick(0, 1000, 5, 300, 0);
+    b.AddClick(3, 2000, 300, 50, 0);
+    b.AddClick(0, 3000, 5, 0, 0);
+    EXPECT_EQ(b.GetLongestDurationOfClick(), 1);
+    // A new analysis finds fewer disturbances: one 10 ms click.
+    b.SetintClickPosCnt(0);
+    b.AddClick(1, 1000, 10, 0, 0);
+    EXPECT_EQ(b.GetLongestDurationOfClick(), 0) << "the 300 ms click of the old list is gone";
+    EXPECT_EQ(b.GetShortestDurationOfSeparation(), 0);
+}
+
 // Shaped like the evaluation's record: only the fields the buffer reads.
 struct Rec {
     float sngDuration = 0, sngSeparation = 0;
