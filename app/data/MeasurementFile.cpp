@@ -438,10 +438,9 @@ void ReadHeader(LineReader& reader, FileHeader& h) {
         const std::size_t semi = line.find(';');
         if (semi == std::string_view::npos) continue;  // not an entry
         const int32_t type = LeadingInt(line.substr(0, semi));
-        // The character after ";" is the sign or blank of the number.
-        const std::string_view pos = line.substr(std::min(line.size(), semi + 2));
-        const int32_t position =
-            semi + 1 < line.size() && line[semi + 1] == '-' ? -LeadingInt(pos) : LeadingInt(pos);
+        // The character after ";" is the sign or blank place of the number and
+        // is always skipped, as older versions do: "2;-15000" reads 15000.
+        const int32_t position = LeadingInt(line.substr(std::min(line.size(), semi + 2)));
         if (type < 0 || type > 255) continue;  // no type code of ours
         if (static_cast<int32_t>(h.disturbances.size()) < cResultBuffer::kMaxClicks) {
             h.disturbances.emplace_back(static_cast<uint8_t>(type), position);

@@ -168,6 +168,34 @@ TEST_F(MeasurementFileTest, DecimalCommaFileWithoutCountLoads) {
     EXPECT_TRUE(b.m_ReportFacts.ResultPassed);
 }
 
+// Disturbance lines: the type is the number before ";" rounded (halves to
+// even); the character after ";" is skipped whatever it is, a "-" included.
+TEST_F(MeasurementFileTest, DisturbanceLinesReadTypeAndStartAfterTheSkippedPlace) {
+    struct Row {
+        const char* line;
+        int type;
+        int32_t start;
+    };
+    const Row rows[] = {
+        {"2; 15000 ", 2, 15000}, {"3;15000", 3, 5000}, {"2;-15000 ", 2, 15000},
+        {"1,6; 401 ", 2, 401},   {"2.5; 7 ", 2, 7},    {" 1 ;  8 ", 1, 8},
+        {"0; 12,5 ", 0, 12},     {"3; 1e3 ", 3, 1000}, {"1;", 1, 0},
+    };
+    QByteArray section;
+    for (const Row& r : rows)
+        section += QByteArray(r.line) + "\r\n";
+    QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
+    bytes.replace("2; 15000 \r\nnot an entry\r\n3;15000\r\n", section);
+    WriteAll(PathIn("disturbances.txt"), bytes);
+    LoadFresh(PathIn("disturbances.txt"));
+    cResultBuffer& b = Buffer();
+    ASSERT_EQ(b.intClickPosCnt(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+        EXPECT_EQ(b.bytClickType(i), rows[i].type) << rows[i].line;
+        EXPECT_EQ(b.lngClickPos(i), rows[i].start) << rows[i].line;
+    }
+}
+
 // Value lines in every shape the loader's quick path takes or must leave to
 // the general reader (digit counts, comma, blanks, tabs, line ends, odd
 // signs and points), many more than fit in one buffer refill: each sample is
