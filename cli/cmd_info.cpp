@@ -57,9 +57,10 @@ Subcommand AddInfoCommand(CLI::App& root) {
             for (const std::string& file : opts->files) {
                 const MeasurementFileInfo info = InspectMeasurementFile(Q(file));
                 if (!info.typeOk) {
-                    // A file that cannot be read or fails the type check.
+                    // A file that cannot be read or fails the type check: the
+                    // message on stderr; "files" holds only entries of the
+                    // documented shape, so such a file gets none.
                     std::fprintf(stderr, "tarvex-cli info: %s: %s\n", file.c_str(), qPrintable(info.error));
-                    if (opts->json) files.push_back({{"file", file}, {"error", info.error.toStdString()}});
                     status = kExitUsage;
                     continue;
                 }
@@ -73,7 +74,13 @@ Subcommand AddInfoCommand(CLI::App& root) {
                     PrintText(file, info);
                 }
             }
-            if (opts->json) std::printf("%s\n", nlohmann::ordered_json{{"files", files}}.dump(2).c_str());
+            if (opts->json) {
+                // A file name that is not UTF-8 must not end the program
+                // before the object is printed.
+                const std::string out = nlohmann::ordered_json{{"files", files}}.dump(
+                    2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+                std::printf("%s\n", out.c_str());
+            }
             return status;
         }};
 }

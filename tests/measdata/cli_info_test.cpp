@@ -1,9 +1,12 @@
 // tarvex-cli info against the fixture files (skipped when the program is not built).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <QFile>
 #include <QProcess>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace {
 
@@ -39,6 +42,35 @@ TEST(CliInfo, JsonObjectPerFileAndStatusTwoForAFileOfTheWrongType) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_TRUE(bad.err.contains("Incorrect File Type!"));
     EXPECT_TRUE(bad.out.contains("PK samples     3"));
+
+    // In JSON every entry of "files" has the documented keys; a file of the
+    // wrong type is reported on stderr only.
+    const CliRun badJson = Info({"--json", data + "/../CMakeLists.txt", data + "/measdata_comma.txt"});
+    EXPECT_EQ(badJson.status, 2);
+    EXPECT_TRUE(badJson.err.contains("Incorrect File Type!"));
+    const auto jb = nlohmann::json::parse(badJson.out.toStdString());
+    ASSERT_EQ(jb.size(), 1u);
+    ASSERT_EQ(jb.at("files").size(), 1u);
+    for (const char* key :
+         {"file", "pk_samples", "qp_samples", "meastime_us", "duration_s", "disturbances", "facts"})
+        EXPECT_TRUE(jb["files"][0].contains(key)) << key;
+}
+
+TEST(CliInfo, JsonForAFileNameThatIsNotUtf8StillEndsWithStatusTwo) {
+    const std::string cli = std::string(TARVEX_BIN_DIR) + "/tarvex-cli";
+    if (!QFile::exists(QString::fromStdString(cli))) GTEST_SKIP() << "tarvex-cli not built";
+    // Passed as raw bytes through the shell: QProcess would re-encode the name.
+    const std::string command = "'" + cli + "' info --json '/nonexistent/caf\xe9.txt' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    const int status = pclose(p);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(nlohmann::json::parse(out).at("files").size(), 0u);
 }
 
 }  // namespace
