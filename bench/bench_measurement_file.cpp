@@ -40,14 +40,6 @@ struct Silent : IMessages {
     }
     QString path;
 };
-struct NoWait : IWaitWindow {
-    void Show(const QString&) override {}
-    void SetMessage(const QString&) override {}
-    void SetProgress(int32_t) override {}
-    bool AbortRequested() const override { return false; }
-    void ProcessEvents() override {}
-    void Hide() override {}
-};
 
 // One recorded channel: a noise floor with the odd click, as a receiver gives it.
 struct Recording {
@@ -79,7 +71,7 @@ struct Recording {
     QTemporaryDir dir;
     cProgramState state;
     Silent messages;
-    NoWait wait;
+    SilentWaitWindow wait;
     QString file;
     int64_t fileBytes = 0;
 };

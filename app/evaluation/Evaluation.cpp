@@ -20,16 +20,6 @@ namespace {
 // the wait window (events themselves run at the pacer's interval).
 constexpr int64_t kChunkSamples = 1 << 16;
 
-class SilentWaitWindow : public IWaitWindow {
-public:
-    void Show(const QString&) override {}
-    void SetMessage(const QString&) override {}
-    void SetProgress(int32_t) override {}
-    bool AbortRequested() const override { return false; }
-    void ProcessEvents() override {}
-    void Hide() override {}
-};
-
 // Durations and separations: the sample count times T, formed in 64-bit (exact
 // for any count of a 32-bit position) and stored in the 32-bit field.
 float Span(float T, double samples) {

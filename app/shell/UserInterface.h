@@ -65,6 +65,17 @@ private:
     QElapsedTimer m_timer;
 };
 
+// A wait window nobody sees: no messages, no abort.
+class SilentWaitWindow : public IWaitWindow {
+public:
+    void Show(const QString&) override {}
+    void SetMessage(const QString&) override {}
+    void SetProgress(int32_t) override {}
+    bool AbortRequested() const override { return false; }
+    void ProcessEvents() override {}
+    void Hide() override {}
+};
+
 // Without windows: messages go to stderr, questions take a preset answer,
 // file dialogs return a preset path, progress is printed when it changes.
 class ConsoleMessages : public IMessages {
