@@ -36,7 +36,8 @@ struct Quiet : IMessages {
 
 struct Setup {
     Setup() {
-        SetReportObserver([](const ErrorReport&) {});  // keep the log file out of it
+        // Reports of refused inputs go to a log nobody reads, not the user's.
+        qputenv("XDG_STATE_HOME", QByteArray("/dev/null"));
         state.TempFolder = dir.path();
         state.g_MeasSettings.SetToDefault();
         state.CreateResultBuffers();
