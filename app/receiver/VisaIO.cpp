@@ -64,6 +64,7 @@ ViStatus ReadInto(cProgramState& state, uint8_t* bytes, uint32_t capacity, uint3
     if (capacity == 0) return VI_SUCCESS;  // no room: nothing is asked of the receiver
     const ViStatus s = state.Visa->viRead(state.VisaSession, bytes, capacity, got);
     *got = std::min(*got, capacity);  // a library that reports more than it was given room for
+    if (s == VI_ERROR_TMO) *got = 0;  // bytes before a time-out are dropped: the preset text stays
     return s;
 }
 
@@ -123,8 +124,10 @@ void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count) {
     if (state.VisaSession == 0) return;
     // Clamped to the buffer, as above.
     const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
+    std::vector<uint8_t> bytes(capacity);
     uint32_t got = 0;
-    const ViStatus s = ReadInto(state, reinterpret_cast<uint8_t*>(buffer.data()), capacity, &got);
+    const ViStatus s = ReadInto(state, bytes.data(), capacity, &got);
+    std::copy_n(bytes.begin(), got, buffer.begin());
     Checked(s);
 }
 

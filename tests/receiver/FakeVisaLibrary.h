@@ -24,6 +24,8 @@ public:
     std::map<std::string, std::string> replies;
     // When set, every read hands back this many bytes of 'X' (to probe buffer limits).
     uint32_t floodBytes = 0;
+    // When set, a read hands back these bytes and then reports a time-out.
+    std::string partialThenTimeout;
 
     std::vector<std::string> writes;
     std::vector<ViSession> closed;
@@ -61,6 +63,12 @@ public:
         *returnCount = 0;
         if (vi != kSession) return VI_ERROR_INV_OBJECT;
         largestReadCount = std::max(largestReadCount, count);
+        if (!partialThenTimeout.empty()) {
+            const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(partialThenTimeout.size()));
+            std::memcpy(buffer, partialThenTimeout.data(), n);
+            *returnCount = n;
+            return VI_ERROR_TMO;
+        }
         if (floodBytes) {
             const uint32_t n = std::min(count, floodBytes);
             std::memset(buffer, 'X', n);

@@ -109,6 +109,18 @@ TEST_F(VisaIoTest, FailuresAreReportedAndSwallowed) {
     EXPECT_EQ(buffer, Blanks(8)) << "a time-out keeps the preset text";
 }
 
+TEST_F(VisaIoTest, BytesBeforeATimeOutLeaveThePresetAlone) {
+    fake->partialThenTimeout = "Norvik,KORA";
+    QString text = Blanks(20);
+    VisaRead(state, text, 20);
+    EXPECT_EQ(text, Blanks(20));
+    QByteArray bytes(20, ' ');
+    VisaRead(state, bytes, 20);
+    EXPECT_EQ(bytes, QByteArray(20, ' '));
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].text, QStringLiteral("VI_ERROR_TMO"));
+}
+
 TEST_F(VisaIoTest, ReplyOverwritesTheStartAndKeepsTheRest) {
     fake->replies["*IDN?"] = "AB\n";
     VisaWrite(state, QStringLiteral("*IDN?"));
