@@ -155,6 +155,50 @@ inline bool CommonValue(const char* s, const char* nl, double& v) {
     return true;
 }
 
+// The shape the program itself writes: a blank or "-", then integer digits, a
+// point or comma and fraction digits that together fit the next 8 bytes, then
+// the line end with or without one blank ahead. Gives what CommonValue gives
+// for such a line, in one pass over one word; false for any other shape (the
+// caller then asks CommonValue). `s` has 32 readable bytes.
+inline bool WrittenValue(const char* s, const char* nl, double& v) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const bool negative = s[0] == '-';
+    if (s[0] != ' ' && !negative) return false;
+    const uint64_t x = LoadWord(s + 1);
+    // The high bit of each byte that is an ASCII digit, exactly: the sums
+    // stay inside their bytes.
+    const uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t atLeast0 = low7 + 0x5050505050505050u;  // high bit: >= '0'
+    const uint64_t above9 = low7 + 0x4646464646464646u;    // high bit: > '9'
+    const uint64_t digit = atLeast0 & ~above9 & ~x & kHigh;
+    const uint64_t other = ~digit & kHigh;
+    // 1 to 7 integer digits, then a point or comma.
+    if (other == 0 || (other & 0x80) != 0) return false;
+    const int intDigits = std::countr_zero(other) / 8;
+    const char point = static_cast<char>(x >> (8 * intDigits));
+    if ((point | 2) != '.') return false;  // '.' or ','
+    // The fraction digits run up to the next byte that is no digit, or to the
+    // end of the word: a digit after that makes the line end check fail.
+    const uint64_t afterPoint = other & (other - 1);
+    const int end = std::countr_zero(afterPoint) / 8;  // 8 when none
+    std::size_t j = 1 + static_cast<std::size_t>(end);
+    if (s[j] == ' ') ++j;
+    if (s[j] == '\r') ++j;
+    if (s + j != nl) return false;
+    // The digit values with the point taken out, the last one in the top
+    // byte (the bytes from `end` on are shifted out).
+    const uint64_t values = x & 0x0F0F0F0F0F0F0F0Fu;
+    const uint64_t throughPoint = other ^ (other - 1);  // every bit up to the point's high bit
+    const uint64_t joined = ((values & (throughPoint >> 8)) << 8) | (values & ~throughPoint);
+    uint64_t d = joined << (64 - 8 * end);
+    d = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFu;
+    d = (d * 100 + (d >> 16)) & 0x0000FFFF0000FFFFu;
+    const uint64_t w = (d * 10000 + (d >> 32)) & 0xFFFFFFFFu;
+    const int decimals = end - intDigits - 1;
+    v = ExactDecimal(w, decimals, negative);
+    return true;
+}
+
 // Reads a file line by line through one large buffer. Lines end with LF (an
 // LF after CR included); a line longer than kMaxLine is cut there and the rest
 // skipped, so a line of megabytes costs no memory.
@@ -212,7 +256,7 @@ public:
                 const char* const nl = scan + std::countr_zero(ends) / 8;
                 ends &= ends - 1;
                 double v = 0;
-                if (!CommonValue(line, nl, v)) {
+                if (!WrittenValue(line, nl, v) && !CommonValue(line, nl, v)) {
                     m_pos = static_cast<std::size_t>(line - base);
                     return n;
                 }

@@ -103,6 +103,38 @@ bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, 
     if (value <= trace[index][1]) trace[index][1] = value;
     return false;
 }
+
+// As many AddToTrace calls, one sample each. Samples that only join the
+// newest point are folded in runs, without the per-sample bookkeeping.
+// Returns true when a new point was started.
+bool AddBlockToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, int32_t& fill,
+                     int32_t decimation, const float* values, int64_t count) {
+    bool started = false;
+    int64_t i = 0;
+    while (i < count) {
+        const bool last = index >= cResultBuffer::kTracePoints - 1;
+        if ((!last && (fill == 0 || index < 0)) || fill < 0 || fill >= decimation) {
+            started |= AddToTrace(trace, index, fill, decimation, values[i]);
+            ++i;
+            continue;
+        }
+        // Up to the sample that starts the next point; past the last point
+        // that never comes.
+        const int64_t run = last ? count - i : std::min<int64_t>(count - i, decimation - fill);
+        float high = trace[index][0];
+        float low = trace[index][1];
+        for (int64_t k = i; k < i + run; ++k) {
+            const float value = values[k];
+            if (value >= high) high = value;
+            if (value <= low) low = value;
+        }
+        trace[index][0] = high;
+        trace[index][1] = low;
+        fill = static_cast<int32_t>((fill + run) % decimation);
+        i += run;
+    }
+    return started;
+}
 }  // namespace
 
 void cResultBuffer::AppendPK(float value) {
@@ -121,8 +153,7 @@ void cResultBuffer::AppendQP(float value) {
 void cResultBuffer::AppendPKBlock(const float* values, int64_t count) {
     if (count <= 0) return;
     m_PKFile.AppendBlock(values, static_cast<std::size_t>(count));
-    for (int64_t i = 0; i < count; ++i)
-        AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, values[i]);
+    AddBlockToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, values, count);
     m_blnNewPK = true;
     m_lngNextPK += count;
 }
@@ -130,10 +161,9 @@ void cResultBuffer::AppendPKBlock(const float* values, int64_t count) {
 void cResultBuffer::AppendQPBlock(const float* values, int64_t count) {
     if (count <= 0) return;
     m_QPFile.AppendBlock(values, static_cast<std::size_t>(count));
-    bool started = false;
-    for (int64_t i = 0; i < count; ++i)
-        started |= AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, values[i]);
-    if (started) m_blnNewQP = true;
+    if (AddBlockToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, values, count)) {
+        m_blnNewQP = true;
+    }
     m_lngNextQP += count;
 }
 

@@ -206,6 +206,9 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
         "1.23456789", ".5",     "-.5",      "5.",         " 5. ",          "1.2.3",           "12,5,7",
         "+3",         "1e3",    "  7 x",    "         9", "        -9",    "0.001234567",     "-",
         "",           " ",      "7  ",      "1234567",    "9999999.999999"};
+    // Around the edge of the shape the program writes (8 bytes after the sign place).
+    bodies.insert(bodies.end(), {" 1234567.", "-1.234567", " 12.34567", " 12.345678", "-0.0", " 1,5 ", " 9.",
+                                 " 12.3456 7"});
     std::mt19937 rng(11);
     for (int i = 0; i < 20000; ++i) {
         std::string b(static_cast<std::size_t>(rng() % 3), ' ');
@@ -244,6 +247,52 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
         ASSERT_EQ(std::bit_cast<uint32_t>(pk[i]), std::bit_cast<uint32_t>(expected[i]))
             << i << ": " << bodies[i];
     EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f}));
+}
+
+// The loader appends in blocks: its display traces and new-point flag are
+// those of the same samples appended one at a time, across block, point and
+// block-in-point boundaries and past the last point, which absorbs the rest.
+TEST_F(MeasurementFileTest, LoadedDisplayTracesMatchSampleBySampleAppends) {
+    FillChannel1();
+    state->ElapsedSeconds = 3;  // a decimation of several samples per point
+    std::mt19937 rng(5);
+    for (int i = 0; i < 120000; ++i) {
+        const float v = static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 8.0f;
+        Buffer().AppendPK(v);
+        if (i % 3 != 0) Buffer().AppendQP(v / 2);
+    }
+    Save(PathIn("traces.txt"));
+    state = NewState();
+    state->GraphPictureWidth = 600;
+    tmp.CopyFrom(state->g_MeasSettings);
+    messages.openPath = PathIn("traces.txt");
+    Buffer().LoadMeasurement(messages, wait, tmp);
+    ASSERT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    const cResultBuffer& loaded = Buffer();
+
+    cResultBuffer replay(*state);
+    replay.InitBuffer(9, 150);  // files of its own
+    ASSERT_EQ(replay.Decimation(), loaded.Decimation());
+    ASSERT_GT(loaded.Decimation(), 1);
+    for (const float v : PK())
+        replay.AppendPK(v);
+    for (const float v : QP())
+        replay.AppendQP(v);
+    EXPECT_EQ(loaded.m_lngPKTraceIndex, cResultBuffer::kTracePoints - 1) << "past the last point";
+    EXPECT_EQ(loaded.m_lngPKTraceIndex, replay.m_lngPKTraceIndex);
+    EXPECT_EQ(loaded.m_lngQPTraceIndex, replay.m_lngQPTraceIndex);
+    EXPECT_EQ(loaded.m_blnNewPK, replay.m_blnNewPK);
+    EXPECT_EQ(loaded.m_blnNewQP, replay.m_blnNewQP);
+    for (int32_t p = 0; p < cResultBuffer::kTracePoints; ++p) {
+        for (int32_t k = 0; k < 2; ++k) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(loaded.GetPKTrace(p, k)),
+                      std::bit_cast<uint32_t>(replay.GetPKTrace(p, k)))
+                << p << "," << k;
+            ASSERT_EQ(std::bit_cast<uint32_t>(loaded.GetQPTrace(p, k)),
+                      std::bit_cast<uint32_t>(replay.GetQPTrace(p, k)))
+                << p << "," << k;
+        }
+    }
 }
 
 TEST_F(MeasurementFileTest, FileThatFailsTheCheckChangesNothing) {
