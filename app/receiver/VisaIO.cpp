@@ -108,27 +108,33 @@ void VisaWrite(cProgramState& state, const QString& command) {
     Checked(s);
 }
 
-void VisaRead(cProgramState& state, QString& buffer, int32_t count) {
+namespace {
+
+// Reads up to `count` bytes, clamped to the buffer's size (a longer reply is
+// cut there), and hands what arrived to `store` before the status is checked.
+template <typename Buffer, typename Store>
+void ReadChecked(cProgramState& state, Buffer& buffer, int32_t count, Store store) {
     if (state.VisaSession == 0) return;
-    // Clamped to the buffer: a reply longer than the buffer is cut there.
     const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
     std::vector<uint8_t> bytes(capacity);
     uint32_t got = 0;
     const ViStatus s = ReadInto(state, bytes.data(), capacity, &got);
-    for (uint32_t i = 0; i < got; ++i)
-        buffer[i] = QChar(static_cast<char16_t>(bytes[i]));
+    store(bytes.data(), got);
     Checked(s);
 }
 
+}  // namespace
+
+void VisaRead(cProgramState& state, QString& buffer, int32_t count) {
+    ReadChecked(state, buffer, count, [&buffer](const uint8_t* bytes, uint32_t got) {
+        for (uint32_t i = 0; i < got; ++i)
+            buffer[i] = QChar(static_cast<char16_t>(bytes[i]));
+    });
+}
+
 void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count) {
-    if (state.VisaSession == 0) return;
-    // Clamped to the buffer, as above.
-    const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
-    std::vector<uint8_t> bytes(capacity);
-    uint32_t got = 0;
-    const ViStatus s = ReadInto(state, bytes.data(), capacity, &got);
-    std::copy_n(bytes.begin(), got, buffer.begin());
-    Checked(s);
+    ReadChecked(state, buffer, count,
+                [&buffer](const uint8_t* bytes, uint32_t got) { std::copy_n(bytes, got, buffer.begin()); });
 }
 
 }  // namespace tarvex
