@@ -18,11 +18,11 @@
 #include <random>
 #include <vector>
 
+#include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
-#include "run/ResultGrid.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "evaluation/ResultGrid.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <random>
 #include <vector>
 
+#include "base/UserInterface.h"
 #include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "base/ErrorSink.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
-#include "run/ResultGrid.h"
-#include "shell/ErrorSink.h"
-#include "shell/MainModule.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "evaluation/ResultGrid.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::cli {
 

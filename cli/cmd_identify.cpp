@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
 #include "receiver/Connect.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::cli {
 

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
 #include "data/MeasurementFile.h"
-#include "shell/MainModule.h"
-#include "shell/Numbers.h"
 
 namespace tarvex::cli {
 

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommon.h"
-#include "shell/MainModule.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::cli {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/UserInterface.h"
 #include "receiver/Connect.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace {
 

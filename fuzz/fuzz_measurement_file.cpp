@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/ErrorSink.h"
+#include "base/UserInterface.h"
 #include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "base/ErrorSink.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "shell/ErrorSink.h"
-#include "shell/MainModule.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
 
 namespace tarvex {
 
@@ -943,7 +943,7 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     wait.Hide();
 }
 
-void SaveAllChannels(cProgramState& state, IMessages& messages, IWaitWindow& wait) {
+void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
     for (int32_t i = 1; i <= channels; ++i)
@@ -1129,7 +1129,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     file.close();
 }
 
-void LoadAllChannels(cProgramState& state, IMessages& messages, IWaitWindow& wait,
+void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,
                      cMeasSettings& tmpSettings) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);

@@ -13,7 +13,7 @@
 namespace tarvex {
 
 class cMeasSettings;
-class cProgramState;
+class cMeasurementData;
 class IMessages;
 class IWaitWindow;
 
@@ -46,8 +46,8 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path);
 // The menu items "&Save" and "&Load": every channel of the settings in turn.
 // After loading, the window shows the working copy (UpdateForm) and redraws
 // the end graphs.
-void SaveAllChannels(cProgramState& state, IMessages& messages, IWaitWindow& wait);
-void LoadAllChannels(cProgramState& state, IMessages& messages, IWaitWindow& wait,
+void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait);
+void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,
                      cMeasSettings& tmpSettings);
 
 }  // namespace tarvex

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
+#include "base/ErrorSink.h"
+#include "data/MeasurementData.h"
 
 namespace tarvex {
 
-cResultBuffer::cResultBuffer(cProgramState& state) : m_state(state) {}
+cResultBuffer::cResultBuffer(cMeasurementData& state) : m_state(state) {}
 
 cResultBuffer::~cResultBuffer() {
     DeleteSampleFiles();

@@ -19,11 +19,11 @@
 
 #include "data/ReportFacts.h"
 #include "data/SampleFile.h"
-#include "evaluation/TestResults.h"
+#include "data/TestResults.h"
 
 namespace tarvex {
 
-class cProgramState;
+class cMeasurementData;
 class IMessages;
 class IWaitWindow;
 
@@ -38,7 +38,7 @@ public:
     // The graph picture width used for the decimation until the graph sets one.
     static constexpr int32_t kDefaultPictureWidth = 593;
 
-    explicit cResultBuffer(cProgramState& state);
+    explicit cResultBuffer(cMeasurementData& state);
     cResultBuffer(const cResultBuffer&) = delete;
     cResultBuffer& operator=(const cResultBuffer&) = delete;
     ~cResultBuffer();  // deletes the sample files
@@ -159,7 +159,7 @@ private:
     void AppendQPBlock(const float* values, int64_t count);
     static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
 
-    cProgramState& m_state;
+    cMeasurementData& m_state;
     QString m_PKPath, m_QPPath;
     int32_t m_lngChannel = 0;
     int32_t m_PKFileNumber = 0, m_QPFileNumber = 0;

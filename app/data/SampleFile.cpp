@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "shell/ErrorSink.h"
+#include "base/ErrorSink.h"
 
 namespace tarvex {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "base/Numbers.h"
 #include "data/ResultBuffer.h"
-#include "run/ResultGrid.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
+#include "evaluation/AnalysisState.h"
+#include "evaluation/ResultGrid.h"
 
 namespace tarvex {
 
@@ -17,7 +17,7 @@ void SetFlags(EvalRouteFlags& route, std::initializer_list<int> flags) {
 }
 
 // Channel 2's stored test results, read by channels 3 and 4.
-cTestResults& Channel2Results(cProgramState& state) {
+cTestResults& Channel2Results(cAnalysisState& state) {
     cResultBuffer* second = state.g_ResultBuffer[2].get();
     if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
     return second->m_TestResults;
@@ -25,7 +25,7 @@ cTestResults& Channel2Results(cProgramState& state) {
 
 }  // namespace
 
-void OverrideClickRate(cProgramState& state, double& N, int32_t channel) {
+void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
     if (s.m_Interpretation == 2 && s.MCM && channel > 2) {
         RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
@@ -38,7 +38,7 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
                                 const std::vector<DisturbanceRecord>& list, float T, double L,
                                 bool switchingOperationsSelected, std::vector<ClickRecord>& clickList,
                                 EvalRouteFlags& route, ClickRates& rates) {
-    cProgramState& state = eval.State();
+    cAnalysisState& state = eval.State();
     const cMeasSettings& settings = state.g_MeasSettings;
     DecisionOutcome o;
     double& N = o.N;
@@ -177,7 +177,7 @@ void ShowChannelResults(IResultGrid* grid, int32_t clicks, double N, int32_t con
     }
 }
 
-void AnalyseChannel(cProgramState& state, int32_t n, const AnalysisHooks& hooks) {
+void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks) {
     cMeasSettings& settings = state.g_MeasSettings;
     EvalRouteFlags& route = state.EvalRoute;
     std::fill(route.begin(), route.begin() + 45, false);
@@ -249,7 +249,7 @@ void AnalyseChannel(cProgramState& state, int32_t n, const AnalysisHooks& hooks)
                        o.clicksAboveLq, figure, n, true);
 }
 
-void AnalyseAllChannels(cProgramState& state, const AnalysisHooks& hooks) {
+void AnalyseAllChannels(cAnalysisState& state, const AnalysisHooks& hooks) {
     const int32_t channels = state.g_MeasSettings.ChannelCount();
     for (int32_t c = 1; c <= channels && c <= 4; ++c) {
         RunStep([&] {

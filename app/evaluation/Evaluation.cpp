@@ -6,11 +6,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/ErrorSink.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
-#include "shell/ErrorSink.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "evaluation/AnalysisState.h"
 
 namespace tarvex {
 

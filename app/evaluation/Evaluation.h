@@ -17,7 +17,7 @@
 
 namespace tarvex {
 
-class cProgramState;
+class cAnalysisState;
 class cResultBuffer;
 class IWaitWindow;
 
@@ -123,11 +123,11 @@ private:
 class cEvaluation {
 public:
     // `wait` shows the progress of the detection pass; nullptr runs it silently.
-    explicit cEvaluation(cProgramState& state, IWaitWindow* wait = nullptr) : m_state(state), m_wait(wait) {}
+    explicit cEvaluation(cAnalysisState& state, IWaitWindow* wait = nullptr) : m_state(state), m_wait(wait) {}
 
     void SetResultBuffer(cResultBuffer& buffer) { m_buffer = &buffer; }
     cResultBuffer* ResultBuffer() const { return m_buffer; }
-    cProgramState& State() const { return m_state; }
+    cAnalysisState& State() const { return m_state; }
 
     // Detection and classification.
     void DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L, double margin,
@@ -153,7 +153,7 @@ public:
                                int32_t& X, int32_t& clicksAboveLq, bool& result);
 
 private:
-    cProgramState& m_state;
+    cAnalysisState& m_state;
     IWaitWindow* m_wait;
     cResultBuffer* m_buffer = nullptr;
 };

@@ -2,13 +2,13 @@
 
 #include <exception>
 
+#include "base/ErrorSink.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "shell/ErrorSink.h"
-#include "shell/Numbers.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace tarvex {
 namespace {

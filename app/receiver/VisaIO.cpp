@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ErrorSink.h"
+#include "receiver/visa/ReceiverLink.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
 
 namespace tarvex {
 namespace {
@@ -58,7 +58,7 @@ bool HasEmptyName(uint32_t code) {
 }
 
 // Reads into `bytes` (at most `capacity`); returns the status and fills `got`.
-ViStatus ReadInto(cProgramState& state, uint8_t* bytes, uint32_t capacity, uint32_t* got) {
+ViStatus ReadInto(cReceiverLink& state, uint8_t* bytes, uint32_t capacity, uint32_t* got) {
     *got = 0;
     if (!state.Visa) return VI_ERROR_INV_OBJECT;
     if (capacity == 0) return VI_SUCCESS;  // no room: nothing is asked of the receiver
@@ -97,7 +97,7 @@ bool CheckVisaStatus(ViStatus status) {
     throw AppError(kVisaErrorNumber, name, QStringLiteral("VISA"));
 }
 
-void VisaWrite(cProgramState& state, const QString& command) {
+void VisaWrite(cReceiverLink& state, const QString& command) {
     if (state.VisaSession == 0) return;
     const QByteArray bytes = command.toLatin1();
     uint32_t written = 0;
@@ -113,7 +113,7 @@ namespace {
 // Reads up to `count` bytes, clamped to the buffer's size (a longer reply is
 // cut there), and hands what arrived to `store` before the status is checked.
 template <typename Buffer, typename Store>
-void ReadChecked(cProgramState& state, Buffer& buffer, int32_t count, Store store) {
+void ReadChecked(cReceiverLink& state, Buffer& buffer, int32_t count, Store store) {
     if (state.VisaSession == 0) return;
     const uint32_t capacity = static_cast<uint32_t>(std::clamp<qsizetype>(count, 0, buffer.size()));
     std::vector<uint8_t> bytes(capacity);
@@ -125,14 +125,14 @@ void ReadChecked(cProgramState& state, Buffer& buffer, int32_t count, Store stor
 
 }  // namespace
 
-void VisaRead(cProgramState& state, QString& buffer, int32_t count) {
+void VisaRead(cReceiverLink& state, QString& buffer, int32_t count) {
     ReadChecked(state, buffer, count, [&buffer](const uint8_t* bytes, uint32_t got) {
         for (uint32_t i = 0; i < got; ++i)
             buffer[i] = QChar(static_cast<char16_t>(bytes[i]));
     });
 }
 
-void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count) {
+void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count) {
     ReadChecked(state, buffer, count,
                 [&buffer](const uint8_t* bytes, uint32_t got) { std::copy_n(bytes, got, buffer.begin()); });
 }

@@ -10,17 +10,17 @@
 
 namespace tarvex {
 
-class cProgramState;
+class cReceiverLink;
 
 // Writes the command's bytes (one byte per character, Latin-1), no terminator.
-void VisaWrite(cProgramState& state, const QString& command);
+void VisaWrite(cReceiverLink& state, const QString& command);
 
 // Reads up to `count` bytes over the start of `buffer`, one character per
 // byte; the rest of the buffer keeps its preset text. The number of bytes
 // received is not kept. `count` is clamped to the buffer's length: a longer
 // reply is cut there, never written past it.
-void VisaRead(cProgramState& state, QString& buffer, int32_t count);
-void VisaRead(cProgramState& state, QByteArray& buffer, int32_t count);
+void VisaRead(cReceiverLink& state, QString& buffer, int32_t count);
+void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count);
 
 // True for success (0, terminator read, count read). Any other status raises
 // AppError kVisaErrorNumber with the VISA error name as its description.

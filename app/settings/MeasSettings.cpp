@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "shell/Numbers.h"
+#include "base/Numbers.h"
 
 namespace tarvex {
 

@@ -5,10 +5,10 @@
 #include <QStringList>
 #include <functional>
 
+#include "base/ErrorSink.h"
+#include "base/Numbers.h"
+#include "base/RegistryStore.h"
 #include "settings/MeasSettings.h"
-#include "shell/ErrorSink.h"
-#include "shell/Numbers.h"
-#include "shell/RegistryStore.h"
 
 namespace tarvex {
 namespace {

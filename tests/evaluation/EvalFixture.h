@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "TempEnv.h"
+#include "base/ErrorSink.h"
+#include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/Evaluation.h"
-#include "run/ResultGrid.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "evaluation/ResultGrid.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::test {
 

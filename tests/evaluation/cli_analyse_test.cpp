@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "TempEnv.h"
-#include "shell/RegistryStore.h"
+#include "base/RegistryStore.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "../support/TempEnv.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
-#include "shell/UserInterface.h"
+#include "base/ErrorSink.h"
+#include "base/UserInterface.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::test {
 

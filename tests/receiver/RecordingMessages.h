@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace tarvex::test {
 

@@ -5,9 +5,9 @@
 #include "ReceiverTable.h"
 #include "RecordingMessages.h"
 #include "TempEnv.h"
+#include "base/ErrorSink.h"
 #include "receiver/Connect.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace tarvex {
 namespace {

@@ -9,10 +9,10 @@
 #include "RecordingMessages.h"
 #include "SimProcess.h"
 #include "TempEnv.h"
+#include "base/ErrorSink.h"
 #include "receiver/Connect.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace tarvex {
 namespace {

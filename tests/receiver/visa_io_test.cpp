@@ -3,9 +3,9 @@
 
 #include "FakeVisaLibrary.h"
 #include "TempEnv.h"
+#include "base/ErrorSink.h"
 #include "receiver/VisaIO.h"
-#include "shell/ErrorSink.h"
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 namespace tarvex {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "CommaLocale.h"
 #include "TempEnv.h"
+#include "base/RegistryStore.h"
 #include "settings/MeasSettings.h"
-#include "shell/RegistryStore.h"
 
 using namespace tarvex;
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "TempEnv.h"
-#include "shell/DebugLog.h"
-#include "shell/ErrorSink.h"
+#include "base/DebugLog.h"
+#include "base/ErrorSink.h"
 
 using namespace tarvex;
 

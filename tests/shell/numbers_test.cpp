@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "CommaLocale.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
 #include "settings/MeasSettings.h"
-#include "shell/MainModule.h"
-#include "shell/Numbers.h"
 
 using namespace tarvex;
 

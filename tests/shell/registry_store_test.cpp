@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "TempEnv.h"
-#include "shell/RegistryStore.h"
+#include "base/RegistryStore.h"
 
 using namespace tarvex;
 

@@ -1,4 +1,4 @@
-#include "shell/ErrorSink.h"
+#include "base/ErrorSink.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "shell/MainModule.h"
+#include "base/MainModule.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "evaluation/TestResults.h"
+#include "data/TestResults.h"
 
 namespace tarvex {
 

@@ -1,4 +1,4 @@
-#include "shell/Numbers.h"
+#include "base/Numbers.h"
 
 #include <charconv>
 #include <cmath>

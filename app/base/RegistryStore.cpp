@@ -1,4 +1,4 @@
-#include "shell/RegistryStore.h"
+#include "base/RegistryStore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "shell/ProgramState.h"
+#include "state/ProgramState.h"
 
 #include <QDir>
 
@@ -15,12 +15,6 @@ void cProgramState::SetTempFolder(const QString& programFolder) {
 #endif
     if (folder.isEmpty()) folder = programFolder;
     TempFolder = folder;
-}
-
-void cProgramState::CreateResultBuffers() {
-    for (std::size_t n = 1; n < g_ResultBuffer.size(); ++n) {
-        if (!g_ResultBuffer[n]) g_ResultBuffer[n] = std::make_unique<cResultBuffer>(*this);
-    }
 }
 
 }  // namespace tarvex

@@ -1,4 +1,4 @@
-#include "shell/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <cstdio>
 

@@ -1,0 +1,37 @@
+#pragma once
+// Program-wide state: created once at start-up and handed to whoever needs it;
+// tests make their own fresh instance. Members keep the program's names. The
+// layers below see only their part of it (cMeasurementData, cReceiverLink,
+// cAnalysisState).
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+#include "base/DebugLog.h"
+#include "evaluation/AnalysisState.h"
+
+namespace tarvex {
+
+class cProgramState final : public cAnalysisState {
+public:
+    cProgramState() = default;
+
+    QString CommandLine;  // the program's arguments joined by blanks
+
+    // Shell
+    int32_t ExpectedSampleCount = 200;
+    bool MeasurementRunning = false;
+    bool RunsOnInstrument = false;
+    DebugLog frmDebugInfo;
+
+    // Run
+    int32_t RemainingSeconds = 0;
+    QDateTime MeasStartTime;
+    double SampleScale = 0;
+
+    // The temporary folder: the trimmed variable "temp", else "tmp", else the
+    // program's own folder (`programFolder`).
+    void SetTempFolder(const QString& programFolder);
+};
+
+}  // namespace tarvex
