@@ -34,6 +34,7 @@ void LinkServer::Start() {
 // ---- raw socket ---------------------------------------------------------
 
 void SocketServer::Serve(net::TcpSocket client) {
+    const uint32_t generation = m_device.ConnectionGeneration();
     std::string in;
     char buf[4096];
     while (true) {
@@ -45,6 +46,7 @@ void SocketServer::Serve(net::TcpSocket client) {
             std::string message = in.substr(0, newline);
             in.erase(0, newline + 1);
             if (!message.empty() && message.back() == '\r') message.pop_back();
+            if (m_device.ConnectionGeneration() != generation) return;  // dropped on request
             const std::string response = m_device.Execute(message);
             if (response.empty() || m_faults.noReply) continue;
             if (m_faults.replyDelayMs > 0)
@@ -290,9 +292,11 @@ After Vxi11Connection::Control(rpc::XdrReader& args, rpc::XdrWriter& out, const 
 
 void Vxi11Server::Serve(net::TcpSocket client) {
     Vxi11Connection connection(m_device, m_faults);
+    const uint32_t generation = m_device.ConnectionGeneration();
     std::string record;
     while (true) {
         if (rpc::ReadRecord(client, &record, Deadline::Never()) != NetStatus::Ok) return;
+        if (m_device.ConnectionGeneration() != generation) return;  // dropped on request
         rpc::CallHeader call;
         std::string_view argBytes;
         if (!rpc::ParseCall(record, &call, &argBytes)) return;

@@ -57,6 +57,9 @@ public:
     void DeleteSampleFiles();
     void AppendPK(float value);
     void AppendQP(float value);
+    // As many AppendPK/AppendQP calls, for blocks of samples.
+    void AppendPKBlock(const float* values, int64_t count);
+    void AppendQPBlock(const float* values, int64_t count);
     float ReadPK();
     float ReadQP();
     void SeekPK(int64_t position);  // 1-based byte position, 4k-3 for sample k
@@ -154,9 +157,6 @@ private:
                               int32_t testStatus);
     void ClearTraces();
     void OpenSampleFiles();
-    // As many AppendPK/AppendQP calls, for the loader's blocks of samples.
-    void AppendPKBlock(const float* values, int64_t count);
-    void AppendQPBlock(const float* values, int64_t count);
     static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
 
     cMeasurementData& m_state;

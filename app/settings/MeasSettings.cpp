@@ -100,7 +100,7 @@ double cMeasSettings::Attenuation() const {
     const double value = CalcAutoAttenuation();
     // Without a receiver there is no exchange, which counts as a failed one.
     if (m_Receiver == nullptr) return 0;
-    const double reported = m_Receiver->SetReceiverAttenuation(value);
+    const double reported = RoundHalfEven(m_Receiver->SetReceiverAttenuation(value));
     return reported < 0 ? 0 : reported;
 }
 
