@@ -11,10 +11,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app),
-        AddInfoCommand(app),
-        AddAnalyseCommand(app),
-        AddIdentifyCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
+        AddIdentifyCommand(app), AddRecordCommand(app),
     };
     try {
         app.parse(argc, argv);

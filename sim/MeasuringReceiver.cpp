@@ -117,11 +117,13 @@ void MeasuringReceiver::Register(SimDevice& device, ScpiDispatcher& t) {
             return std::nullopt;
         });
     };
+    // A word out of `allowed` (the list is copied: it outlives this call).
     auto word = [](std::string* field, std::initializer_list<const char*> allowed,
                    std::function<std::string(const std::string&)> normal = nullptr) {
-        return [field, allowed, normal](const ScpiCall& c) {
+        return [field, words = std::vector<std::string>(allowed.begin(), allowed.end()),
+                normal](const ScpiCall& c) {
             const std::string w = Word(c.arguments);
-            if (!OneOf(w, allowed)) return false;
+            if (std::find(words.begin(), words.end(), w) == words.end()) return false;
             *field = normal ? normal(w) : w;
             return true;
         };
@@ -417,6 +419,9 @@ void MeasuringReceiver::Advance(SimDevice& device, Clock::time_point now) {
         }
     }
     device.operation.SetCondition((device.operation.condition & ~512u) | operation);
+    // Every look finds the event again while data waits, not only the first
+    // after the condition rose: a block may leave samples behind.
+    device.operation.event |= operation;
     // The overload indication holds from the first overloaded sample until a new measurement.
     device.questionablePower.SetCondition(m_run && m_run->overloadSeen ? 1u : 0u);
     device.questionable.SetCondition(device.questionablePower.Summary() ? 8u : 0u);

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
@@ -42,12 +46,54 @@ inline float Corrected(float level, double correction, double channelCorrection)
     return static_cast<float>(static_cast<double>(level) + correction + channelCorrection);
 }
 
-// `count` levels, one every `stride` bytes from `source`, corrected into `out`.
-void DecodeLevels(const uint8_t* source, size_t stride, int32_t count, double correction,
-                  double channelCorrection, float* out) {
-    for (int32_t i = 0; i < count; ++i)
-        out[i] =
-            Corrected(LoadFloat(source + static_cast<size_t>(i) * stride), correction, channelCorrection);
+// `count` consecutive levels from `source`, corrected into `out`.
+void DecodeLevels(const uint8_t* source, int32_t count, double correction, double channelCorrection,
+                  float* out) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time, the same double additions in the same order as one at
+    // a time (SSE2 hosts are little-endian, as the block is).
+    const __m128d a = _mm_set1_pd(correction), b = _mm_set1_pd(channelCorrection);
+    for (; i + 4 <= count; i += 4) {
+        const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(source + 4 * static_cast<size_t>(i)));
+        const __m128d low = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(f), a), b);
+        const __m128d high = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), a), b);
+        _mm_storeu_ps(out + i, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = Corrected(LoadFloat(source + 4 * static_cast<size_t>(i)), correction, channelCorrection);
+}
+
+// `rows` rows of four levels (one per channel) from `source`; level c of
+// row k, corrected with channel c's correction, goes to out[c][k].
+void DecodeRows(const uint8_t* source, int32_t rows, double correction, const double (&channelCorrection)[4],
+                float* const (&out)[4]) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128d a = _mm_set1_pd(correction);
+    const __m128d b01 = _mm_set_pd(channelCorrection[1], channelCorrection[0]);
+    const __m128d b23 = _mm_set_pd(channelCorrection[3], channelCorrection[2]);
+    auto row = [&](int32_t r) {
+        const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(source + 16 * static_cast<size_t>(r)));
+        const __m128d low = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(f), a), b01);
+        const __m128d high = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), a), b23);
+        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    };
+    for (; k + 4 <= rows; k += 4) {
+        __m128 r0 = row(k), r1 = row(k + 1), r2 = row(k + 2), r3 = row(k + 3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);  // now one channel per register
+        _mm_storeu_ps(out[0] + k, r0);
+        _mm_storeu_ps(out[1] + k, r1);
+        _mm_storeu_ps(out[2] + k, r2);
+        _mm_storeu_ps(out[3] + k, r3);
+    }
+#endif
+    for (; k < rows; ++k) {
+        for (size_t c = 0; c < 4; ++c)
+            out[c][k] = Corrected(LoadFloat(source + 16 * static_cast<size_t>(k) + 4 * c), correction,
+                                  channelCorrection[c]);
+    }
 }
 
 // The leading number of a status reply as a 32-bit integer (blanks first,
@@ -289,8 +335,8 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
 
     float* meas = m_measArray->data();
     const int32_t stored = std::min(pairs, kArrayValuesPerTrace);
-    DecodeLevels(pkSource, 4, stored, s.Correction, correction1, meas);
-    DecodeLevels(qpSource, 4, stored, s.Correction, correction1, meas + stored);
+    DecodeLevels(pkSource, stored, s.Correction, correction1, meas);
+    DecodeLevels(qpSource, stored, s.Correction, correction1, meas + stored);
     for (int32_t c = 0; c < count; ++c) {
         if (channels[c].graph) channels[c].graph->Draw_Graph_Limit();
     }
@@ -304,8 +350,8 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
         const float* qp = meas + stored;
         if (first > 0) {
             float* scratch = (*m_scratch)[0].data();
-            DecodeLevels(pkSource + 4 * int64_t{first}, 4, chunk, s.Correction, correction1, scratch);
-            DecodeLevels(qpSource + 4 * int64_t{first}, 4, chunk, s.Correction, correction1,
+            DecodeLevels(pkSource + 4 * int64_t{first}, chunk, s.Correction, correction1, scratch);
+            DecodeLevels(qpSource + 4 * int64_t{first}, chunk, s.Correction, correction1,
                          scratch + kArrayValuesPerTrace);
             pk = scratch;
             qp = scratch + kArrayValuesPerTrace;
@@ -369,33 +415,40 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
         perSample |= channels[c].graph != nullptr;
 
     const int32_t stored = std::min(m, kArrayValuesPerTrace);
-    auto decode = [&](const Channel& ch, int32_t first, int32_t chunk, float* pk, float* qp) {
-        const size_t lane = static_cast<size_t>(ch.number - 1) * 4;
-        const size_t row = kClickModeChannels * 4;
-        const uint8_t* pkSource = block + kValuesOffset + lane + row * static_cast<size_t>(first);
-        const uint8_t* qpSource = pkSource + 4 * static_cast<size_t>(n);
-        if (pkPresent) {
-            DecodeLevels(pkSource, row, chunk, s.Correction, ch.correction, pk);
-        } else {
-            std::fill_n(pk, chunk, m_lastPK[static_cast<size_t>(ch.number)]);
-        }
-        if (qpPresent) {
-            DecodeLevels(qpSource, row, chunk, s.Correction, ch.correction, qp);
-        } else {
-            std::fill_n(qp, chunk, m_lastQP[static_cast<size_t>(ch.number)]);
-        }
-    };
+    double corrections[kClickModeChannels] = {};
+    for (int32_t c = 0; c < count; ++c)
+        corrections[c] = channels[c].correction;
+    const size_t row = kClickModeChannels * 4;
     for (int32_t first = 0; first < m; first += kArrayValuesPerTrace) {
         const int32_t chunk = std::min(m - first, kArrayValuesPerTrace);
-        std::array<const float*, kClickModeChannels> pk{}, qp{};
-        for (int32_t c = 0; c < count; ++c) {
-            ValueArray& target = first == 0 ? (*m_channelValues)[static_cast<size_t>(channels[c].number)]
-                                            : (*m_scratch)[static_cast<size_t>(channels[c].number)];
-            const int32_t qpAt = first == 0 ? stored : kArrayValuesPerTrace;
-            decode(channels[c], first, chunk, target.data(), target.data() + qpAt);
-            pk[static_cast<size_t>(c)] = target.data();
-            qp[static_cast<size_t>(c)] = target.data() + qpAt;
+        // Chunk 0 goes to ChannelValues, later ones through the scratch
+        // arrays; lanes without a channel are decoded into a spare array.
+        const int32_t qpAt = first == 0 ? stored : kArrayValuesPerTrace;
+        float* pkOut[kClickModeChannels];
+        float* qpOut[kClickModeChannels];
+        for (int32_t c = 0; c < kClickModeChannels; ++c) {
+            float* target = c < count ? (first == 0 ? (*m_channelValues)[static_cast<size_t>(c + 1)].data()
+                                                    : (*m_scratch)[static_cast<size_t>(c + 1)].data())
+                                      : (*m_scratch)[0].data();
+            pkOut[c] = target;
+            qpOut[c] = target + qpAt;
         }
+        const uint8_t* pkSource = block + kValuesOffset + row * static_cast<size_t>(first);
+        const uint8_t* qpSource = pkSource + 4 * static_cast<size_t>(n);
+        if (pkPresent) {
+            DecodeRows(pkSource, chunk, s.Correction, corrections, pkOut);
+        } else {
+            for (int32_t c = 0; c < count; ++c)
+                std::fill_n(pkOut[c], chunk, m_lastPK[static_cast<size_t>(c + 1)]);
+        }
+        if (qpPresent) {
+            DecodeRows(qpSource, chunk, s.Correction, corrections, qpOut);
+        } else {
+            for (int32_t c = 0; c < count; ++c)
+                std::fill_n(qpOut[c], chunk, m_lastQP[static_cast<size_t>(c + 1)]);
+        }
+        const float* const* pk = pkOut;
+        const float* const* qp = qpOut;
         if (!perSample) {
             for (int32_t c = 0; c < count; ++c) {
                 if (!channels[c].buffer) continue;
