@@ -155,13 +155,6 @@ void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
         s.GetChannelMeasSetting(n).blnActive = true;
 }
 
-// The upper-quartile figure is the maximum allowed number of clicks above Lq
-// rather than a percentage in these cases (as the report labels it).
-bool FigureIsMaximum(const cMeasSettings& s, int32_t n) {
-    if (s.m_Interpretation != 2) return false;
-    return n > 2 || (!s.MCM && s.N_Type != 0) || (!s.MCM && s.GetChannelMeasSetting(1).Frequency_kHz() > 500);
-}
-
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
     const cTestResults& t = b.m_TestResults;
     nlohmann::ordered_json route = nlohmann::ordered_json::array();
@@ -219,7 +212,7 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
         std::printf("  %-28s %s /min\n", "Click rate N", qPrintable(FormatFixed(t.m_dbl_ClickRate, 2)));
         std::printf("  %-28s %s dBuV\n", "Lq", qPrintable(FormatFixed(t.m_dbl_Lq, 1)));
         std::printf("  %-28s %d\n", "Clicks > Lq", t.m_lngClicksLqNumber);
-        if (FigureIsMaximum(s, n)) {
+        if (t.m_blnClicksLqIsMaximum) {
             std::printf("  %-28s %s\n", "Max. allowed clicks > Lq",
                         qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
         } else {

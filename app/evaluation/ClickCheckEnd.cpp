@@ -127,7 +127,7 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
         bool passed = false;
         RunStep([&] {
             eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
-                                       o.clicksAboveLq, passed);
+                                       o.clicksAboveLq, passed, o.xIsMaximum);
         });
         if (passed) {
             SetFlags(route, kStepQuartilePass);
@@ -156,6 +156,7 @@ void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::ve
         buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
                                 static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
                                 o.verdict, route, rates);
+        buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
     });
 }
 

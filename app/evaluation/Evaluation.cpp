@@ -537,7 +537,8 @@ double cEvaluation::CalcLqValue(double N, double L) const {
 }
 
 void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L,
-                                        double& Lq, int32_t& X, int32_t& clicksAboveLq, bool& result) {
+                                        double& Lq, int32_t& X, int32_t& clicksAboveLq, bool& result,
+                                        bool& xIsMaximum) {
     const cMeasSettings& settings = m_state.g_MeasSettings;
     Lq = 0;
     X = 0;
@@ -582,6 +583,7 @@ void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickLis
         });
     }
     result = maxAllowed >= clicksAboveLq;
+    xIsMaximum = fixed;
     if (fixed) {
         X = maxAllowed;
     } else if (total > 0) {
