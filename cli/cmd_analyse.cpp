@@ -14,6 +14,7 @@
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
 #include "base/Numbers.h"
+#include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
@@ -97,14 +98,12 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
         const QString path = Q(o.settingsFile);
         if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
             Fail(o.settingsFile + ": cannot be read");
-        // The store reads $XDG_CONFIG_HOME/Norvik/Tarvex.ini: point it at a copy.
-        static QTemporaryDir config;
-        QDir(config.path()).mkpath(QStringLiteral("Norvik"));
-        const QString ini = config.path() + QStringLiteral("/Norvik/Tarvex.ini");
-        QFile::remove(ini);
-        if (!QFile::copy(path, ini)) Fail(o.settingsFile + ": cannot be read");
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        s.DeSerializeMeasSettings();
+        // A store of its own on a copy, so reading never changes the given file.
+        QTemporaryDir config;
+        const QString ini = config.path() + QStringLiteral("/Tarvex.ini");
+        if (!config.isValid() || !QFile::copy(path, ini)) Fail(o.settingsFile + ": cannot be read");
+        cRegistryStore store = cRegistryStore::ForProgramFile(ini);
+        s.DeSerializeMeasSettings(store);
         s.MCM_av = fourChannels;
         s.MCM = fourChannels;
     } else {

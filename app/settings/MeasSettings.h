@@ -7,6 +7,8 @@
 
 namespace tarvex {
 
+class cRegistryStore;
+
 // One measurement channel.
 class cChannelMeasSettings {
 public:
@@ -120,9 +122,9 @@ public:
     void SetToDefault();
 
     // Store persistence (MeasSettingsStore.cpp).
-    bool SerializeMeasSettings() const;
+    bool SerializeMeasSettings(cRegistryStore& store) const;
     // `commandLine` is the program's command line (arguments joined by blanks).
-    bool DeSerializeMeasSettings(const QString& commandLine = {});
+    bool DeSerializeMeasSettings(cRegistryStore& store, const QString& commandLine = {});
 
 private:
     void ApplyCommandLine(const QString& commandLine);
