@@ -112,25 +112,14 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
     }
     // The channel list follows the number of files.
     const int32_t wanted = fourChannels ? 4 : 1;
-    while (s.ChannelCount() > wanted)
-        s.ChannelSettings.pop_back();
-    while (s.ChannelCount() < wanted) {
-        const int32_t n = s.ChannelCount() + 1;
-        const ChannelDefault d = DefaultChannel(n, s.m_blnDenanLaw);
-        auto ch = std::make_unique<cChannelMeasSettings>();
-        ch->lngIndex = n;
-        ch->SetFrequency_kHz(d.frequency_kHz);
-        ch->SetColor(d.color);
-        ch->Limit_dBuV = d.limit_dBuV;
-        s.ChannelSettings.push_back(std::move(ch));
-    }
+    s.ResizeChannels(wanted);
 }
 
 void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
     const bool fourChannels = s.ChannelCount() == 4;
     auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
     if (given(o.editionOpt)) s.m_FDType = o.edition == 5 ? 1 : (o.edition == 6 ? 0 : 2);
-    s.m_Interpretation = s.m_FDType == 2 ? 1 : 2;
+    s.m_Interpretation = cMeasSettings::InterpretationOf(s.m_FDType);
     if (given(o.nTypeOpt)) s.N_Type = o.nType;
     if (given(o.clickRateOpt)) s.SetdblUserDefinedClickRate(o.clickRate);
     if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;

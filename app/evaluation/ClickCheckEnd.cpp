@@ -28,7 +28,7 @@ cTestResults& Channel2Results(cAnalysisState& state) {
 
 void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
-    if (s.m_Interpretation == 2 && s.MCM && channel > 2) {
+    if (s.FollowsChannel2(channel)) {
         RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
     }
     // An entered or derived click rate replaces whatever was measured.

@@ -564,7 +564,7 @@ void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickLis
     int32_t total = clicksAboveLq + below;  // continuous disturbances included
 
     const int32_t channel = m_buffer != nullptr ? m_buffer->GetChannelNumber() : 0;
-    if (channel > 2 && settings.MCM && settings.m_Interpretation == 2) {
+    if (settings.FollowsChannel2(channel)) {
         RunStep([&] {
             const cResultBuffer* second = m_state.g_ResultBuffer[2].get();
             if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");

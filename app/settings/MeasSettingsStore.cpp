@@ -115,7 +115,7 @@ const std::vector<Row>& Rows() {
                 FlagField(&S::blnAttenuation, Form::FlagNeg)),
         // Read only in manual mode, after the channel list exists (see DeSerializeMeasSettings).
         WriteOnly(kMeas, "Attenuation", Form::Float,
-                  [](const S& s) { return FormatShortest(s.Attenuation()); }),
+                  [](const S& s) { return FormatShortest(s.HeldAttenuation()); }),
         WriteOnly(kMeas, "MeasTime_us", Form::Float,
                   [](const S& s) { return FormatShortest(s.MeasTime_us()); }),
         MakeRow(kMeas, "Correction", Form::Float, "0", DoubleField(&S::Correction)),
@@ -193,27 +193,17 @@ bool cMeasSettings::DeSerializeMeasSettings(cRegistryStore& store, const QString
         ReadRow(store, *this, row);
     m_blnRepetitiveIgniters = false;
     MCM = MCM_av && !m_ForceFFS;
-    m_Interpretation = m_FDType == 2 ? 1 : 2;
+    m_Interpretation = InterpretationOf(m_FDType);
 
-    AddChannel(1);
-    if (MCM) {
-        AddChannel(2);
-        AddChannel(3);
-        AddChannel(4);
-    }
-    for (int32_t n = 1; n <= ChannelCount(); ++n) {
-        auto& ch = GetChannelMeasSetting(n);
-        const ChannelDefault d = DefaultChannel(n, m_blnDenanLaw);
-        ch.SetFrequency_kHz(d.frequency_kHz);
+    for (int32_t n = 1; n <= (MCM ? 4 : 1); ++n) {
+        auto& ch = AddDefaultChannel(n, m_blnDenanLaw);
         if (!MCM) {
-            ReadChannelValue(store, n, "Frequency_kHz", FormatShortest(d.frequency_kHz),
+            ReadChannelValue(store, n, "Frequency_kHz", FormatShortest(ch.Frequency_kHz()),
                              [&](const QString& t) {
                                  if (const auto v = ToDoubleStrict(t)) ch.SetFrequency_kHz(*v);
                              });
         }
-        ch.SetColor(d.color);
-        ch.Limit_dBuV = d.limit_dBuV;
-        ReadChannelValue(store, n, "Limit_dBuV", FormatShortest(d.limit_dBuV), [&](const QString& t) {
+        ReadChannelValue(store, n, "Limit_dBuV", FormatShortest(ch.Limit_dBuV), [&](const QString& t) {
             if (const auto v = ToDoubleStrict(t)) ch.Limit_dBuV = *v;
         });
         ReadChannelValue(store, n, "dblPkMargin", QStringLiteral("0"), [&](const QString& t) {
@@ -225,7 +215,6 @@ bool cMeasSettings::DeSerializeMeasSettings(cRegistryStore& store, const QString
         ReadChannelValue(store, n, "dblChannelCorrection", QStringLiteral("0"), [&](const QString& t) {
             if (const auto v = ToDoubleStrict(t)) ch.dblChannelCorrection = *v;
         });
-        ch.lngIndex = n;
     }
 
     if (blnAttenuation) {
@@ -233,7 +222,7 @@ bool cMeasSettings::DeSerializeMeasSettings(cRegistryStore& store, const QString
             store.GetProgramSetting(kMeas, QStringLiteral("Attenuation"), QStringLiteral("10")));
         if (v) m_ManualAttenuation = *v;
     } else {
-        m_ManualAttenuation = Attenuation();
+        m_ManualAttenuation = HeldAttenuation();
     }
     ApplyCommandLine(commandLine);
     return true;
