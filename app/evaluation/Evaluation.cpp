@@ -99,9 +99,11 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
     pkCopy = SampleCopy([source](int64_t first, float* dest,
                                  int64_t count) { return source->ReadPKBlock(first, dest, count); },
                         buffer.PKFileLength() / 4, n);
-    SampleCopy qpCopy([source](int64_t first, float* dest,
-                               int64_t count) { return source->ReadQPBlock(first, dest, count); },
-                      buffer.QPFileLength() / 4, n);
+    SampleCopy qpCopy(
+        [source](int64_t first, float* dest, int64_t count) {
+            return source->ReadBlock(cResultBuffer::Trace::QP, first, dest, count);
+        },
+        buffer.FileLength(cResultBuffer::Trace::QP) / 4, n);
     const int64_t m = std::min<int64_t>(pkCopy.Stored(), n);  // complete PK samples
 
     SilentWaitWindow silent;

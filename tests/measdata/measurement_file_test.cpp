@@ -10,6 +10,7 @@
 #include "../support/CommaLocale.h"
 #include "MeasDataFixture.h"
 #include "data/MeasurementFile.h"
+#include "data/MeasurementFileActions.h"
 #include "data/ResultBuffer.h"
 
 namespace tarvex::test {
