@@ -140,7 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scan->ReadScanBlock();
     }
     for (int32_t c = 1; c <= 4; ++c) {
-        if (state.g_ResultBuffer[c]->PKFileLength() != state.g_ResultBuffer[c]->QPFileLength()) std::abort();
+        if (state.g_ResultBuffer[c]->PKFileLength() !=
+            state.g_ResultBuffer[c]->FileLength(cResultBuffer::Trace::QP))
+            std::abort();
     }
     return 0;
 }

@@ -38,7 +38,7 @@ QString Text(const char* command) {
 }
 
 bool ReceiverPresent(const cReceiverLink& link) {
-    return link.VisaSession != 0 && link.Kind() != ReceiverKind::None;
+    return link.VisaSession != 0 && link.ReceiverType != kReceiverNone;
 }
 
 void Send(cReceiverLink& link, const QString& command) {
@@ -101,15 +101,15 @@ void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const Wa
     state.ElapsedSeconds = 0;
     state.OverloadFlag = false;
     if (!ReceiverPresent(state)) return;
-    const ReceiverKind kind = state.Kind();
-    Send(state, kind == ReceiverKind::Kora || kind == ReceiverKind::Melt ? scpi::kPresetCompatibleOff
-                                                                         : scpi::kPresetCompatibleRec);
+    const ReceiverKind kind = state.ReceiverType;
+    Send(state, kind == kReceiverKora || kind == kReceiverMelt ? scpi::kPresetCompatibleOff
+                                                               : scpi::kPresetCompatibleRec);
     Send(state, scpi::kLoadFactory);
     Send(state, scpi::kResetClear);
     Send(state, scpi::kDisplayUpdateOn);
     Send(state, scpi::kSelectReceiver);
     Send(state, scpi::kUnitDbuv);
-    if (kind != ReceiverKind::Kora) Send(state, Text(scpi::kInputTypePrefix) + Number(settings.Input_));
+    if (kind != kReceiverKora) Send(state, Text(scpi::kInputTypePrefix) + Number(settings.Input_));
     SendLisnSettings(state, settings);
     Send(state, scpi::kFormatAscii);
     Send(state, scpi::kServiceRequestEnable);
@@ -118,7 +118,7 @@ void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const Wa
     Send(state, scpi::kContinuousOff2);
     Send(state, scpi::kFrequencyModeCw);
     const int32_t duration = settings.GetMeasDuration_s();
-    const int32_t longest = kind == ReceiverKind::PirxOrDobna ? kLongestScanType3_s : kLongestScan_s;
+    const int32_t longest = kind == kReceiverPirxOrDobna ? kLongestScanType3_s : kLongestScan_s;
     if (duration > longest) {
         Send(state, Text(scpi::kTimeDomainPrefix) + Number(longest) + Text(scpi::kSecondsSuffix));
         Send(state, scpi::kContinuousOn2);

@@ -295,11 +295,7 @@ bool cScan::ReadClickModeBlock() {
     const int64_t got = ReadBlockBytes(m_clickModeBlock.get(), kClickModeBlockBytes, length, false, &status);
     if (got < 0) return false;
     // The answer to "*OPC?" after the block stays unread; the next command drops it.
-    if (status != VI_SUCCESS && status != VI_SUCCESS_TERM_CHAR && status != VI_SUCCESS_MAX_CNT) {
-        QString name;
-        GetVisaErrorName(status, name);
-        ReportPlain(name);
-    }
+    if (const std::optional<QString> name = VisaFailureName(status)) ReportPlain(*name);
     if (DiscardFirstBlock) {
         DiscardFirstBlock = false;
         return false;
@@ -359,10 +355,10 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
         if (!perSample) {
             // Nobody watches sample by sample: whole runs go in at once.
             for (int32_t c = 0; c < count; ++c) {
-                if (channels[c].buffer) channels[c].buffer->AppendPKBlock(pk, chunk);
+                if (channels[c].buffer) channels[c].buffer->AppendBlock(cResultBuffer::Trace::PK, pk, chunk);
             }
             for (int32_t c = 0; c < count; ++c) {
-                if (channels[c].buffer) channels[c].buffer->AppendQPBlock(qp, chunk);
+                if (channels[c].buffer) channels[c].buffer->AppendBlock(cResultBuffer::Trace::QP, qp, chunk);
             }
             continue;
         }
@@ -452,8 +448,8 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
         if (!perSample) {
             for (int32_t c = 0; c < count; ++c) {
                 if (!channels[c].buffer) continue;
-                channels[c].buffer->AppendPKBlock(pk[static_cast<size_t>(c)], chunk);
-                channels[c].buffer->AppendQPBlock(qp[static_cast<size_t>(c)], chunk);
+                channels[c].buffer->AppendBlock(cResultBuffer::Trace::PK, pk[static_cast<size_t>(c)], chunk);
+                channels[c].buffer->AppendBlock(cResultBuffer::Trace::QP, qp[static_cast<size_t>(c)], chunk);
             }
         } else {
             for (int32_t k = 0; k < chunk; ++k) {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "receiver/visa/VisaTypes.h"
 
@@ -29,6 +30,10 @@ void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count);
 // Returns the number of bytes kept: 0 after a time-out, whatever arrived
 // before it, as the text forms keep their preset then.
 uint32_t VisaReadBytes(cReceiverLink& state, uint8_t* buffer, uint32_t capacity, int32_t count);
+
+// The VISA error name of a failed status (empty for codes without one), or
+// nothing for success (0, terminator read, count read).
+std::optional<QString> VisaFailureName(ViStatus status);
 
 // True for success (0, terminator read, count read). Any other status raises
 // AppError kVisaErrorNumber with the VISA error name as its description.

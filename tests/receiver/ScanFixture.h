@@ -115,7 +115,7 @@ protected:
         state.TempFolder = m_dir.path();
         state.Visa = fake;
         state.VisaSession = FakeVisaLibrary::kSession;
-        state.ReceiverType = 4;
+        state.ReceiverType = kReceiverVant;
         scan.SetRun(&run);
     }
     void TearDown() override { SetReportObserver(nullptr); }
@@ -165,9 +165,11 @@ protected:
 private:
     std::vector<float> Read(int32_t channel, bool pk) {
         cResultBuffer& b = *state.g_ResultBuffer[channel];
-        std::vector<float> out(static_cast<size_t>((pk ? b.PKFileLength() : b.QPFileLength()) / 4));
-        const int64_t got = pk ? b.ReadPKBlock(0, out.data(), static_cast<int64_t>(out.size()))
-                               : b.ReadQPBlock(0, out.data(), static_cast<int64_t>(out.size()));
+        std::vector<float> out(
+            static_cast<size_t>((pk ? b.PKFileLength() : b.FileLength(cResultBuffer::Trace::QP)) / 4));
+        const int64_t got =
+            pk ? b.ReadPKBlock(0, out.data(), static_cast<int64_t>(out.size()))
+               : b.ReadBlock(cResultBuffer::Trace::QP, 0, out.data(), static_cast<int64_t>(out.size()));
         out.resize(static_cast<size_t>(got));
         return out;
     }

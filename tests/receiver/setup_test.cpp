@@ -112,7 +112,7 @@ protected:
         state.Visa->viSetAttribute(vi, VI_ATTR_TMO_VALUE, 10000);
         state.VisaDefaultRM = rm;
         state.VisaSession = vi;
-        state.ReceiverType = 4;
+        state.ReceiverType = kReceiverVant;
         state.g_MeasSettings.SetReceiver(&attenuation);
     }
     void TearDown() override {
@@ -165,13 +165,13 @@ TEST_F(SetupTest, ScanModeFollowsTheTable) {
         {"type 4, 120 s, 150 kHz, automatic attenuation from 66 dBuV", [](cProgramState&) {}, kScanMode},
         {"type 3, 300 s: the longest scan, repeated",
          [](cProgramState& s) {
-             s.ReceiverType = 3;
+             s.ReceiverType = kReceiverPirxOrDobna;
              s.g_MeasSettings.Duration_m = 5;
          },
          Replace(kScanMode, "SCAN:TDOMain  125 s", {"SCAN:TDOMain 60 s", "INITiate2:CONTinuous ON"})},
         {"type 4, 300 s", [](cProgramState& s) { s.g_MeasSettings.Duration_m = 5; },
          Replace(kScanMode, "SCAN:TDOMain  125 s", {"SCAN:TDOMain  305 s"})},
-        {"type 1: compatible off, no input type", [](cProgramState& s) { s.ReceiverType = 1; },
+        {"type 1: compatible off, no input type", [](cProgramState& s) { s.ReceiverType = kReceiverKora; },
          Replace(Replace(kScanMode, "SYSTem:PRESet:COMPatible REC", {"SYSTem:PRESet:COMPatible OFF"}),
                  "INP:TYPE INPUT1", {})},
         {"149 kHz", [](cProgramState& s) { s.g_MeasSettings.GetChannelMeasSetting(1).SetFrequency_kHz(149); },
@@ -202,7 +202,7 @@ TEST_F(SetupTest, ScanModeFollowsTheTable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        state.ReceiverType = 4;
+        state.ReceiverType = kReceiverVant;
         Settings(1);
         c.change(state);
         state.ElapsedSeconds = 77;
@@ -268,7 +268,7 @@ TEST_F(SetupTest, AttenuationComesBackFromTheReceiver) {
 
 TEST_F(SetupTest, WithoutASupportedReceiverNothingIsSent) {
     Settings(4);
-    state.ReceiverType = 0;
+    state.ReceiverType = kReceiverNone;
     const Lines sent = Sent([&] {
         ScanMode();
         ClickMode();
