@@ -211,19 +211,21 @@ private:
     std::map<std::string, const Node*> m_seen;
 };
 
+constexpr double kLongest_s = 7 * 24 * 3600.0;  // far beyond any test
+constexpr int64_t kMostRepetitions = 10000000;
+
 double NumberIn(const Node& n, const char* key, double low, double high, bool lowOpen = false) {
     if (n.kind != Node::Kind::Number)
         Fail(n, std::string("\"") + key + "\" must be a number, not " + KindName(n.kind));
     if (!std::isfinite(n.number) || n.number > high || n.number < low || (lowOpen && n.number == low)) {
         std::ostringstream range;
-        range << (lowOpen ? "above " : "from ") << low << (lowOpen ? " up to " : " to ") << high;
+        range << (lowOpen ? "above " : "from ") << low;
+        // Times are only bounded so that their sums stay exact; the bound is not worth a mention.
+        if (high != kLongest_s && high != kLongest_s * 1000) range << (lowOpen ? " up to " : " to ") << high;
         Fail(n, std::string("\"") + key + "\" must be " + range.str());
     }
     return n.number;
 }
-
-constexpr double kLongest_s = 7 * 24 * 3600.0;  // far beyond any test
-constexpr int64_t kMostRepetitions = 10000000;
 
 std::vector<WindowSpec> Windows(const Members& m, const char* key) {
     std::vector<WindowSpec> out;

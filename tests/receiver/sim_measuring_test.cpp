@@ -277,3 +277,43 @@ TEST(MeasuringReceiver, ServesClickModeBlocksAndStatus) {
 
 }  // namespace
 }  // namespace tarvex::sim
+
+namespace tarvex::sim {
+namespace {
+
+// Faults on request: a pause holds the data back, one block is longer than
+// the program's buffer, the connections are dropped at the given time.
+TEST(MeasuringReceiver, FaultsOnRequest) {
+    ScenarioSpec spec = QuietScenario();
+    spec.pauses.push_back({0, 3600});
+    MeasuringDevice paused(spec, 1000);
+    for (const auto& m : kClickModeSetup)
+        paused(m);
+    paused("INITiate2:IMMEDIATE");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(paused("STAT:OPER?"), "0\n") << "nothing is delivered during a pause";
+
+    spec = QuietScenario();
+    spec.oversizedBlock_s = 0;
+    spec.dropConnection_s = 30;
+    MeasuringDevice faulty(spec, 100);
+    for (const auto& m : kClickModeSetup)
+        faulty(m);
+    const auto start = std::chrono::steady_clock::now();
+    faulty("INITiate2:IMMEDIATE");
+    const uint32_t generation = faulty.Device().ConnectionGeneration();
+    const std::string oversized = faulty("TRACE:DATA? SCAN");
+    EXPECT_EQ(oversized.substr(0, 9), "#73250005");
+    EXPECT_EQ(oversized.size(), 9 + 3250005 + 1);
+    EXPECT_NE(faulty("TRACE:DATA? SCAN").substr(0, 9), "#73250005") << "then normal blocks again";
+    if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(250)) {
+        EXPECT_EQ(faulty.Device().ConnectionGeneration(), generation) << "not dropped before its time";
+    }
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(350));  // 35 s at speed 100
+    faulty("STAT:OPER?");
+    EXPECT_NE(faulty.Device().ConnectionGeneration(), generation)
+        << "the links close before the next message";
+}
+
+}  // namespace
+}  // namespace tarvex::sim

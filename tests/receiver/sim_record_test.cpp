@@ -5,6 +5,7 @@
 // their classes, and the simulator followed every command.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -97,6 +98,48 @@ TEST_P(SimRecordTest, RecordedClicksAreFoundWithTheirClasses) {
     }
 }
 
+// The scenarios shipped for trying the program give the verdicts their names promise.
+TEST(ShippedScenarios, GiveTheirVerdicts) {
+    const struct {
+        const char* name;
+        bool fourChannels;
+        std::vector<std::string> status;
+        int fridgePairs;  // on every channel
+    } cases[] = {
+        {"appliance_passes", false, {"PASSED"}, 0},
+        {"appliance_fails_quartile", false, {"FAILED"}, 0},
+        {"thermostat_four_channels", true, {"PASSED", "PASSED", "PASSED", "PASSED"}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SimProcess sim({"--scenario",
+                              QStringLiteral(TARVEX_SOURCE_DIR "/resources/scenarios/%1.json").arg(c.name),
+                              "--speed", "100"});
+        ASSERT_TRUE(sim.Running());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVEX_VISA", "builtin");
+        QTemporaryDir out;
+        QStringList args = {"record", "--resource", sim.SocketResource(), "--duration", "120",
+                            "--out",  out.path()};
+        if (!c.fourChannels) args << "--one-channel";
+        const CliRun record = Cli(args, env);
+        ASSERT_EQ(record.exitCode, 0) << record.err.toStdString();
+        const CliRun analyse = Cli(QStringList{"analyse", "--json"} << record.out.trimmed().split('\n'), env);
+        ASSERT_NE(analyse.exitCode, 2) << analyse.err.toStdString();
+        const auto json = nlohmann::json::parse(analyse.out.toStdString());
+        std::vector<std::string> status;
+        for (const auto& ch : json["channels"]) {
+            status.push_back(ch["status"].get<std::string>());
+            EXPECT_EQ(ch["fridge_pairs"].get<int>(), c.fridgePairs);
+        }
+        EXPECT_EQ(status, c.status);
+        if (std::string(c.name) == "appliance_fails_quartile") {
+            EXPECT_EQ(json["channels"][0]["upper_quartile"].get<double>(), 50)
+                << "three of six clicks above Lq";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(LinksAndModes, SimRecordTest,
                          ::testing::Combine(::testing::Values(Link::Socket, Link::Vxi11),
                                             ::testing::Values(Mode::TimeDomain, Mode::ClickMode)),
@@ -106,6 +149,30 @@ INSTANTIATE_TEST_SUITE_P(LinksAndModes, SimRecordTest,
                                     (std::get<1>(info.param) == Mode::TimeDomain ? "TimeDomain"
                                                                                  : "ClickMode");
                          });
+
+}  // namespace
+}  // namespace tarvex
+
+namespace tarvex {
+namespace {
+
+TEST(SimScenario, FileWithAFaultIsRefused) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/bad.json";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "{\n  \"channels\": [\n    { \"noise\": { \"level_dbuv\": 30 },\n"
+        "      \"events\": [ { \"start_s\": 1, \"duration_ms\": 0, \"level_dbuv\": 80 } ] } ]\n}\n");
+    f.close();
+    QProcess sim;
+    sim.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"), {"--scenario", path, "--no-portmap"});
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 2);
+    EXPECT_EQ(QString::fromUtf8(sim.readAllStandardError()).trimmed(),
+              "tarvex-sim: " + path + ":4: \"duration_ms\" must be above 0");
+    EXPECT_TRUE(sim.readAllStandardOutput().isEmpty()) << "no endpoint is opened";
+}
 
 }  // namespace
 }  // namespace tarvex
