@@ -44,8 +44,8 @@ public:
     ViStatus viRead(ViSession, uint8_t* buffer, uint32_t count, uint32_t* returnCount) override {
         if (count > cScan::kClickModeBlockBytes) std::abort();  // no read asks for more than a buffer
         const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, m_size - m_pos));
-        // Touch every byte the caller says it has room for: ASan catches a lie.
-        std::memset(buffer, 0xA5, count);
+        // Touch both ends of the room the caller claims: ASan catches a lie.
+        if (count > 0) buffer[0] = buffer[count - 1] = 0xA5;
         std::memcpy(buffer, m_data + m_pos, n);
         m_pos += n;
         *returnCount = n;
@@ -129,9 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t c = 1; c <= 4; ++c)
             state.g_ResultBuffer[c]->ResetBuffer();
     }
-    SilentMessages messages;
-    NoEnd end;
-    auto scan = std::make_unique<cScan>(state, messages, end);
+    // One fetch object for the run (its buffers are large); a new one after
+    // the fatal error has ended the old one.
+    static SilentMessages messages;
+    static NoEnd end;
+    static auto scan = std::make_unique<cScan>(state, messages, end);
+    if (scan->Ended()) scan = std::make_unique<cScan>(state, messages, end);
     scan->DiscardFirstBlock = control & 2;
     if (control & 1) {
         if (control & 128) scan->IsDataReady();

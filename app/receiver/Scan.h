@@ -52,6 +52,12 @@ public:
     // The next click-mode block is thrown away; the run control sets it at
     // Start and Continue.
     bool DiscardFirstBlock = false;
+    // A new run (Start, not Continue): a click-mode trace without values
+    // repeats 0 dBuV again until that trace delivers one.
+    void ForgetLastLevels() {
+        m_lastPK.fill(0);
+        m_lastQP.fill(0);
+    }
 
     // Operation-status bit 9: the receiver has click-mode data.
     bool IsDataReady();

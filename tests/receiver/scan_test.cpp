@@ -229,6 +229,10 @@ TEST_F(ScanTest, ClickModeTraceWithoutValuesRepeatsItsLastLevels) {
     EXPECT_TRUE(scan.ReadClickModeBlock());
     EXPECT_EQ(PK(3), (V{0, 32, 36}));
     EXPECT_EQ(QP(3), (V{22, 22, 22}));
+    // A new run starts from 0 dBuV again.
+    scan.ForgetLastLevels();
+    EXPECT_TRUE(scan.ReadClickModeBlock());
+    EXPECT_EQ(QP(3), (V{22, 22, 22, 0, 0}));
 }
 
 TEST_F(ScanTest, MoreThan100000ValuesEndTheProgram) {
