@@ -109,6 +109,10 @@ public:
 
     // The receiver used by the automatic attenuation; not owned, not copied.
     void SetReceiver(IReceiverAttenuation* receiver) { m_Receiver = receiver; }
+    bool HasReceiver() const { return m_Receiver != nullptr; }
+    // The attenuation this object holds, without asking a receiver: the
+    // manual value, or the automatic one as last taken over.
+    double HeldAttenuation() const { return m_ManualAttenuation; }
 
     void CopyFrom(const cMeasSettings& source);
     bool IsEqual(const cMeasSettings& source) const;
@@ -140,5 +144,9 @@ int32_t ParseDuration(const QString& text);
 
 // The program's version as "major.minor.revision".
 QString ProgramVersion();
+
+// The report folder a new store and "Reset Settings" start with: the
+// receiver's documents folder on Windows, the user's documents folder elsewhere.
+QString DefaultReportPath();
 
 }  // namespace tarvex
