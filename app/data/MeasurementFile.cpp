@@ -841,7 +841,7 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     }
     QFile file(*chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        ReportError(file.errorString(), kStyleExclamation, QStringLiteral("Error"));
+        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
         return;
     }
     const cMeasSettings& settings = m_state.g_MeasSettings;
@@ -936,7 +936,7 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
         writeValues(qp);
     }
     out.Flush();
-    if (out.Failed()) ReportError(file.errorString(), kStyleExclamation, QStringLiteral("Error"));
+    if (out.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
     file.close();
     SeekPK(1);
     SeekQP(1);
@@ -975,7 +975,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
 
     QFile file(*chosen);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        ReportError(file.errorString(), kStyleExclamation, QStringLiteral("Error"));
+        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
         return;
     }
     LineReader reader(file);
@@ -985,7 +985,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
         messages.MsgBox(QStringLiteral("Incorrect File Type!"), kMsgOkOnly, QStringLiteral("Tarvex"));
         return;
     }
-    if (reader.Failed()) ReportError(file.errorString(), kStyleExclamation, QStringLiteral("Error"));
+    if (reader.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
 
     // Only a file that passed the check empties the display traces.
     ClearTraces();
@@ -1013,7 +1013,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
         tmpSettings.m_blnUseAlterAnalMeasTime = true;
     } else {
         ReportError(QStringLiteral("MEASTIME \"%1\" is not a sample period").arg(h.measTimeText),
-                    kStyleOkCancel, QStringLiteral("ERROR"));
+                    kMsgOkCancel, QStringLiteral("ERROR"));
     }
     m_state.ElapsedSeconds = h.duration_s;
     ApplyLoadedDuration(messages, tmpSettings, h.duration_s);

@@ -62,18 +62,18 @@ void cResultBuffer::OpenSampleFiles() {
     if (m_PKPath.isEmpty()) return;  // never initialised
     for (auto* f : {&m_PKFile, &m_QPFile}) {
         const QString& path = f == &m_PKFile ? m_PKPath : m_QPPath;
-        if (!f->Create(path)) ReportError(f->ErrorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+        if (!f->Create(path)) ReportError(f->ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
 }
 
 void cResultBuffer::DeleteSampleFiles() {
     for (auto* f : {&m_PKFile, &m_QPFile}) {
-        if (!f->Close()) ReportError(f->ErrorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+        if (!f->Close()) ReportError(f->ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
     for (const QString& path : {m_PKPath, m_QPPath}) {
         if (path.isEmpty() || !QFile::exists(path)) continue;
         QFile file(path);
-        if (!file.remove()) ReportError(file.errorString(), kStyleOkCancel, QStringLiteral("ERROR"));
+        if (!file.remove()) ReportError(file.errorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
     m_TestResults.initialize(m_lngChannel);
 }
@@ -314,7 +314,7 @@ int32_t cResultBuffer::GetShortestDurationOfSeparation() const {
 void cResultBuffer::StoreTestResultsCore(const std::array<int32_t, 4>& counts, float clickRate, float Lq,
                                          float clicksAboveLqPercent, int32_t clicksAboveLqNumber,
                                          bool rule600Used, int32_t numberOfFridgeRules, bool overloadOccurred,
-                                         bool misrepresented, int32_t testStatus) {
+                                         bool misrepresented, TestStatus testStatus) {
     cMeasSettings& settings = m_state.g_MeasSettings;
     cTestResults& r = m_TestResults;
     r.m_dblCorrection = settings.Correction;

@@ -125,7 +125,7 @@ public:
     template <class Counts, class Route, class Rates>
     void StoreTestResults(const Counts& counts, float clickRate, float Lq, float clicksAboveLqPercent,
                           int32_t clicksAboveLqNumber, bool rule600Used, int32_t numberOfFridgeRules,
-                          bool overloadOccurred, bool misrepresented, int32_t testStatus,
+                          bool overloadOccurred, bool misrepresented, TestStatus testStatus,
                           const Route& evalRoute, const Rates& clickRateFD) {
         StoreTestResultsCore({counts.Clicks10ms, counts.Clicks10_20ms, counts.Clicks20ms, counts.ContDist},
                              clickRate, Lq, clicksAboveLqPercent, clicksAboveLqNumber, rule600Used,
@@ -151,7 +151,7 @@ private:
     void StoreTestResultsCore(const std::array<int32_t, 4>& counts, float clickRate, float Lq,
                               float clicksAboveLqPercent, int32_t clicksAboveLqNumber, bool rule600Used,
                               int32_t numberOfFridgeRules, bool overloadOccurred, bool misrepresented,
-                              int32_t testStatus);
+                              TestStatus testStatus);
     void ClearTraces();
     void OpenSampleFiles();
     // As many AppendPK/AppendQP calls, for the loader's blocks of samples.

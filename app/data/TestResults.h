@@ -40,7 +40,7 @@ public:
     double m_dblShortestDurationOfSeparation = 0;
     double m_dblCorrection = 0;
     cChannelMeasSettings m_ChannelMeasSettings;
-    int32_t m_eTestStatus = kStatusPassed;
+    TestStatus m_eTestStatus = kStatusPassed;
     bool m_blnValid = false;
 
     // Resets the object for a channel. The settings copy and the click rates
@@ -63,7 +63,7 @@ public:
             m_ClickrateFD[i] = static_cast<double>(rates[i]);
     }
 
-    // "PASSED" when m_eTestStatus is 2, otherwise "FAILED".
+    // "PASSED" when m_eTestStatus is kStatusPassed, otherwise "FAILED".
     QString GetStatusString() const;
 
     int32_t GetChannelNumber() const { return m_lngChannelNumber; }

@@ -6,14 +6,15 @@
 #include "data/ResultBuffer.h"
 #include "evaluation/AnalysisState.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/RouteFlags.h"
 
 namespace tarvex {
 
 namespace {
 
-void SetFlags(EvalRouteFlags& route, std::initializer_list<int> flags) {
-    for (int f : flags)
-        route[static_cast<size_t>(f)] = true;
+void SetFlags(EvalRouteFlags& route, RouteStep step) {
+    for (RouteFlag f : step)
+        route[f] = true;
 }
 
 // Channel 2's stored test results, read by channels 3 and 4.
@@ -42,7 +43,7 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
     const cMeasSettings& settings = state.g_MeasSettings;
     DecisionOutcome o;
     double& N = o.N;
-    int32_t& verdict = o.verdict;
+    TestStatus& verdict = o.verdict;
     auto publishRate = [&] {
         if (policy.publishChannel2ClickRate && channel == 2) {
             RunStep([&] { Channel2Results(state).m_dbl_ClickRate = N; });
@@ -54,21 +55,21 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
     publishRate();
     OverrideClickRate(state, N, channel);
 
-    if (!switchingOperationsSelected) SetFlags(route, {1, 2, 8});
-    if (policy.setFlag42) route[42] = true;
+    if (!switchingOperationsSelected) SetFlags(route, kStepMeasuredN);
+    if (policy.setFlag42) route[kRouteMeasuredNEntry] = true;
 
     if (N >= 30 && !(policy.repetitiveIgnitersSpareHighRate && settings.m_blnRepetitiveIgniters)) {
         verdict = kStatusFailed;
-        SetFlags(route, {9, 10});
+        SetFlags(route, kStepHighNFail);
     } else {
-        SetFlags(route, {12, 13, 16});
+        SetFlags(route, kStepLowNMeasured);
     }
 
     if (verdict == kStatusUndecided || !policy.rulesOnlyWhileUndecided) {
         bool onlyClicks = false;
         RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
         if (onlyClicks) {
-            if (verdict == kStatusUndecided) SetFlags(route, {43, 19});
+            if (verdict == kStatusUndecided) SetFlags(route, kStepOnlyClicks);
         } else {
             RunStep([&] {
                 int32_t pairs = 0;
@@ -78,13 +79,13 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
                 bool unused = false;
                 eval.Apply600msRule(clickList, unused);
             });
-            SetFlags(route, {17, 18});
+            SetFlags(route, kStepNotOnlyClicks);
             RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
             if (onlyClicks) {
-                SetFlags(route, {43, 20});
+                SetFlags(route, kStepExceptionsApply);
             } else {
                 verdict = kStatusFailed;
-                SetFlags(route, {21, 22});
+                SetFlags(route, kStepExceptionsFail);
             }
         }
     }
@@ -99,25 +100,25 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
         bool shortPattern = false;
         RunStep([&] { eval.IsShortClickPattern(o.counts, shortPattern); });
         if (shortPattern) {
-            SetFlags(route, {23, 24});
+            SetFlags(route, kStepShortClicks);
             rates[2] = N;
             if (N <= 5) {
-                SetFlags(route, {27, 28});
+                SetFlags(route, kStepFewShortClicksPass);
                 verdict = kStatusPassed;
             } else {
-                route[26] = true;
+                route[kRouteManyShortClicks] = true;
             }
         } else {
-            route[25] = true;
+            route[kRouteNotShortClicks] = true;
         }
-        if (route[25] || route[26]) {
-            SetFlags(route, {44, 37});
+        if (route[kRouteNotShortClicks] || route[kRouteManyShortClicks]) {
+            SetFlags(route, kStepToLqTest);
             rates[3] = N;
             // Only the route depends on this test, not the verdict.
             if (N >= 0.2) {
-                SetFlags(route, {33, 34, 35, 36});
+                SetFlags(route, kStepRateLq);
             } else {
-                SetFlags(route, {29, 30, 31, 32});
+                SetFlags(route, kStepLowRateLq);
             }
         }
     }
@@ -129,17 +130,17 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
                                        o.clicksAboveLq, passed);
         });
         if (passed) {
-            SetFlags(route, {40, 41});
+            SetFlags(route, kStepQuartilePass);
             verdict = kStatusPassed;
         } else {
-            SetFlags(route, {38, 39});
+            SetFlags(route, kStepQuartileFail);
             verdict = kStatusFailed;
         }
     } else {
         // Decided earlier: no upper-quartile test; clicks above Lq and X stay 0.
         o.Lq = RoundHalfEven(eval.CalcLqValue(N, L), 2);
     }
-    route[0] = verdict == kStatusPassed;
+    route[kRoutePassed] = verdict == kStatusPassed;
     return o;
 }
 

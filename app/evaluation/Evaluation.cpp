@@ -76,7 +76,7 @@ int64_t NextFlip(const float* p, int64_t i, int64_t end, float threshold, bool a
 }  // namespace
 
 void ReportStepError(const QString& description) {
-    ReportError(description, kStyleStop, QStringLiteral("Error!"));
+    ReportError(description, kMsgCritical, QStringLiteral("Error!"));
 }
 
 // ---- detection ----
@@ -509,7 +509,7 @@ bool cEvaluation::Check600msRuleUsed(const std::vector<ClickRecord>& clickList) 
     for (const ClickRecord& r : clickList) {
         if (!r.blnRule600) continue;
         if (++used > 1) {
-            ReportError(QStringLiteral("600ms Rule can only be applyed once!"), kStyleOkCancel,
+            ReportError(QStringLiteral("600ms Rule can only be applyed once!"), kMsgOkCancel,
                         QStringLiteral("ERROR"));
         }
     }

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ErrorSink.h"
+
 namespace tarvex {
 
 class cAnalysisState;
@@ -166,11 +168,7 @@ void ReportStepError(const QString& description);
 
 template <class Step>
 void RunStep(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportStepError(QString::fromLocal8Bit(e.what()));
-    }
+    RunAndReport(std::forward<Step>(step), ReportStepError);
 }
 
 }  // namespace tarvex

@@ -21,13 +21,7 @@ constexpr double kExactMeasTimeSlow_us = 491.699;
 // Runs one step; an unexpected error goes to the error sink and the next step runs.
 template <typename Fn>
 void Step(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ReportPlain(e.description);
-    } catch (const std::exception& e) {
-        ReportPlain(QString::fromLocal8Bit(e.what()));
-    }
+    RunAndReport(std::forward<Fn>(fn), ReportPlain);
 }
 
 // Model names in the order they are tried; the first found wins.

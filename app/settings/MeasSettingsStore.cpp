@@ -169,14 +169,7 @@ void ReadChannelValue(int32_t n, const char* name, const QString& def, Apply app
 bool cMeasSettings::SerializeMeasSettings() const {
     bool ok = true;
     // Each step is guarded on its own: a failing one is reported and writing goes on.
-    auto step = [&ok](auto&& fn) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            ReportPlain(QString::fromLocal8Bit(e.what()));
-            ok = false;
-        }
-    };
+    auto step = [&ok](auto&& fn) { ok = RunAndReport(fn, ReportPlain) && ok; };
     for (const Row& row : Rows()) {
         step([&] { SaveProgramSetting(row.section, QString::fromLatin1(row.name), row.write(*this)); });
     }
