@@ -82,9 +82,11 @@ inline constexpr std::size_t kRouteLastSegment = 44;
 
 // Steps of the route: the segments set together.
 using RouteStep = std::initializer_list<RouteFlag>;
-inline constexpr RouteStep kStepMeasuredN = {kRouteIntoMeasuredN, kRouteStartToMeasuredN, kRouteMeasuredNToNTest};
+inline constexpr RouteStep kStepMeasuredN = {kRouteIntoMeasuredN, kRouteStartToMeasuredN,
+                                             kRouteMeasuredNToNTest};
 inline constexpr RouteStep kStepHighNFail = {kRouteHighNToFail1, kRouteHighNToFail2};
-inline constexpr RouteStep kStepLowNMeasured = {kRouteLowNMeasured1, kRouteLowNMeasured2, kRouteLowNMeasured3};
+inline constexpr RouteStep kStepLowNMeasured = {kRouteLowNMeasured1, kRouteLowNMeasured2,
+                                                kRouteLowNMeasured3};
 inline constexpr RouteStep kStepOnlyClicks = {kRouteOnlyClicksToShortTest, kRouteOnlyClicks};
 inline constexpr RouteStep kStepNotOnlyClicks = {kRouteNotOnlyClicks1, kRouteNotOnlyClicks2};
 inline constexpr RouteStep kStepExceptionsApply = {kRouteOnlyClicksToShortTest, kRouteExceptionsApply};

@@ -15,8 +15,9 @@ inline constexpr int32_t kUserDefinedLimit = 5;  // "User Defined"
 inline constexpr int32_t kLimitRows = 4;         // 150 kHz, 500 kHz, 1.4 MHz, 30 MHz
 
 inline constexpr const char* kLimitCategoryCaptions[] = {
-    "Mains Terminals",           "Additional Terminals",          "Tools Rated Power <= 700W",
-    "Tools Rated Power 700 - 1000W", "Tools Rated Power > 1000W", "User Defined",
+    "Mains Terminals",           "Additional Terminals",
+    "Tools Rated Power <= 700W", "Tools Rated Power 700 - 1000W",
+    "Tools Rated Power > 1000W", "User Defined",
 };
 // The frequency items of the one-channel frame, in MHz.
 inline constexpr const char* kLimitFrequencyItems[] = {"0.15", "0.5", "1.4", "30"};

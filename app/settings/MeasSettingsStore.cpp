@@ -154,8 +154,7 @@ const std::vector<Row>& Rows() {
 // Reads one value; an unconvertible text leaves the field as it was.
 void ReadRow(cMeasSettings& s, const Row& row) {
     if (!row.read) return;
-    const QString text =
-        GetProgramSetting(row.section, QString::fromLatin1(row.name), row.defaultText);
+    const QString text = GetProgramSetting(row.section, QString::fromLatin1(row.name), row.defaultText);
     row.read(s, text);
 }
 

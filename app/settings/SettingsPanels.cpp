@@ -67,14 +67,15 @@ PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, 
         tmp.Duration_s = 0;
         out.ok = false;
         // The first field that is wrong on its own, else the hours.
-        out.focus = (mi < 0 || mi > 59) ? PanelField::Minutes
+        out.focus = (mi < 0 || mi > 59)   ? PanelField::Minutes
                     : (si < 0 || si > 59) ? PanelField::Seconds
                                           : PanelField::Hours;
         return out;
     }
     const auto clicks = ReadEntry(f.numberOfClicks);
     if (!InRange(clicks, 1, 1000)) {
-        Refuse(messages, QStringLiteral("Invalid value for clicks!"), QStringLiteral("Valid values: 1 - 1000"));
+        Refuse(messages, QStringLiteral("Invalid value for clicks!"),
+               QStringLiteral("Valid values: 1 - 1000"));
         out.ok = false;
         out.focus = PanelField::NumberOfClicks;
         out.texts.emplace_back(PanelField::NumberOfClicks, QStringLiteral("40"));

@@ -139,8 +139,7 @@ PanelOutcome UpdateTmpClickRateSettings(const ClickRatePageFields& fields, cMeas
 
 // N = f x switching operations / (duration / 60), or 1 for a duration of 0;
 // two decimals with a point.
-QString CalcSwitchingClickRate(const QString& switchingOperations, const QString& factor,
-                               int32_t duration_s);
+QString CalcSwitchingClickRate(const QString& switchingOperations, const QString& factor, int32_t duration_s);
 
 // Enable states on the page for the way N is determined.
 struct ClickRateControls {

@@ -1,6 +1,5 @@
 #include "shell/ReceiverHooks.h"
 
-
 #include "base/Numbers.h"
 #include "receiver/VisaIO.h"
 #include "state/ProgramState.h"

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <exception>
 
 #include "base/ErrorSink.h"
 #include "base/RegistryStore.h"
@@ -19,17 +18,11 @@ const QString kStartup = QStringLiteral("Startup");
 const QString kVisaAddr = QStringLiteral("VISAaddr");
 const QString kFamilyKey = QStringLiteral("SOFTWARE\\Norvik\\Vemra\\BG_INFO");
 
-// One step of the Start button: an error goes to the error sink (its source)
-// and the next step runs.
+// One step of the Start button: an error goes to the error sink and the next
+// step runs.
 template <typename Fn>
 void Step(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ReportSource(e.source.isEmpty() ? e.description : e.source);
-    } catch (const std::exception& e) {
-        ReportSource(QString::fromLocal8Bit(e.what()));
-    }
+    RunAndReport(fn, ReportSource);
 }
 
 // Copies `from` over `to` in `folder`.
@@ -104,13 +97,15 @@ bool StartConnection(cProgramState& state, IMessages& messages, const QString& r
 }
 
 QString SingleInstanceLockPath() {
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("tarvex-%1.lock").arg(qEnvironmentVariable(
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("tarvex-%1.lock")
+                      .arg(qEnvironmentVariable(
 #ifdef _WIN32
-        "USERNAME"
+                          "USERNAME"
 #else
-        "USER"
+                          "USER"
 #endif
-        )));
+                          )));
 }
 
 std::unique_ptr<QLockFile> AcquireSingleInstance() {

@@ -61,7 +61,8 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     TabMain->setObjectName(QStringLiteral("TabMain"));
     TabMain->setDocumentMode(false);
     m_pages = new SettingsPages(state, m_TmpMeasSettings, m_ctx.messages, m_ctx.receiver, *this, TabMain);
-    TabMain->addTab(m_pages->PageWidget(SettingsPages::kClickRatePage), QStringLiteral("Click Rate Settings"));
+    TabMain->addTab(m_pages->PageWidget(SettingsPages::kClickRatePage),
+                    QStringLiteral("Click Rate Settings"));
     TabMain->addTab(m_pages->PageWidget(SettingsPages::kMeasPage), QStringLiteral("Meas. Settings"));
     TabMain->addTab(m_pages->PageWidget(SettingsPages::kChannelPage), QStringLiteral("Channel Settings"));
     TabMain->addTab(m_pages->PageWidget(SettingsPages::kLisnPage), QStringLiteral("LISN "));
@@ -128,12 +129,12 @@ void MeasurementWindow::BuildMenus() {
     mnuReportSummary->setEnabled(false);
     mnuPrint = mnuFile->addAction(QStringLiteral("&Print test report"));
     mnuFile->addSeparator();
-    quit_men =
-        mnuFile->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { EndProgram(); });
+    quit_men = mnuFile->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                                  [this] { EndProgram(); });
 
     mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    mnu_settings =
-        mnuSettings->addAction(QStringLiteral("&General Settings ..."), this, [this] { ShowGeneralSettings(); });
+    mnu_settings = mnuSettings->addAction(QStringLiteral("&General Settings ..."), this,
+                                          [this] { ShowGeneralSettings(); });
     mnuReportHeader = mnuSettings->addAction(QStringLiteral("Report Header ..."));
     mnuReportSettings = mnuSettings->addAction(QStringLiteral("Report Settings ..."));
     mnuReportHeader->setEnabled(false);
@@ -257,7 +258,8 @@ void MeasurementWindow::ShowInterpretationResults(bool /*upperQuartile*/, const 
 
 void MeasurementWindow::ShowMeasTime(double exactMeasTime_us) {
     lblMeasTime->setText(FormatShortest(exactMeasTime_us) + QStringLiteral(" us"));
-    m_strip->SetMeasTime(QStringLiteral("Meas Time: ") + FormatFixed(exactMeasTime_us, 3) + QStringLiteral(" us"));
+    m_strip->SetMeasTime(QStringLiteral("Meas Time: ") + FormatFixed(exactMeasTime_us, 3) +
+                         QStringLiteral(" us"));
 }
 
 void MeasurementWindow::UpdateForm() {
@@ -318,7 +320,8 @@ void MeasurementWindow::TabMain_Click(int previousTab, int newTab) {
     m_pages->ShowLisnSettings();
     m_pages->UpdateTabChannels();
     UpdateChannelLabels();
-    if (newTab == SettingsPages::kClickRatePage && m_pages->SelectedNType() == 2) m_pages->CalcSwitchingClickRate();
+    if (newTab == SettingsPages::kClickRatePage && m_pages->SelectedNType() == 2)
+        m_pages->CalcSwitchingClickRate();
     // The end graphs are drawn on the "Trace  " page once the graphs exist.
 }
 

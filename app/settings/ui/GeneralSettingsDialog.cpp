@@ -93,7 +93,8 @@ GeneralSettingsDialog::GeneralSettingsDialog(cMeasSettings& settings, cMeasSetti
     layout->addLayout(buttons);
     setMinimumWidth(fontMetrics().averageCharWidth() * 64);
 
-    connect(m_editions, &QButtonGroup::idClicked, this, [this](int id) { lblHelp->setText(EditionHelpText(id)); });
+    connect(m_editions, &QButtonGroup::idClicked, this,
+            [this](int id) { lblHelp->setText(EditionHelpText(id)); });
     connect(chkRepetitiveIgniters, &QCheckBox::clicked, this, [this] {
         GeneralSettingsChoice c = Choice();
         ApplyRepetitiveIgnitersClick(c);

@@ -61,7 +61,12 @@ QWidget* PageFrame(QWidget* parent, const char* name) {
 
 SettingsPages::SettingsPages(cProgramState& state, cMeasSettings& tmp, IMessages& messages,
                              IPanelReceiver& receiver, IPanelHost& host, QWidget* pageParent)
-    : QObject(pageParent), m_state(state), m_tmp(tmp), m_messages(messages), m_receiver(receiver), m_host(host) {
+    : QObject(pageParent),
+      m_state(state),
+      m_tmp(tmp),
+      m_messages(messages),
+      m_receiver(receiver),
+      m_host(host) {
     m_pages[kClickRatePage] = BuildClickRatePage();
     m_pages[kMeasPage] = BuildMeasPage();
     m_pages[kChannelPage] = BuildChannelPage();
@@ -178,10 +183,10 @@ QWidget* SettingsPages::BuildMeasPage() {
     QWidget* page = PageFrame(nullptr, "fraMain_0");
     auto* durationBox = new QGroupBox(QStringLiteral("Test Duration:"), page);
     optDurationGroup = new QButtonGroup(this);
-    optDuration[0] = Option(QStringLiteral("Time"), QStringLiteral("optDuration_0"), optDurationGroup, 0,
-                            durationBox);
-    optDuration[1] = Option(QStringLiteral("Clicks"), QStringLiteral("optDuration_1"), optDurationGroup, 1,
-                            durationBox);
+    optDuration[0] =
+        Option(QStringLiteral("Time"), QStringLiteral("optDuration_0"), optDurationGroup, 0, durationBox);
+    optDuration[1] =
+        Option(QStringLiteral("Clicks"), QStringLiteral("optDuration_1"), optDurationGroup, 1, durationBox);
     txtHours = Field("txtHours", 1, kMeasPage);
     txtHours->setMaxLength(1);
     txtMinutes = Field("txtMinutes", 2, kMeasPage);
@@ -333,8 +338,8 @@ QWidget* SettingsPages::BuildLisnPage() {
     auto* t = new QVBoxLayout(fraLisnType);
     for (int i = 0; i < 5; ++i) {
         optLisnType[static_cast<size_t>(i)] =
-            Option(QString::fromLatin1(types[i]), QStringLiteral("optLisnType_%1").arg(i), optLisnTypeGroup, i,
-                   fraLisnType);
+            Option(QString::fromLatin1(types[i]), QStringLiteral("optLisnType_%1").arg(i), optLisnTypeGroup,
+                   i, fraLisnType);
         t->addWidget(optLisnType[static_cast<size_t>(i)]);
     }
     t->addStretch();
@@ -345,8 +350,8 @@ QWidget* SettingsPages::BuildLisnPage() {
     const char* phases[] = {"N", "L1", "L2", "L3"};
     auto* p = new QVBoxLayout(fraPhase);
     for (int i = 0; i < 4; ++i) {
-        optPhase[static_cast<size_t>(i)] = Option(QString::fromLatin1(phases[i]),
-                                                  QStringLiteral("optPhase_%1").arg(i), optPhaseGroup, i, fraPhase);
+        optPhase[static_cast<size_t>(i)] = Option(
+            QString::fromLatin1(phases[i]), QStringLiteral("optPhase_%1").arg(i), optPhaseGroup, i, fraPhase);
         p->addWidget(optPhase[static_cast<size_t>(i)]);
     }
     p->addStretch();
@@ -449,7 +454,8 @@ void SettingsPages::UpdateTabChannels() {
 void SettingsPages::ColourChannelFrame(uint32_t color) {
     const QColor c = ColorFromBgr(color);
     fraChannelSettings->setStyleSheet(
-        QStringLiteral("QFrame#fraChannelSettings { border: 2px solid %1; border-radius: 3px; }").arg(c.name()));
+        QStringLiteral("QFrame#fraChannelSettings { border: 2px solid %1; border-radius: 3px; }")
+            .arg(c.name()));
     SetTextColor(chkActive, c);
 }
 
@@ -474,8 +480,8 @@ void SettingsPages::UpdateDurationCaption() {
 
 void SettingsPages::UpdateDurationHelp() {
     if (!m_host.WindowVisible()) return;
-    const DurationHelp help = tarvex::UpdateDurationHelp(optDuration[0]->isChecked(), txtNumberOfClicks->text(),
-                                                         m_tmp.MCM, cboClicksEnd->currentIndex());
+    const DurationHelp help = tarvex::UpdateDurationHelp(
+        optDuration[0]->isChecked(), txtNumberOfClicks->text(), m_tmp.MCM, cboClicksEnd->currentIndex());
     lblHelpMS->setText(help.ms);
     lblHelpCispr->setText(help.cispr);
 }
@@ -514,8 +520,8 @@ void SettingsPages::ApplyClickRateControls(int32_t nType) {
 }
 
 void SettingsPages::CalcSwitchingClickRate() {
-    txtClickRate->setText(tarvex::CalcSwitchingClickRate(txtSwitchingOperations->text(), Fac_Box->currentText(),
-                                                         m_state.g_MeasSettings.GetMeasDuration_s()));
+    txtClickRate->setText(tarvex::CalcSwitchingClickRate(
+        txtSwitchingOperations->text(), Fac_Box->currentText(), m_state.g_MeasSettings.GetMeasDuration_s()));
 }
 
 void SettingsPages::optDuration_Click(int) {

@@ -5,7 +5,6 @@
 #include <QLockFile>
 #include <QTimer>
 #include <exception>
-#include <memory>
 
 #include "base/ErrorSink.h"
 #include "receiver/Connect.h"
@@ -18,6 +17,29 @@
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {
+
+std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
+                                                std::function<void()> onEnded) {
+    cProgramState& state = context.state;
+    {
+        InterfaceWindow dialog(state, context.messages, &context.receiver);
+        if (state.RunsOnInstrument) {
+            dialog.InpGoBtn_Click();
+        } else {
+            dialog.exec();
+        }
+        if (!dialog.ShowMeasWindow) {
+            CloseReceiver(state);
+            return nullptr;
+        }
+    }
+    auto window = std::make_unique<MeasurementWindow>(context, std::move(onEnded));
+    window->mnuPrint->setEnabled(false);
+    window->Stop_men->setEnabled(false);
+    window->continue_menu->setEnabled(false);
+    window->show();
+    return window;
+}
 
 int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     QApplication app(argc, argv);
@@ -38,42 +60,21 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     ProgramReceiver receiver(state);
     WaitWindow wait;
     std::unique_ptr<MeasurementWindow> window;
-    int step = 0;
-    try {
-        step = 3;
-        InterfaceWindow dialog(state, messages, &receiver);
-        if (state.RunsOnInstrument) {
-            // On the receiver the dialog is never seen.
-            dialog.InpGoBtn_Click();
-        } else {
-            dialog.exec();
-        }
-        // Closing the dialog ends the program without saving.
-        if (!dialog.ShowMeasWindow) {
-            CloseReceiver(state);
-            return 0;
-        }
-        step = 4;
-        window = std::make_unique<MeasurementWindow>(DesktopContext{state, messages, wait, receiver},
-                                                     [] { QCoreApplication::quit(); });
-        messages.SetParent(window.get());
-        window->mnuPrint->setEnabled(false);
-        window->Stop_men->setEnabled(false);
-        window->continue_menu->setEnabled(false);
-        window->show();
-        if (hooks.mainWindowShown) {
-            QTimer::singleShot(0, window.get(), [&hooks, &window] { hooks.mainWindowShown(*window); });
-        }
-    } catch (const AppError& e) {
-        ReportNumberAndLine(e.number, step);
-        return 0;
-    } catch (const std::exception&) {
-        ReportNumberAndLine(0, step);
+    if (!RunAndReport(
+            [&] {
+                window = StartProgram(DesktopContext{state, messages, wait, receiver},
+                                      [] { QCoreApplication::quit(); });
+            },
+            [](const QString&) { ReportNumberAndLine(0, 3); })) {
         return 0;
     }
+    if (!window) return 0;
+    messages.SetParent(window.get());
+    if (hooks.mainWindowShown) {
+        QTimer::singleShot(0, window.get(), [&hooks, &window] { hooks.mainWindowShown(*window); });
+    }
     const int status = QApplication::exec();
-    // A window system that ends the session without closing the window still
-    // gets the program's end.
+    // A session that ends without closing the window still gets the program's end.
     if (!window->Ended()) window->close();
     return status;
 }

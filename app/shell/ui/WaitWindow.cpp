@@ -43,8 +43,8 @@ void WaitWindow::Show(const QString& message) {
     ProgressInfo->setValue(0);
     blnAbortAction = false;
     adjustSize();
-    const QWidget* over = parentWidget() && parentWidget()->isVisible() ? parentWidget()
-                                                                         : QApplication::activeWindow();
+    const QWidget* over =
+        parentWidget() && parentWidget()->isVisible() ? parentWidget() : QApplication::activeWindow();
     if (over == this) over = nullptr;
     const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
     move(area.center() - rect().center());

@@ -87,7 +87,8 @@ std::optional<QString> WidgetMessages::GetSaveFileName(const QString& title, con
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // A name typed without extension gets the filter's ("*.txt" -> ".txt").
     const QStringList parts = filter.split(QLatin1Char('|'));
-    if (parts.size() >= 2 && parts[1].startsWith(QStringLiteral("*."))) dialog.setDefaultSuffix(parts[1].mid(2));
+    if (parts.size() >= 2 && parts[1].startsWith(QStringLiteral("*.")))
+        dialog.setDefaultSuffix(parts[1].mid(2));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
 }
