@@ -139,6 +139,15 @@ TEST(EndProgram, RunsOnceDeletesTheTemporaryFilesAndWritesTheHeldAttenuation) {
     EXPECT_EQ(GetProgramSetting("MeasSettings", "Duration_m", ""), "7") << "the second call does nothing";
 }
 
+TEST(Startup, ReportFolderDefaultIsTheUsersDocumentsFolder) {
+    const QString path = DefaultReportPath();
+    EXPECT_TRUE(path.endsWith('/'));
+    EXPECT_TRUE(path.startsWith(QDir::homePath())) << path.toStdString();
+    cMeasSettings s;
+    s.SetToDefault();
+    EXPECT_EQ(s.m_strReportPath, path);
+}
+
 TEST(SingleInstance, OneLockAtATime) {
     QTemporaryDir temp;
     const QByteArray old = qgetenv("TMPDIR");

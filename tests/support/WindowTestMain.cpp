@@ -5,7 +5,8 @@
 
 namespace {
 
-// The offscreen platform's notes (size hints, no runtime folder) say nothing about the program.
+// The offscreen platform's notes (window features it lacks, no runtime folder) say nothing about
+// the program.
 void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (text.contains(QLatin1String("propagateSizeHints")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
         return;

@@ -12,8 +12,9 @@ public:
     explicit ConnectorDrawing(QWidget* parent = nullptr);
     void SetColor(const QColor& color);
     QColor Color() const { return m_color; }
-    // Vertical centres (in this widget's coordinates) of the two inputs and the result.
-    void SetAnchors(int firstInput, int secondInput, int result);
+    // In this widget's coordinates: the vertical centres of the two inputs and
+    // of the result, and where the arrow into the result ends.
+    void SetAnchors(int firstInput, int secondInput, int result, int resultX);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -21,7 +22,7 @@ protected:
 
 private:
     QColor m_color = QColor(0x80, 0x80, 0x80);
-    int m_first = 10, m_second = 30, m_result = 50;
+    int m_first = 10, m_second = 30, m_result = 50, m_resultX = 0;
 };
 
 }  // namespace tarvex::ui

@@ -1,5 +1,6 @@
 #include "settings/ui/SettingsPages.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,11 +51,37 @@ QLabel* Caption(const QString& text, QWidget* parent) {
     return l;
 }
 
-// A page: its content at the top left, the rest of the tab left free.
+// A page: its content in a column at the top left, the rest of the tab free.
 QWidget* PageFrame(QWidget* parent, const char* name) {
     auto* page = new QWidget(parent);
     page->setObjectName(QString::fromLatin1(name));
     return page;
+}
+
+// The tab order follows the visual order.
+void TabChain(std::initializer_list<QWidget*> widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+// A locked field looks it: the window's colour behind its text.
+void ShowAsLocked(QLineEdit* e, bool locked) {
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(locked ? QPalette::Window : QPalette::Base));
+    e->setPalette(p);
+}
+
+QVBoxLayout* ContentColumn(QWidget* page) {
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(14, 12, 14, 12);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    outer->addLayout(column);
+    outer->addStretch(1);
+    return column;
 }
 
 }  // namespace
@@ -119,6 +146,7 @@ QWidget* SettingsPages::BuildClickRatePage() {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignCenter);
+        ShowAsLocked(e, true);
     }
     auto* duration = new QHBoxLayout;
     duration->setSpacing(2);
@@ -127,10 +155,12 @@ QWidget* SettingsPages::BuildClickRatePage() {
     duration->addWidget(txtMinutes2);
     duration->addWidget(new QLabel(QStringLiteral(":")));
     duration->addWidget(txtSeconds2);
-    duration->addWidget(UnitLabel(QStringLiteral("[h:mm:ss]")));
     duration->addStretch();
 
+    // Switching operations and factor f give the click rate: the drawing
+    // joins their rows and points at the click rate's unit.
     Shape1 = new ConnectorDrawing;
+    lblClickRateUnit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
@@ -139,18 +169,19 @@ QWidget* SettingsPages::BuildClickRatePage() {
     grid->addWidget(Caption(QStringLiteral("Factor f:"), page), 1, 0);
     grid->addWidget(Fac_Box, 1, 1);
     grid->addWidget(Caption(QStringLiteral("Test Duration"), page), 2, 0);
-    grid->addLayout(duration, 2, 1, 1, 3);
+    grid->addLayout(duration, 2, 1);
     grid->addWidget(Caption(QStringLiteral("Click Rate N"), page), 3, 0);
     grid->addWidget(txtClickRate, 3, 1);
+    grid->addWidget(Shape1, 0, 2, 4, 1);
     grid->addWidget(lblClickRateUnit, 3, 2);
-    grid->addWidget(Shape1, 0, 3, 4, 1);
-    grid->setColumnStretch(4, 1);
+    grid->setColumnMinimumWidth(2, lblClickRateUnit->sizeHint().width() + 44);
+    grid->setColumnStretch(3, 1);
 
-    auto* layout = new QVBoxLayout(page);
+    QVBoxLayout* layout = ContentColumn(page);
     layout->addWidget(heading);
-    layout->addSpacing(6);
     layout->addLayout(grid);
     layout->addStretch();
+    TabChain({optN[0], optN[1], optN[2], txtSwitchingOperations, Fac_Box, txtClickRate});
 
     // The drawing joins the rows of the grid: its anchors follow the layout.
     class AnchorWatch : public QObject {
@@ -162,8 +193,11 @@ QWidget* SettingsPages::BuildClickRatePage() {
                     return w->mapTo(m_pages->Shape1->parentWidget(), w->rect().center()).y() -
                            m_pages->Shape1->y();
                 };
+                const QLabel* unit = m_pages->lblClickRateUnit;
+                const int textEnd = unit->x() + unit->fontMetrics().horizontalAdvance(unit->text());
                 m_pages->Shape1->SetAnchors(centre(m_pages->txtSwitchingOperations), centre(m_pages->Fac_Box),
-                                            centre(m_pages->txtClickRate));
+                                            centre(m_pages->txtClickRate),
+                                            textEnd + 6 - m_pages->Shape1->x());
             }
             return false;
         }
@@ -204,6 +238,9 @@ QWidget* SettingsPages::BuildMeasPage() {
     lblHelpCispr->setObjectName(QStringLiteral("lblHelpCispr"));
     for (QLabel* l : {lblHelpMS, lblHelpCispr}) {
         l->setWordWrap(true);
+        // Room for the longest help line, so the page keeps its size.
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(
+            QStringLiteral("Measurement stops after detecting 1000 clicks at 150kHz AND 500kHz.")));
         ui::SetTextColor(l, QColor(0x30, 0x50, 0x90));
     }
 
@@ -258,11 +295,12 @@ QWidget* SettingsPages::BuildMeasPage() {
     grid->addLayout(inputs, 2, 1, 1, 2);
     grid->setColumnStretch(3, 1);
 
-    auto* layout = new QVBoxLayout(page);
+    QVBoxLayout* layout = ContentColumn(page);
     layout->addWidget(durationBox);
-    layout->addSpacing(6);
     layout->addLayout(grid);
     layout->addStretch();
+    TabChain({optDuration[0], txtHours, txtMinutes, txtSeconds, optDuration[1], txtNumberOfClicks,
+              cboClicksEnd, chkAtt, txtAtt, txtCorrection, optInput[0], optInput[1]});
 
     connect(optDurationGroup, &QButtonGroup::idClicked, this, [this](int id) { optDuration_Click(id); });
     connect(txtNumberOfClicks, &QLineEdit::textEdited, this, [this] { UpdateDurationHelp(); });
@@ -314,14 +352,14 @@ QWidget* SettingsPages::BuildChannelPage() {
     grid->addWidget(lblInterpretation2, 4, 0);
     grid->addWidget(txtInterpretation2, 4, 1);
     grid->addWidget(chkActive, 5, 0);
-    grid->setColumnStretch(4, 1);
-    grid->setRowStretch(6, 1);
 
-    auto* layout = new QVBoxLayout(page);
+    QVBoxLayout* layout = ContentColumn(page);
     layout->setSpacing(0);
     layout->addWidget(tabChannels);
     layout->addWidget(fraChannelSettings);
     layout->addStretch();
+    TabChain({tabChannels, txtFrequency, txtL, btnInputsWindowLimit, txtLimitMarginPK, txtChannelCorrection,
+              txtInterpretation2});
 
     connect(tabChannels, &QTabBar::currentChanged, this, [this](int index) { tabChannels_Click(index); });
     connect(btnInputsWindowLimit, &QPushButton::clicked, this, [this] { btnInputsWindowLimit_Click(); });
@@ -342,7 +380,7 @@ QWidget* SettingsPages::BuildLisnPage() {
                    i, fraLisnType);
         t->addWidget(optLisnType[static_cast<size_t>(i)]);
     }
-    t->addStretch();
+    t->setAlignment(Qt::AlignTop);
 
     fraPhase = new QGroupBox(QStringLiteral("Phase"), page);
     fraPhase->setObjectName(QStringLiteral("fraPhase"));
@@ -354,7 +392,7 @@ QWidget* SettingsPages::BuildLisnPage() {
             QString::fromLatin1(phases[i]), QStringLiteral("optPhase_%1").arg(i), optPhaseGroup, i, fraPhase);
         p->addWidget(optPhase[static_cast<size_t>(i)]);
     }
-    p->addStretch();
+    p->setAlignment(Qt::AlignTop);
 
     fraFilter = new QGroupBox(QStringLiteral("150 kHz Highpass Filter"), page);
     fraFilter->setObjectName(QStringLiteral("fraFilter"));
@@ -364,14 +402,14 @@ QWidget* SettingsPages::BuildLisnPage() {
     auto* f = new QVBoxLayout(fraFilter);
     f->addWidget(optFilter[0]);
     f->addWidget(optFilter[1]);
-    f->addStretch();
+    f->setAlignment(Qt::AlignTop);
 
     auto* row = new QHBoxLayout;
+    row->setSpacing(10);
     row->addWidget(fraLisnType);
     row->addWidget(fraPhase);
     row->addWidget(fraFilter);
-    row->addStretch();
-    auto* layout = new QVBoxLayout(page);
+    QVBoxLayout* layout = ContentColumn(page);
     layout->addLayout(row);
     layout->addStretch();
 
@@ -397,6 +435,7 @@ void SettingsPages::SetUpForChannelMode() {
     m_channelTab = 0;
     // The four channel frequencies are fixed; a single channel's is typed.
     txtFrequency->setReadOnly(four);
+    ShowAsLocked(txtFrequency, four);
     if (!four) cboClicksEnd->setVisible(false);
 }
 
