@@ -8,8 +8,10 @@ namespace {
 // The offscreen platform's notes (window features it lacks, no runtime folder) say nothing about
 // the program.
 void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("propagateSizeHints")) || text.contains(QLatin1String("XDG_RUNTIME_DIR")))
+    if (text.startsWith(QLatin1String("This plugin does not support")) ||
+        text.contains(QLatin1String("XDG_RUNTIME_DIR"))) {
         return;
+    }
     qt_message_output(type, context, text);
 }
 

@@ -60,6 +60,8 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     ProgramReceiver receiver(state);
     WaitWindow wait;
     std::unique_ptr<MeasurementWindow> window;
+    // The dialog hides before the main window shows; that is no reason to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (!RunAndReport(
             [&] {
                 window = StartProgram(DesktopContext{state, messages, wait, receiver},
@@ -69,6 +71,7 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
         return 0;
     }
     if (!window) return 0;
+    QApplication::setQuitOnLastWindowClosed(true);
     messages.SetParent(window.get());
     if (hooks.mainWindowShown) {
         QTimer::singleShot(0, window.get(), [&hooks, &window] { hooks.mainWindowShown(*window); });
