@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "base/RegistryStore.h"
 #include "run/ui/MeasurementWindow.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "settings/ui/LimitTableDialog.h"
@@ -59,16 +60,17 @@ int main(int argc, char** argv) {
     bool ok = true;
 
     cProgramState state;
+    cRegistryStore store = cRegistryStore::FromEnvironment();
     WidgetMessages messages;
     ProgramReceiver receiver(state);
     WaitWindow wait;
 
-    InterfaceWindow dialog(state, messages, &receiver);
+    InterfaceWindow dialog(state, store, messages, &receiver);
     dialog.VISAaddr->setEditText(resource);
     ok &= Shoot(dialog, dir, QStringLiteral("connection-dialog"));
     dialog.InpGoBtn_Click();
 
-    MeasurementWindow window(DesktopContext{state, messages, wait, receiver});
+    MeasurementWindow window(DesktopContext{state, store, messages, wait, receiver});
     messages.SetParent(&window);
     window.resize(1000, 700);
     const char* pages[] = {"main-click-rate-settings", "main-meas-settings", "main-channel-settings",
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
     }
     window.TabMain->setCurrentIndex(2);
 
-    GeneralSettingsDialog general(state.g_MeasSettings, window.m_TmpMeasSettings, messages, {}, {}, &window);
+    GeneralSettingsDialog general(state.g_MeasSettings, window.m_TmpMeasSettings, store, messages, {}, {},
+                                  &window);
     ok &= Shoot(general, dir, QStringLiteral("general-settings"));
     general.hide();
 

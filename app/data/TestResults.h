@@ -30,7 +30,8 @@ public:
     double m_dbl_Lq = 0;
     int32_t m_lngDurationInSec = 0;
     int32_t m_lngClicksLqNumber = 0;
-    double m_dblClicksLqPrcnt = 0;
+    double m_dblClicksLqPrcnt = 0;        // percentage, or the maximum allowed number (below)
+    bool m_blnClicksLqIsMaximum = false;  // m_dblClicksLqPrcnt holds the maximum allowed number
     bool m_blnOverloadOccured = false;
     bool m_blnMisrepresent = false;
     bool m_blnRule600Used = false;

@@ -28,7 +28,7 @@ cTestResults& Channel2Results(cAnalysisState& state) {
 
 void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
-    if (s.m_Interpretation == 2 && s.MCM && channel > 2) {
+    if (s.FollowsChannel2(channel)) {
         RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
     }
     // An entered or derived click rate replaces whatever was measured.
@@ -127,7 +127,7 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
         bool passed = false;
         RunStep([&] {
             eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
-                                       o.clicksAboveLq, passed);
+                                       o.clicksAboveLq, passed, o.xIsMaximum);
         });
         if (passed) {
             SetFlags(route, kStepQuartilePass);
@@ -156,6 +156,7 @@ void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::ve
         buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
                                 static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
                                 o.verdict, route, rates);
+        buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
     });
 }
 

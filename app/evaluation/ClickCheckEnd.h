@@ -47,6 +47,7 @@ struct DecisionOutcome {
     int32_t X = 0;  // upper-quartile figure
     int32_t clicksAboveLq = 0;
     TestStatus verdict = kStatusUndecided;
+    bool xIsMaximum = false;  // X is the maximum allowed number, not a percentage
 };
 
 // From the detection list to the verdict: BuildClickList, the exception rules,

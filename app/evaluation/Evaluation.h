@@ -151,8 +151,15 @@ public:
 
     // Lq and the upper-quartile test.
     double CalcLqValue(double N, double L) const;
+    // X is the percentage of records above Lq, or the maximum allowed number
+    // of clicks above Lq where that number is fixed; `xIsMaximum` says which.
     void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
-                               int32_t& X, int32_t& clicksAboveLq, bool& result);
+                               int32_t& X, int32_t& clicksAboveLq, bool& result, bool& xIsMaximum);
+    void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
+                               int32_t& X, int32_t& clicksAboveLq, bool& result) {
+        bool xIsMaximum = false;
+        EvaluateUpperQuartile(clickList, N, L, Lq, X, clicksAboveLq, result, xIsMaximum);
+    }
 
 private:
     cAnalysisState& m_state;

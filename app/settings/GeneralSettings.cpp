@@ -14,10 +14,6 @@ QString Flag(bool v) {
     return v ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void Write(const char* name, const QString& value) {
-    SaveProgramSetting(kSection, QString::fromLatin1(name), value);
-}
-
 }  // namespace
 
 GeneralSettingsChoice GeneralSettingsFor(const cMeasSettings& s) {
@@ -60,7 +56,10 @@ QString EditionHelpText(int32_t fdType) {
 }
 
 void ApplyGeneralSettings(const GeneralSettingsChoice& c, cMeasSettings& s, cMeasSettings& tmp,
-                          IMessages& messages) {
+                          cRegistryStore& store, IMessages& messages) {
+    auto Write = [&store](const char* name, const QString& value) {
+        store.SaveProgramSetting(kSection, QString::fromLatin1(name), value);
+    };
     const bool one = c.oneChannel;
     const int32_t edition = (c.fdType == 0 || c.fdType == 1) ? c.fdType : 2;
     if (s.MCM_av && one != s.m_ForceFFS) {
@@ -92,9 +91,10 @@ void ApplyGeneralSettings(const GeneralSettingsChoice& c, cMeasSettings& s, cMea
     s.m_blnDenanLaw = c.denanLaw;
     tmp.m_blnDenanLaw = c.denanLaw;
     // Only the working copy: the program's settings follow with its next copy.
-    if (tmp.ChannelCount() > 1) tmp.GetChannelMeasSetting(2).SetFrequency_kHz(c.denanLaw ? 550 : 500);
+    if (tmp.ChannelCount() > 1)
+        tmp.GetChannelMeasSetting(2).SetFrequency_kHz(DefaultChannel(2, c.denanLaw).frequency_kHz);
 
-    const int32_t interpretation = edition == 2 ? 1 : 2;
+    const int32_t interpretation = cMeasSettings::InterpretationOf(edition);
     Write("Interpretation", QString::number(interpretation));
     s.m_Interpretation = interpretation;
     tmp.m_Interpretation = interpretation;

@@ -7,6 +7,7 @@
 namespace tarvex {
 
 class cMeasSettings;
+class cRegistryStore;
 class IMessages;
 
 // The dialog's choices; fdType is the index of the selected edition option
@@ -36,6 +37,6 @@ QString EditionHelpText(int32_t fdType);
 // `settings` (g_MeasSettings) and `tmp` (the working copy), in the dialog's
 // order. The restart warning goes through `messages`.
 void ApplyGeneralSettings(const GeneralSettingsChoice& choice, cMeasSettings& settings, cMeasSettings& tmp,
-                          IMessages& messages);
+                          cRegistryStore& store, IMessages& messages);
 
 }  // namespace tarvex

@@ -43,9 +43,10 @@ QString LoopbackResource() {
     return QStringLiteral("TCPIP::") + QStringLiteral("127.0.0.1") + QStringLiteral("::INSTR");
 }
 
-bool DetectRunsOnInstrument() {
-    QString type = GetRegistryString(kFamilyKey, QStringLiteral("DeviceType"), QString(), false);
-    if (type.isEmpty()) type = GetRegistryString(kFamilyKey, QStringLiteral("DeviceType"), QString(), true);
+bool DetectRunsOnInstrument(cRegistryStore& store) {
+    QString type = store.GetRegistryString(kFamilyKey, QStringLiteral("DeviceType"), QString(), false);
+    if (type.isEmpty())
+        type = store.GetRegistryString(kFamilyKey, QStringLiteral("DeviceType"), QString(), true);
     return !type.isEmpty();
 }
 
@@ -67,24 +68,24 @@ QString CommandLineResource(const QString& commandLine) {
     return blank < 0 ? resource : resource.left(blank);
 }
 
-QString InitialResource(const QString& commandLine, const QStringList& list, const QString& currentText,
-                        bool runsOnInstrument) {
+QString InitialResource(cRegistryStore& store, const QString& commandLine, const QStringList& list,
+                        const QString& currentText, bool runsOnInstrument) {
     if (commandLine.split(QLatin1Char('/')).size() >= 2) return CommandLineResource(commandLine);
     // The program on the receiver talks to that receiver, whatever was used last.
     if (runsOnInstrument) return LoopbackResource();
-    const QString remembered = GetProgramSetting(kStartup, kVisaAddr, currentText);
+    const QString remembered = store.GetProgramSetting(kStartup, kVisaAddr, currentText);
     if (!remembered.isEmpty()) return remembered;
     return list.isEmpty() ? QString() : list.first();
 }
 
-bool StartConnection(cProgramState& state, IMessages& messages, const QString& resource,
-                     IReceiverAttenuation* receiver) {
+bool StartConnection(cProgramState& state, cRegistryStore& store, IMessages& messages,
+                     const QString& resource, IReceiverAttenuation* receiver) {
     bool showMeasWindow = false;
     // Remembered whether or not the connection succeeds.
-    Step([&] { SaveProgramSetting(kStartup, kVisaAddr, resource); });
+    Step([&] { store.SaveProgramSetting(kStartup, kVisaAddr, resource); });
     Step([&] { showMeasWindow = Connect(state, messages, resource); });
     if (receiver) state.g_MeasSettings.SetReceiver(receiver);
-    Step([&] { state.g_MeasSettings.DeSerializeMeasSettings(state.CommandLine); });
+    Step([&] { state.g_MeasSettings.DeSerializeMeasSettings(store, state.CommandLine); });
     Step([&] {
         state.CreateResultBuffers();
         const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
@@ -148,7 +149,7 @@ void RestorePdfPrinterFiles(const QString& folder) {
     CopyOver(dir, "image_tvx.ini", "image.ini");
 }
 
-bool EndProgram(cProgramState& state) {
+bool EndProgram(cProgramState& state, cRegistryStore& store) {
     if (state.ProgramEnded) return false;
     state.ProgramEnded = true;
     const QDir temp(state.TempFolder.isEmpty() ? QDir::tempPath() : state.TempFolder);
@@ -162,9 +163,8 @@ bool EndProgram(cProgramState& state) {
         state.g_ResultBuffer[static_cast<size_t>(i)].reset();
     }
     RestorePdfPrinterFiles(PdfPrinterFolder());
-    // The attenuation held is written; the receiver may be gone by now.
-    state.g_MeasSettings.SetReceiver(nullptr);
-    Step([&] { state.g_MeasSettings.SerializeMeasSettings(); });
+    // The store takes the attenuation held: the receiver may be gone by now.
+    Step([&] { state.g_MeasSettings.SerializeMeasSettings(store); });
     CloseReceiver(state);
     return true;
 }

@@ -12,6 +12,7 @@ class QLockFile;
 namespace tarvex {
 
 class cProgramState;
+class cRegistryStore;
 class IMessages;
 class IReceiverAttenuation;
 
@@ -20,7 +21,7 @@ QString LoopbackResource();
 
 // True when the receiver family's key names a device type (first the default
 // view of the store, then the 64-bit view).
-bool DetectRunsOnInstrument();
+bool DetectRunsOnInstrument(cRegistryStore& store);
 
 // The entries of the connection dialog's resource list, in order.
 QStringList ResourceList(bool runsOnInstrument);
@@ -33,16 +34,16 @@ QString CommandLineResource(const QString& commandLine);
 // receiver itself, the loopback resource; else the one remembered by the last
 // Start ("Startup", "VISAaddr", with `currentText` as default); else the first
 // list entry.
-QString InitialResource(const QString& commandLine, const QStringList& list, const QString& currentText,
-                        bool runsOnInstrument);
+QString InitialResource(cRegistryStore& store, const QString& commandLine, const QStringList& list,
+                        const QString& currentText, bool runsOnInstrument);
 
 // The Start button's steps after the button is disabled: remember the
 // resource, connect and identify, load the settings, create the per-channel
 // objects. Each step runs even when the one before failed. `receiver` (when
 // given) serves the automatic attenuation of the settings from then on.
 // Returns ShowMeasWindow.
-bool StartConnection(cProgramState& state, IMessages& messages, const QString& resource,
-                     IReceiverAttenuation* receiver = nullptr);
+bool StartConnection(cProgramState& state, cRegistryStore& store, IMessages& messages,
+                     const QString& resource, IReceiverAttenuation* receiver = nullptr);
 
 // One running instance per user: a lock file in the temporary folder that a
 // crashed instance does not leave stuck. Null when another instance holds it.
@@ -61,10 +62,10 @@ void BackupPdfPrinterFiles(const QString& folder);
 void RestorePdfPrinterFiles(const QString& folder);
 
 // EndProgram without the windows: deletes the leftover and temporary sample
-// files, restores the PDF printer's files, writes the settings (with the
-// attenuation that is held, never asking a receiver that may be gone) and
-// closes the receiver session. Runs once; later calls do nothing and return
-// false.
-bool EndProgram(cProgramState& state);
+// files, restores the PDF printer's files, writes the settings into `store`
+// (with the attenuation that is held, never asking a receiver that may be
+// gone) and closes the receiver session. Runs once; later calls do nothing
+// and return false.
+bool EndProgram(cProgramState& state, cRegistryStore& store);
 
 }  // namespace tarvex

@@ -27,11 +27,12 @@ QByteArray Read(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Takes 35 dB whatever it is asked for.
 struct CountingReceiver : IReceiverAttenuation {
     int calls = 0;
-    double SetReceiverAttenuation(double a) override {
+    double SetReceiverAttenuation(double) override {
         ++calls;
-        return a;
+        return 35;
     }
 };
 
@@ -49,13 +50,13 @@ TEST(Startup, ResourceListAndTheResourceToStartWith) {
     EXPECT_EQ(rx.mid(1), pc);
 
     // Nothing remembered: the first entry.
-    EXPECT_EQ(InitialResource("", pc, "", false), pc[0]);
-    SaveProgramSetting("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
-    EXPECT_EQ(InitialResource("-c s", pc, "", false), "TCPIP::10.0.0.7::INSTR");
-    EXPECT_EQ(InitialResource("/GPIB0::20::INSTR -c s", pc, "", false), "GPIB0::20::INSTR");
+    EXPECT_EQ(InitialResource(env.Store(), "", pc, "", false), pc[0]);
+    env.Store().SaveProgramSetting("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
+    EXPECT_EQ(InitialResource(env.Store(), "-c s", pc, "", false), "TCPIP::10.0.0.7::INSTR");
+    EXPECT_EQ(InitialResource(env.Store(), "/GPIB0::20::INSTR -c s", pc, "", false), "GPIB0::20::INSTR");
     // On the receiver the loopback resource, unless the command line names another.
-    EXPECT_EQ(InitialResource("", rx, "", true), "TCPIP::127.0.0.1::INSTR");
-    EXPECT_EQ(InitialResource("/GPIB0::20::INSTR", rx, "", true), "GPIB0::20::INSTR");
+    EXPECT_EQ(InitialResource(env.Store(), "", rx, "", true), "TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(InitialResource(env.Store(), "/GPIB0::20::INSTR", rx, "", true), "GPIB0::20::INSTR");
 }
 
 TEST(Startup, CommandLineResource) {
@@ -75,10 +76,10 @@ TEST(Startup, CommandLineResource) {
 
 TEST(Startup, RunsOnTheReceiverWhenTheFamilyKeyNamesADevice) {
     test::TempEnv env;
-    EXPECT_FALSE(DetectRunsOnInstrument());
+    EXPECT_FALSE(DetectRunsOnInstrument(env.Store()));
     QDir().mkpath(env.SystemConfig() + "/Norvik");
     Touch(env.SystemConfig() + "/Norvik/Vemra.ini", "[BG_INFO]\nDeviceType=VANT\n");
-    EXPECT_TRUE(DetectRunsOnInstrument());
+    EXPECT_TRUE(DetectRunsOnInstrument(env.Store()));
 }
 
 TEST(Startup, PdfPrinterFilesAreRestoredOnlyWhenBothBackupsExist) {
@@ -114,7 +115,7 @@ TEST(EndProgram, RunsOnceDeletesTheTemporaryFilesAndWritesTheHeldAttenuation) {
     CountingReceiver rx;
     s.SetReceiver(&rx);
     s.blnAttenuation = false;
-    s.CopyFrom(s);  // nothing; the held value stays the default's 10
+    EXPECT_EQ(s.Attenuation(), 35);  // the receiver sets the automatic attenuation
     state.CreateResultBuffers();
     state.g_ResultBuffer[2]->InitBuffer(2, 500);
     state.g_ResultBuffer[2]->AppendPK(1.0f);
@@ -125,18 +126,19 @@ TEST(EndProgram, RunsOnceDeletesTheTemporaryFilesAndWritesTheHeldAttenuation) {
         Touch(d.filePath(name));
     Touch(d.filePath("Other.txt"));
 
-    EXPECT_TRUE(EndProgram(state));
-    EXPECT_EQ(rx.calls, 0) << "a receiver that may be gone is not asked";
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "Attenuation", ""), "10");
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "Duration_m", ""), "7");
+    EXPECT_TRUE(EndProgram(state, env.Store()));
+    EXPECT_EQ(rx.calls, 1) << "a receiver that may be gone is not asked again";
+    EXPECT_EQ(env.Store().GetProgramSetting("MeasSettings", "Attenuation", ""), "35");
+    EXPECT_EQ(env.Store().GetProgramSetting("MeasSettings", "Duration_m", ""), "7");
     EXPECT_FALSE(QFile::exists(pk));
     for (const char* name : {"ScanValues.txt", "QPEValues.txt", "ScanValues_3.txt", "QPEValues_4.txt"})
         EXPECT_FALSE(QFile::exists(d.filePath(name))) << name;
     EXPECT_TRUE(QFile::exists(d.filePath("Other.txt")));
 
     s.Duration_m = 9;
-    EXPECT_FALSE(EndProgram(state));
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "Duration_m", ""), "7") << "the second call does nothing";
+    EXPECT_FALSE(EndProgram(state, env.Store()));
+    EXPECT_EQ(env.Store().GetProgramSetting("MeasSettings", "Duration_m", ""), "7")
+        << "the second call does nothing";
 }
 
 TEST(Startup, ReportFolderDefaultIsTheUsersDocumentsFolder) {

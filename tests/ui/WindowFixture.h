@@ -108,7 +108,7 @@ protected:
         s.MCM_av = fourChannel;
         s.MCM = fourChannel;
         s.SetReceiver(&receiver);
-        s.DeSerializeMeasSettings(state.CommandLine);
+        s.DeSerializeMeasSettings(env.Store(), state.CommandLine);
     }
 
     ui::MeasurementWindow& Open(bool fourChannel = true) {
@@ -118,7 +118,7 @@ protected:
 
     ui::MeasurementWindow& OpenLoaded(IPanelReceiver* rx = nullptr) {
         window = std::make_unique<ui::MeasurementWindow>(
-            ui::DesktopContext{state, messages, wait, rx ? *rx : receiver}, [this] { ++ended; });
+            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver}, [this] { ++ended; });
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -128,12 +128,12 @@ protected:
     ui::SettingsPages& Pages() { return window->Pages(); }
 
     void Store(const char* section, const char* name, const char* value) {
-        SaveProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
-                           QString::fromLatin1(value));
+        env.Store().SaveProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
+                                       QString::fromLatin1(value));
     }
     QString Stored(const char* section, const char* name) {
-        return GetProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
-                                 QStringLiteral("<missing>"));
+        return env.Store().GetProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
+                                             QStringLiteral("<missing>"));
     }
 
     // The user clicks a tab of TabMain.

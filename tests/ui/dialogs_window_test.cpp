@@ -20,8 +20,8 @@ protected:
     // The dialog as the main window opens it.
     std::unique_ptr<ui::GeneralSettingsDialog> Dialog() {
         auto d = std::make_unique<ui::GeneralSettingsDialog>(
-            state.g_MeasSettings, window->m_TmpMeasSettings, messages, [this] { window->ResetSettings(); },
-            [this] { window->PublicUpdateTabChannels(); }, window.get());
+            state.g_MeasSettings, window->m_TmpMeasSettings, env.Store(), messages,
+            [this] { window->ResetSettings(); }, [this] { window->PublicUpdateTabChannels(); }, window.get());
         d->show();
         return d;
     }

@@ -207,7 +207,7 @@ TEST_F(WindowTest, LisnChoiceGoesToTheReceiverAtOnce) {
     SimProcess sim({"--idn", "Norvik,VANT-7,100001,1.50 SP2"});
     ASSERT_TRUE(sim.Running());
     ProgramReceiver rx(state);
-    StartConnection(state, messages, sim.SocketResource(), &rx);
+    StartConnection(state, env.Store(), messages, sim.SocketResource(), &rx);
     ASSERT_NE(state.VisaSession, 0u);
     OpenLoaded(&rx);
     ClickTab(kLisn);

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     {
-        ui::InterfaceWindow dialog(state, messages, nullptr);
+        ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
         EXPECT_EQ(dialog.windowTitle(), "Interface");
         EXPECT_EQ(Items(dialog.VISAaddr), ResourceList(false));
         EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::ComputerName::INSTR");
@@ -70,7 +70,7 @@ TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     }
     Store("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
     MarkAsReceiver();
-    ui::InterfaceWindow dialog(state, messages, nullptr);
+    ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
     EXPECT_TRUE(state.RunsOnInstrument);
     EXPECT_EQ(Items(dialog.VISAaddr).first(), "TCPIP::127.0.0.1::INSTR");
     EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::127.0.0.1::INSTR");
@@ -87,7 +87,7 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         fresh.CommandLine = c.commandLine;
         messages.shown.clear();
         Store("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
-        ui::InterfaceWindow dialog(fresh, messages, nullptr);
+        ui::InterfaceWindow dialog(fresh, env.Store(), messages, nullptr);
         EXPECT_EQ(dialog.VISAaddr->currentText(), "GPIB0::20::INSTR");
         dialog.show();
         QTest::mouseClick(dialog.InpGoBtn, Qt::LeftButton);
@@ -102,7 +102,7 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         EXPECT_EQ(fresh.g_ResultBuffer[1]->GetChannelNumber(), 1);
 
         // The main window opens all the same, without a receiver.
-        ui::MeasurementWindow w(ui::DesktopContext{fresh, messages, wait, receiver});
+        ui::MeasurementWindow w(ui::DesktopContext{fresh, env.Store(), messages, wait, receiver});
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         EXPECT_EQ(w.Pages().tabChannels->count(), c.channels);
@@ -118,7 +118,7 @@ TEST_F(StartupTest, OnTheReceiverTheDialogIsNeverSeen) {
     state.CommandLine = "/" + sim.SocketResource();
     ProgramReceiver rx(state);
     ShowWatch dialogs("InterfaceWindow");
-    auto w = ui::StartProgram(ui::DesktopContext{state, messages, wait, rx}, [] {});
+    auto w = ui::StartProgram(ui::DesktopContext{state, env.Store(), messages, wait, rx}, [] {});
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(dialogs.shown, 0);

@@ -18,7 +18,7 @@
 #include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
-#include "data/MeasurementFile.h"
+#include "data/MeasurementFileActions.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
@@ -400,8 +400,8 @@ void MeasurementWindow::ShowAbout() {
 
 void MeasurementWindow::ShowGeneralSettings() {
     GeneralSettingsDialog dialog(
-        m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.messages, [this] { ResetSettings(); },
-        [this] { PublicUpdateTabChannels(); }, this);
+        m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
+        [this] { ResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
     dialog.exec();
 }
 
@@ -419,7 +419,7 @@ void MeasurementWindow::EndProgram() {
         m_closePending = true;
         return;
     }
-    tarvex::EndProgram(m_ctx.state);
+    tarvex::EndProgram(m_ctx.state, m_ctx.store);
     m_ended = true;
     m_TmpMeasSettings.SetReceiver(nullptr);
     close();
@@ -437,14 +437,11 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // The panel values at exit are what is saved; the attenuation held is
-    // taken over without asking the receiver.
-    cMeasSettings& settings = m_ctx.state.g_MeasSettings;
-    const double held = m_TmpMeasSettings.HeldAttenuation();
+    // The panel values at exit are what is saved (with the attenuation held:
+    // the copy asks no receiver).
+    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
     m_TmpMeasSettings.SetReceiver(nullptr);
-    settings.CopyFrom(m_TmpMeasSettings);
-    if (!settings.blnAttenuation) settings.SetAttenuation(held);
-    tarvex::EndProgram(m_ctx.state);
+    tarvex::EndProgram(m_ctx.state, m_ctx.store);
     m_ended = true;
     event->accept();
     if (m_onEnded) m_onEnded();

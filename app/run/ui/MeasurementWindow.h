@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace tarvex {
 class cProgramState;
+class cRegistryStore;
 class IWaitWindow;
 }  // namespace tarvex
 
@@ -29,6 +30,7 @@ class ResultStrip;
 // the user and the receiver.
 struct DesktopContext {
     cProgramState& state;
+    cRegistryStore& store;
     IMessages& messages;
     IWaitWindow& wait;
     IPanelReceiver& receiver;

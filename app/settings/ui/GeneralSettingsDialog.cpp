@@ -13,12 +13,14 @@
 
 namespace tarvex::ui {
 
-GeneralSettingsDialog::GeneralSettingsDialog(cMeasSettings& settings, cMeasSettings& tmp, IMessages& messages,
+GeneralSettingsDialog::GeneralSettingsDialog(cMeasSettings& settings, cMeasSettings& tmp,
+                                             cRegistryStore& store, IMessages& messages,
                                              std::function<void()> resetSettings,
                                              std::function<void()> refreshPanels, QWidget* parent)
     : QDialog(parent),
       m_settings(settings),
       m_tmp(tmp),
+      m_store(store),
       m_messages(messages),
       m_resetSettings(std::move(resetSettings)),
       m_refreshPanels(std::move(refreshPanels)) {
@@ -143,7 +145,7 @@ GeneralSettingsChoice GeneralSettingsDialog::Choice() const {
 }
 
 void GeneralSettingsDialog::cmdOk_Click() {
-    ApplyGeneralSettings(Choice(), m_settings, m_tmp, m_messages);
+    ApplyGeneralSettings(Choice(), m_settings, m_tmp, m_store, m_messages);
     if (m_refreshPanels) m_refreshPanels();
     accept();
 }

@@ -17,6 +17,7 @@ class QRadioButton;
 
 namespace tarvex {
 class cMeasSettings;
+class cRegistryStore;
 class IMessages;
 }  // namespace tarvex
 
@@ -26,9 +27,9 @@ class GeneralSettingsDialog final : public QDialog {
 public:
     // `resetSettings` is the main window's ResetSettings; `refreshPanels` its
     // PublicUpdateTabChannels.
-    GeneralSettingsDialog(cMeasSettings& settings, cMeasSettings& tmp, IMessages& messages,
-                          std::function<void()> resetSettings, std::function<void()> refreshPanels,
-                          QWidget* parent = nullptr);
+    GeneralSettingsDialog(cMeasSettings& settings, cMeasSettings& tmp, cRegistryStore& store,
+                          IMessages& messages, std::function<void()> resetSettings,
+                          std::function<void()> refreshPanels, QWidget* parent = nullptr);
 
     // Opening: fills the controls from the program's settings.
     void FillFromSettings();
@@ -51,6 +52,7 @@ private:
 
     cMeasSettings& m_settings;
     cMeasSettings& m_tmp;
+    cRegistryStore& m_store;
     IMessages& m_messages;
     std::function<void()> m_resetSettings;
     std::function<void()> m_refreshPanels;

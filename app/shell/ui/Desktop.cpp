@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "base/ErrorSink.h"
+#include "base/RegistryStore.h"
 #include "receiver/Connect.h"
 #include "run/ui/MeasurementWindow.h"
 #include "shell/ReceiverHooks.h"
@@ -22,7 +23,7 @@ std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
                                                 std::function<void()> onEnded) {
     cProgramState& state = context.state;
     {
-        InterfaceWindow dialog(state, context.messages, &context.receiver);
+        InterfaceWindow dialog(state, context.store, context.messages, &context.receiver);
         if (state.RunsOnInstrument) {
             dialog.InpGoBtn_Click();
         } else {
@@ -50,6 +51,7 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     if (!lock) return 0;
 
     cProgramState state;
+    cRegistryStore store = cRegistryStore::FromEnvironment();
     QStringList args = QApplication::arguments();
     if (!args.isEmpty()) args.removeFirst();
     state.CommandLine = args.join(QLatin1Char(' '));
@@ -64,7 +66,7 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (!RunAndReport(
             [&] {
-                window = StartProgram(DesktopContext{state, messages, wait, receiver},
+                window = StartProgram(DesktopContext{state, store, messages, wait, receiver},
                                       [] { QCoreApplication::quit(); });
             },
             [](const QString&) { ReportNumberAndLine(0, 3); })) {

@@ -14,10 +14,11 @@
 
 namespace tarvex::ui {
 
-InterfaceWindow::InterfaceWindow(cProgramState& state, IMessages& messages, IReceiverAttenuation* receiver,
-                                 QWidget* parent)
+InterfaceWindow::InterfaceWindow(cProgramState& state, cRegistryStore& store, IMessages& messages,
+                                 IReceiverAttenuation* receiver, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       m_state(state),
+      m_store(store),
       m_messages(messages),
       m_receiver(receiver) {
     setObjectName(QStringLiteral("InterfaceWindow"));
@@ -61,11 +62,11 @@ InterfaceWindow::InterfaceWindow(cProgramState& state, IMessages& messages, IRec
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Load.
-    m_state.RunsOnInstrument = DetectRunsOnInstrument();
+    m_state.RunsOnInstrument = DetectRunsOnInstrument(m_store);
     const QStringList list = ResourceList(m_state.RunsOnInstrument);
     VISAaddr->addItems(list);
-    const QString initial =
-        InitialResource(m_state.CommandLine, list, VISAaddr->currentText(), m_state.RunsOnInstrument);
+    const QString initial = InitialResource(m_store, m_state.CommandLine, list, VISAaddr->currentText(),
+                                            m_state.RunsOnInstrument);
     const int index = VISAaddr->findText(initial);
     if (index >= 0) {
         VISAaddr->setCurrentIndex(index);
@@ -80,7 +81,7 @@ void InterfaceWindow::InpGoBtn_Click() {
     // Connecting may wait for time-outs: show that the program is busy.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ShowMeasWindow = StartConnection(m_state, m_messages, VISAaddr->currentText(), m_receiver);
+    ShowMeasWindow = StartConnection(m_state, m_store, m_messages, VISAaddr->currentText(), m_receiver);
     QApplication::restoreOverrideCursor();
     InpGoBtn->setEnabled(true);
     accept();

@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace tarvex {
 class cProgramState;
+class cRegistryStore;
 class IMessages;
 class IReceiverAttenuation;
 }  // namespace tarvex
@@ -21,8 +22,8 @@ class InterfaceWindow final : public QDialog {
 public:
     // Runs the dialog's Load steps: receiver detection, resource list, the
     // resource to start with, the temporary folder.
-    InterfaceWindow(cProgramState& state, IMessages& messages, IReceiverAttenuation* receiver,
-                    QWidget* parent = nullptr);
+    InterfaceWindow(cProgramState& state, cRegistryStore& store, IMessages& messages,
+                    IReceiverAttenuation* receiver, QWidget* parent = nullptr);
 
     // The Start action (also run at once on the receiver itself).
     void InpGoBtn_Click();
@@ -35,6 +36,7 @@ public:
 
 private:
     cProgramState& m_state;
+    cRegistryStore& m_store;
     IMessages& m_messages;
     IReceiverAttenuation* m_receiver;
 };
