@@ -146,7 +146,6 @@ QWidget* SettingsPages::BuildClickRatePage() {
         e->setReadOnly(true);
         e->setFocusPolicy(Qt::NoFocus);
         e->setAlignment(Qt::AlignCenter);
-        ShowAsLocked(e, true);
     }
     auto* duration = new QHBoxLayout;
     duration->setSpacing(2);
@@ -436,6 +435,8 @@ void SettingsPages::SetUpForChannelMode() {
     // The four channel frequencies are fixed; a single channel's is typed.
     txtFrequency->setReadOnly(four);
     ShowAsLocked(txtFrequency, four);
+    for (QLineEdit* e : {txtHours2, txtMinutes2, txtSeconds2})
+        ShowAsLocked(e, true);
     if (!four) cboClicksEnd->setVisible(false);
 }
 
