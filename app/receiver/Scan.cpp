@@ -243,7 +243,7 @@ int32_t cScan::PairsInBlock(uint32_t bytes, int32_t announced, bool timeDomain) 
 
 int32_t cScan::CollectChannels(bool timeDomain, Channel* out) {
     const cMeasSettings& s = m_state.g_MeasSettings;
-    const int32_t count = std::min(s.ChannelCount(), timeDomain ? 4 : kClickModeChannels);
+    const int32_t count = std::min(s.ChannelCount(), 4);  // there are four result buffers
     int32_t used = 0;
     for (int32_t c = 1; c <= count; ++c) {
         const cChannelMeasSettings& ch = s.GetChannelMeasSetting(c);
@@ -321,7 +321,8 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
     // Every channel gets channel 1's levels, with channel 1's correction.
     const double correction1 = s.ChannelCount() > 0 ? s.GetChannelMeasSetting(1).dblChannelCorrection : 0;
     const uint8_t* pkSource = block + kValuesOffset;
-    const uint8_t* qpSource = block + kValuesOffset + 4 * int64_t{n};
+    // Where the QP values would start; only a block with values holds that place.
+    const uint8_t* qpSource = pairs > 0 ? block + kValuesOffset + 4 * int64_t{n} : pkSource;
 
     Channel channels[4];
     const int32_t count = CollectChannels(true, channels);
