@@ -26,7 +26,7 @@ public:
     }
 
     std::size_t Node(FlowNodeKind kind, QPointF centre, QString text) {
-        const QSizeF s = SizeOf(kind, text);
+        const QSizeF s = SizeOf(kind);
         FlowNode n;
         n.kind = kind;
         n.rect = QRectF(centre.x() - s.width() / 2, centre.y() - s.height() / 2, s.width(), s.height());
@@ -34,16 +34,7 @@ public:
         m_chart.nodes.push_back(std::move(n));
         return m_chart.nodes.size() - 1;
     }
-    // A decision on N alone ("N" with its two rate exits).
-    std::size_t RateTest(QPointF centre) {
-        FlowNode n;
-        n.kind = FlowNodeKind::Decision;
-        n.rect = QRectF(centre.x() - kRateTestSize.width() / 2, centre.y() - kRateTestSize.height() / 2,
-                        kRateTestSize.width(), kRateTestSize.height());
-        n.text = QStringLiteral("N");
-        m_chart.nodes.push_back(std::move(n));
-        return m_chart.nodes.size() - 1;
-    }
+    std::size_t RateTest(QPointF centre) { return Node(FlowNodeKind::RateTest, centre, QStringLiteral("N")); }
 
     const FlowNode& operator[](std::size_t i) const { return m_chart.nodes[i]; }
 
@@ -66,7 +57,7 @@ public:
     FlowChart& Chart() { return m_chart; }
 
 private:
-    static QSizeF SizeOf(FlowNodeKind kind, const QString&) {
+    static QSizeF SizeOf(FlowNodeKind kind) {
         switch (kind) {
             case FlowNodeKind::Start:
                 return kStartSize;
@@ -74,6 +65,8 @@ private:
                 return kProcessSize;
             case FlowNodeKind::Decision:
                 return kDecisionSize;
+            case FlowNodeKind::RateTest:
+                return kRateTestSize;
             case FlowNodeKind::Formula:
                 return kFormulaSize;
             case FlowNodeKind::Pass:

@@ -27,7 +27,8 @@ FlowEdition FlowEditionOf(int32_t fdType);
 // "Ed. 6 (2016)" and so on.
 QString FlowEditionName(FlowEdition edition);
 
-enum class FlowNodeKind { Start, Process, Decision, Formula, Pass, Fail };
+// RateTest: a decision on the click rate N alone, labelled by its exits.
+enum class FlowNodeKind { Start, Process, Decision, RateTest, Formula, Pass, Fail };
 
 struct FlowNode {
     FlowNodeKind kind = FlowNodeKind::Process;

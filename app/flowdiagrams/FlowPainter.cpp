@@ -31,6 +31,7 @@ QColor FillOf(FlowNodeKind kind) {
         case FlowNodeKind::Process:
             return Qt::white;
         case FlowNodeKind::Decision:
+        case FlowNodeKind::RateTest:
             return QColor(0xf3, 0xf6, 0xfa);
         case FlowNodeKind::Formula:
             return QColor(0xfa, 0xf6, 0xe8);
@@ -48,8 +49,8 @@ QPolygonF Diamond(const QRectF& r) {
                       QPointF(r.left(), c.y())});
 }
 
-bool IsRateTest(const FlowNode& n) {
-    return n.kind == FlowNodeKind::Decision && n.text.size() <= 2;
+bool IsDiamond(const FlowNode& n) {
+    return n.kind == FlowNodeKind::Decision || n.kind == FlowNodeKind::RateTest;
 }
 
 void DrawNode(QPainter& p, const FlowNode& n) {
@@ -57,6 +58,7 @@ void DrawNode(QPainter& p, const FlowNode& n) {
     p.setBrush(FillOf(n.kind));
     switch (n.kind) {
         case FlowNodeKind::Decision:
+        case FlowNodeKind::RateTest:
             p.drawPolygon(Diamond(n.rect));
             break;
         case FlowNodeKind::Start:
@@ -71,11 +73,12 @@ void DrawNode(QPainter& p, const FlowNode& n) {
             p.drawRect(n.rect);
             break;
     }
-    const bool bold = n.kind == FlowNodeKind::Pass || n.kind == FlowNodeKind::Fail || IsRateTest(n);
+    const bool bold =
+        n.kind == FlowNodeKind::Pass || n.kind == FlowNodeKind::Fail || n.kind == FlowNodeKind::RateTest;
     const QRectF area = TextArea(n);
     const int flags = Qt::AlignCenter | Qt::TextWordWrap;
     // The largest size up to the chart's that fits the box: any font fits.
-    int px = IsRateTest(n) ? kTextPixels + 3 : kTextPixels;
+    int px = n.kind == FlowNodeKind::RateTest ? kTextPixels + 3 : kTextPixels;
     QFont font = ChartFont(px, bold);
     while (px > kMinTextPixels) {
         const QRectF need = QFontMetricsF(font).boundingRect(area, flags, n.text);
@@ -129,7 +132,7 @@ QFont ChartFont(int pixelSize, bool bold) {
 
 QRectF TextArea(const FlowNode& n) {
     const QRectF& r = n.rect;
-    if (n.kind == FlowNodeKind::Decision) {
+    if (IsDiamond(n)) {
         // Inside the diamond: the middle of its width, most of its height.
         return r.adjusted(r.width() * 0.18, r.height() * 0.2, -r.width() * 0.18, -r.height() * 0.2);
     }

@@ -2,7 +2,10 @@
 // Draws a flow chart with a route over it. The same function draws into the
 // flow diagram window's picture, the detailed report's page, and the PNG and
 // SVG files of tarvex-cli; the caller's painter transform maps the chart's
-// picture pixels to its device.
+// picture pixels to its device. A caller holding a channel's route:
+//   cFlowDiagram d(FlowEditionOf(m_FDType));
+//   d.Draw_Lines(testResults.GetEvalRoute());
+//   PaintFlowChart(painter, d.Chart(), d.ConfigArray());
 #include <QColor>
 #include <QFont>
 #include <QImage>
