@@ -19,6 +19,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSamples.h"
 #include "evaluation/CheckClickLive.h"
 #include "evaluation/ResultGrid.h"
 #include "state/ProgramState.h"
@@ -29,13 +30,6 @@ using namespace tarvex;
 
 constexpr int64_t kSamplesPerSecond = 2000;
 constexpr int32_t kChannels = 4;
-
-// BENCH_SAMPLES overrides the number of samples per channel (for a quick run).
-int64_t SamplesPerChannel() {
-    bool ok = false;
-    const int64_t n = qEnvironmentVariable("BENCH_SAMPLES").toLongLong(&ok);
-    return ok && n > 0 ? n : int64_t{4} * 3600 * kSamplesPerSecond;
-}
 
 // One channel's levels, made block by block: a noise floor, a click of 1 to
 // 60 ms every 4 s (about 3600 in four hours), every tenth followed 120 ms
@@ -126,7 +120,7 @@ Run FeedRun(size_t blockSize) {
         source[c] = std::make_unique<Source>(static_cast<uint32_t>(c));
     }
 
-    const int64_t samples = SamplesPerChannel();
+    const int64_t samples = bench::SamplesPerTrace();
     const int64_t hour = 3600 * kSamplesPerSecond;
     Run run;
     run.blockNs.reserve(static_cast<size_t>(samples / static_cast<int64_t>(blockSize) + 1) * kChannels);
@@ -185,7 +179,7 @@ void BM_LiveFourHoursFourChannels(benchmark::State& st) {
                          : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
     };
     const double median = at(sorted, 0.5);
-    const double realSeconds = static_cast<double>(SamplesPerChannel()) / kSamplesPerSecond;
+    const double realSeconds = static_cast<double>(bench::SamplesPerTrace()) / kSamplesPerSecond;
     st.counters["median_block_us"] = median / 1e3;
     st.counters["p999_block_us"] = at(sorted, 0.999) / 1e3;
     st.counters["worst_block_us"] = sorted.empty() ? 0 : sorted.back() / 1e3;

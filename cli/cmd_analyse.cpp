@@ -14,6 +14,7 @@
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
 #include "base/Numbers.h"
+#include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
@@ -97,14 +98,12 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
         const QString path = Q(o.settingsFile);
         if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
             Fail(o.settingsFile + ": cannot be read");
-        // The store reads $XDG_CONFIG_HOME/Norvik/Tarvex.ini: point it at a copy.
-        static QTemporaryDir config;
-        QDir(config.path()).mkpath(QStringLiteral("Norvik"));
-        const QString ini = config.path() + QStringLiteral("/Norvik/Tarvex.ini");
-        QFile::remove(ini);
-        if (!QFile::copy(path, ini)) Fail(o.settingsFile + ": cannot be read");
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        s.DeSerializeMeasSettings();
+        // A store of its own on a copy, so reading never changes the given file.
+        QTemporaryDir config;
+        const QString ini = config.path() + QStringLiteral("/Tarvex.ini");
+        if (!config.isValid() || !QFile::copy(path, ini)) Fail(o.settingsFile + ": cannot be read");
+        cRegistryStore store = cRegistryStore::ForProgramFile(ini);
+        s.DeSerializeMeasSettings(store);
         s.MCM_av = fourChannels;
         s.MCM = fourChannels;
     } else {
@@ -113,25 +112,14 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
     }
     // The channel list follows the number of files.
     const int32_t wanted = fourChannels ? 4 : 1;
-    while (s.ChannelCount() > wanted)
-        s.ChannelSettings.pop_back();
-    while (s.ChannelCount() < wanted) {
-        const int32_t n = s.ChannelCount() + 1;
-        const ChannelDefault d = DefaultChannel(n, s.m_blnDenanLaw);
-        auto ch = std::make_unique<cChannelMeasSettings>();
-        ch->lngIndex = n;
-        ch->SetFrequency_kHz(d.frequency_kHz);
-        ch->SetColor(d.color);
-        ch->Limit_dBuV = d.limit_dBuV;
-        s.ChannelSettings.push_back(std::move(ch));
-    }
+    s.ResizeChannels(wanted);
 }
 
 void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
     const bool fourChannels = s.ChannelCount() == 4;
     auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
     if (given(o.editionOpt)) s.m_FDType = o.edition == 5 ? 1 : (o.edition == 6 ? 0 : 2);
-    s.m_Interpretation = s.m_FDType == 2 ? 1 : 2;
+    s.m_Interpretation = cMeasSettings::InterpretationOf(s.m_FDType);
     if (given(o.nTypeOpt)) s.N_Type = o.nType;
     if (given(o.clickRateOpt)) s.SetdblUserDefinedClickRate(o.clickRate);
     if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;
@@ -153,13 +141,6 @@ void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
     // Every channel given a file is analysed.
     for (int32_t n = 1; n <= s.ChannelCount(); ++n)
         s.GetChannelMeasSetting(n).blnActive = true;
-}
-
-// The upper-quartile figure is the maximum allowed number of clicks above Lq
-// rather than a percentage in these cases (as the report labels it).
-bool FigureIsMaximum(const cMeasSettings& s, int32_t n) {
-    if (s.m_Interpretation != 2) return false;
-    return n > 2 || (!s.MCM && s.N_Type != 0) || (!s.MCM && s.GetChannelMeasSetting(1).Frequency_kHz() > 500);
 }
 
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
@@ -219,7 +200,7 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
         std::printf("  %-28s %s /min\n", "Click rate N", qPrintable(FormatFixed(t.m_dbl_ClickRate, 2)));
         std::printf("  %-28s %s dBuV\n", "Lq", qPrintable(FormatFixed(t.m_dbl_Lq, 1)));
         std::printf("  %-28s %d\n", "Clicks > Lq", t.m_lngClicksLqNumber);
-        if (FigureIsMaximum(s, n)) {
+        if (t.m_blnClicksLqIsMaximum) {
             std::printf("  %-28s %s\n", "Max. allowed clicks > Lq",
                         qPrintable(FormatShortest(t.m_dblClicksLqPrcnt)));
         } else {

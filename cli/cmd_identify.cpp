@@ -35,15 +35,15 @@ public:
     std::vector<std::string> texts;
 };
 
-const char* FamilyName(int32_t type) {
+const char* FamilyName(ReceiverKind type) {
     switch (type) {
-        case 1:
+        case kReceiverKora:
             return "KORA";
-        case 2:
+        case kReceiverMelt:
             return "MELT";
-        case 3:
+        case kReceiverPirxOrDobna:
             return "PIRX or DOBNA";
-        case 4:
+        case kReceiverVant:
             return "VANT";
         default:
             return "none or not supported";
@@ -81,7 +81,7 @@ Subcommand AddIdentifyCommand(CLI::App& root) {
                     std::printf("Receiver type      %d (%s)\n", state.ReceiverType,
                                 FamilyName(state.ReceiverType));
                     std::printf("Firmware           %s\n", qPrintable(FormatShortest(state.FirmwareVersion)));
-                    if (state.ReceiverType == 3) {
+                    if (state.ReceiverType == kReceiverPirxOrDobna) {
                         std::printf("Options            %s\n", qPrintable(state.ReceiverOptions.trimmed()));
                     }
                     std::printf("Click mode         %s\n", s.MCM      ? "available, used"
@@ -93,7 +93,7 @@ Subcommand AddIdentifyCommand(CLI::App& root) {
                     for (const auto& m : messages.texts)
                         std::printf("Message            %s\n", m.c_str());
                 }
-                return state.ReceiverType != 0 ? kExitOk : kExitFailed;
+                return state.ReceiverType != kReceiverNone ? kExitOk : kExitFailed;
             }};
 }
 

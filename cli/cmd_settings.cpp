@@ -5,6 +5,7 @@
 #include "CliCommon.h"
 #include "base/MainModule.h"
 #include "base/Numbers.h"
+#include "base/RegistryStore.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::cli {
@@ -110,7 +111,8 @@ Subcommand AddSettingsCommand(CLI::App& root) {
                 s.MCM_av = opts->fourChannel;
                 s.MCM = opts->fourChannel;
                 if (opts->fourChannel) s.SetExactMeasTime_us(499.973);
-                s.DeSerializeMeasSettings(state.CommandLine);
+                cRegistryStore store = cRegistryStore::FromEnvironment();
+                s.DeSerializeMeasSettings(store, state.CommandLine);
                 if (opts->json) {
                     std::printf("%s\n", ToJson(s).dump(2).c_str());
                 } else {

@@ -61,30 +61,30 @@ void ReportError(const QString& text, int32_t style, const QString& title) {
 }
 
 void ReportPlain(const QString& description) {
-    ReportError(description, kStyleOkCancel, QStringLiteral("ERROR"));
+    ReportError(description, kMsgOkCancel, QStringLiteral("ERROR"));
 }
 
 void ReportNumberAndLine(long number, long line) {
-    ReportError(QString::number(number) + QLatin1Char(' ') + QString::number(line), kStyleOkCancel,
+    ReportError(QString::number(number) + QLatin1Char(' ') + QString::number(line), kMsgOkCancel,
                 QStringLiteral("ERROR"));
 }
 
 void ReportSource(const QString& source) {
-    ReportError(source, kStyleOkCancel, QStringLiteral("ERROR"));
+    ReportError(source, kMsgOkCancel, QStringLiteral("ERROR"));
 }
 
 void ReportVisaInitFailure() {
-    ReportError(QStringLiteral("Error while initializing VISA"), kStyleStop, QStringLiteral("Error"));
+    ReportError(QStringLiteral("Error while initializing VISA"), kMsgCritical, QStringLiteral("Error"));
 }
 
 void ReportVisaName(const QString& name) {
-    ReportError(name, kStyleStop, QStringLiteral("Error"));
+    ReportError(name, kMsgCritical, QStringLiteral("Error"));
 }
 
 void ReportNumberBlock(long number, const QString& description) {
     ReportError(
         QStringLiteral("Errornumber : ") + QString::number(number) + QStringLiteral("\r\n") + description,
-        kStyleExclamation, QStringLiteral("Error"));
+        kMsgExclamation, QStringLiteral("Error"));
 }
 
 QString FullBlockText(long number, const QString& description, const QString& sourceName, long lineLabel) {
@@ -94,7 +94,7 @@ QString FullBlockText(long number, const QString& description, const QString& so
 }
 
 void ReportFullBlock(long number, const QString& description, const QString& sourceName, long lineLabel) {
-    ReportError(FullBlockText(number, description, sourceName, lineLabel), kStyleStop,
+    ReportError(FullBlockText(number, description, sourceName, lineLabel), kMsgCritical,
                 QStringLiteral("Error!"));
 }
 

@@ -7,14 +7,13 @@
 #include <functional>
 #include <stdexcept>
 
-namespace tarvex {
+#include "base/MsgStyle.h"
 
-// Message-box styles a report would be shown with.
-enum ReportStyle : int32_t { kStyleOkCancel = 1, kStyleStop = 16, kStyleExclamation = 48 };
+namespace tarvex {
 
 struct ErrorReport {
     QString text;
-    int32_t style = kStyleOkCancel;
+    int32_t style = kMsgOkCancel;
     QString title;
 };
 
@@ -35,6 +34,22 @@ public:
 inline constexpr long kVisaErrorNumber = 2000;
 
 void ReportError(const QString& text, int32_t style, const QString& title);
+
+// Runs one step of a routine that expects trouble: an exception goes to the
+// sink through `report` (the caller's report shape, given the description)
+// and the caller goes on with its next step. False when the step failed.
+template <class Step, class Report>
+bool RunAndReport(Step&& step, Report&& report) {
+    try {
+        step();
+        return true;
+    } catch (const AppError& e) {
+        report(e.description);
+    } catch (const std::exception& e) {
+        report(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
+}
 
 // The shapes handlers use.
 void ReportPlain(const QString& description);                     // description, 1, "ERROR"

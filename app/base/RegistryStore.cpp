@@ -11,8 +11,6 @@ namespace {
 constexpr int kReadBufferBytes = 1023;
 constexpr int kLongestReadableSize = 1020;  // stored size including the terminator
 
-long g_lastStatus = 0;
-
 // Registry key separators become QSettings groups.
 QString KeyToGroup(const QString& keyPath) {
     QString g = keyPath;
@@ -22,17 +20,6 @@ QString KeyToGroup(const QString& keyPath) {
     while (g.startsWith(QLatin1Char('/')))
         g.remove(0, 1);
     return g;
-}
-
-// Applies the fixed read buffer to a stored text.
-QString FromReadBuffer(const QString& stored, const QString& defaultValue) {
-    const qsizetype size = stored.toLocal8Bit().size() + 1;
-    if (size > kReadBufferBytes) {
-        g_lastStatus = 234;  // "more data": the query fails
-        return defaultValue;
-    }
-    if (size > kLongestReadableSize) return QString();
-    return stored;
 }
 
 QString StoredText(const QVariant& v) {
@@ -48,36 +35,27 @@ std::unique_ptr<QSettings> OpenKey(const QString& keyPath, bool use64) {
     return std::make_unique<QSettings>(path, use64 ? QSettings::Registry64Format : QSettings::NativeFormat);
 }
 
-QString ReadValue(const QString& keyPath, const QString& name, const QString& defaultValue, bool use64) {
+}  // namespace
+
+QString cRegistryStore::ReadValue(const QString& keyPath, const QString& name, const QString& defaultValue,
+                                  bool use64) {
     auto s = OpenKey(keyPath, use64);
     if (!s->contains(name)) {
-        g_lastStatus = 2;
+        m_lastStatus = 2;
         return defaultValue;
     }
-    g_lastStatus = 0;
+    m_lastStatus = 0;
     return FromReadBuffer(StoredText(s->value(name)), defaultValue);
 }
 
-void WriteValue(const QString& keyPath, const QString& name, const QString& value) {
+void cRegistryStore::WriteValue(const QString& keyPath, const QString& name, const QString& value) {
     auto s = OpenKey(keyPath, false);
     s->setValue(name, value);
     s->sync();
-    g_lastStatus = s->status() == QSettings::NoError ? 0 : 5;
+    m_lastStatus = s->status() == QSettings::NoError ? 0 : 5;
 }
 
 #else
-
-QString ConfigHome() {
-    QString home = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
-    if (home.isEmpty()) home = QDir::homePath() + QStringLiteral("/.config");
-    return home;
-}
-
-QStringList ConfigDirs() {
-    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").trimmed();
-    if (dirs.isEmpty()) dirs = QStringLiteral("/etc/xdg");
-    return dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-}
 
 // "SOFTWARE\Norvik\Vemra\BG_INFO" -> file "Norvik/Vemra.ini", group "BG_INFO".
 // Keys with fewer than three parts have no file of their own.
@@ -100,17 +78,25 @@ bool IsProgramKey(const QString& keyPath) {
                0;
 }
 
-QString ReadValue(const QString& keyPath, const QString& name, const QString& defaultValue, bool /*use64*/) {
+}  // namespace
+
+QString cRegistryStore::ProgramFile() const {
+    return m_programFile.isEmpty() ? m_where.configHome + QStringLiteral("/Norvik/Tarvex.ini")
+                                   : m_programFile;
+}
+
+QString cRegistryStore::ReadValue(const QString& keyPath, const QString& name, const QString& defaultValue,
+                                  bool /*use64*/) {
     QString file, group;
     if (!SplitKey(keyPath, file, group)) {
-        g_lastStatus = 2;
+        m_lastStatus = 2;
         return defaultValue;
     }
     QStringList candidates;
     if (IsProgramKey(keyPath)) {
-        candidates << ConfigHome() + QLatin1Char('/') + file;
+        candidates << ProgramFile();
     } else {
-        for (const QString& d : ConfigDirs())
+        for (const QString& d : m_where.configDirs)
             candidates << d + QLatin1Char('/') + file;
     }
     for (const QString& path : candidates) {
@@ -118,52 +104,76 @@ QString ReadValue(const QString& keyPath, const QString& name, const QString& de
         QSettings s(path, QSettings::IniFormat);
         const QString key = group.isEmpty() ? name : group + QLatin1Char('/') + name;
         if (!s.contains(key)) {
-            g_lastStatus = 2;
+            m_lastStatus = 2;
             return defaultValue;
         }
-        g_lastStatus = 0;
+        m_lastStatus = 0;
         return FromReadBuffer(StoredText(s.value(key)), defaultValue);
     }
-    g_lastStatus = 2;
+    m_lastStatus = 2;
     return defaultValue;
 }
 
-void WriteValue(const QString& keyPath, const QString& name, const QString& value) {
+void cRegistryStore::WriteValue(const QString& keyPath, const QString& name, const QString& value) {
     QString file, group;
     if (!SplitKey(keyPath, file, group) || !IsProgramKey(keyPath)) {
-        g_lastStatus = 5;  // access denied: only the program key is ours to write
+        m_lastStatus = 5;  // access denied: only the program key is ours to write
         return;
     }
-    const QString path = ConfigHome() + QLatin1Char('/') + file;
+    const QString path = ProgramFile();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        g_lastStatus = 5;
+        m_lastStatus = 5;
         return;
     }
     QSettings s(path, QSettings::IniFormat);
     s.setValue(group.isEmpty() ? name : group + QLatin1Char('/') + name, value);
     s.sync();
-    g_lastStatus = s.status() == QSettings::NoError ? 0 : 5;
+    m_lastStatus = s.status() == QSettings::NoError ? 0 : 5;
 }
 
 #endif
 
-}  // namespace
+cRegistryStore::cRegistryStore(Locations locations) : m_where(std::move(locations)) {}
 
-void SaveProgramSetting(const QString& subkey, const QString& name, const QString& value) {
+cRegistryStore cRegistryStore::FromEnvironment() {
+    Locations where;
+    where.configHome = qEnvironmentVariable("XDG_CONFIG_HOME").trimmed();
+    if (where.configHome.isEmpty()) where.configHome = QDir::homePath() + QStringLiteral("/.config");
+    QString dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").trimmed();
+    if (dirs.isEmpty()) dirs = QStringLiteral("/etc/xdg");
+    where.configDirs = dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return cRegistryStore(std::move(where));
+}
+
+cRegistryStore cRegistryStore::ForProgramFile(const QString& iniFile) {
+    cRegistryStore store(Locations{QFileInfo(iniFile).absolutePath(), {}});
+    store.m_programFile = iniFile;
+    return store;
+}
+
+// Applies the fixed read buffer to a stored text.
+QString cRegistryStore::FromReadBuffer(const QString& stored, const QString& defaultValue) {
+    const qsizetype size = stored.toLocal8Bit().size() + 1;
+    if (size > kReadBufferBytes) {
+        m_lastStatus = 234;  // "more data": the query fails
+        return defaultValue;
+    }
+    if (size > kLongestReadableSize) return QString();
+    return stored;
+}
+
+void cRegistryStore::SaveProgramSetting(const QString& subkey, const QString& name, const QString& value) {
     WriteValue(QString::fromLatin1(kProgramKey) + subkey, name, value);
 }
 
-QString GetProgramSetting(const QString& subkey, const QString& name, const QString& defaultValue) {
+QString cRegistryStore::GetProgramSetting(const QString& subkey, const QString& name,
+                                          const QString& defaultValue) {
     return ReadValue(QString::fromLatin1(kProgramKey) + subkey, name, defaultValue, false);
 }
 
-QString GetRegistryString(const QString& keyPath, const QString& name, const QString& defaultValue,
-                          bool use64) {
+QString cRegistryStore::GetRegistryString(const QString& keyPath, const QString& name,
+                                          const QString& defaultValue, bool use64) {
     return ReadValue(keyPath, name, defaultValue, use64);
-}
-
-long LastRegistryStatus() {
-    return g_lastStatus;
 }
 
 }  // namespace tarvex

@@ -6,19 +6,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/MsgStyle.h"
+
 namespace tarvex {
 
-// Message-box buttons and icons, combinable like the styles of the reports.
-enum MsgStyle : int32_t {
-    kMsgOkOnly = 0,
-    kMsgOkCancel = 1,
-    kMsgYesNoCancel = 3,
-    kMsgYesNo = 4,
-    kMsgCritical = 16,
-    kMsgQuestion = 32,
-    kMsgExclamation = 48,
-    kMsgInformation = 64,
-};
 enum MsgResult : int32_t { kResultOk = 1, kResultCancel = 2, kResultYes = 6, kResultNo = 7 };
 
 // Message boxes, questions and file dialogs.

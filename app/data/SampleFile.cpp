@@ -126,7 +126,7 @@ bool SampleFile::FlushWrites() {
     if (!ok && !m_writeFailed) {
         // Acquisition goes on; the sink keeps the reason (disk full, file gone).
         m_writeFailed = true;
-        ReportError(QStringLiteral("Sample file %1: %2").arg(m_path, m_file.errorString()), kStyleOkCancel,
+        ReportError(QStringLiteral("Sample file %1: %2").arg(m_path, m_file.errorString()), kMsgOkCancel,
                     QStringLiteral("ERROR"));
     }
     return ok;

@@ -13,6 +13,7 @@ void cTestResults::initialize(int32_t lngChannelNumber) {
     m_lngDurationInSec = 0;
     m_lngClicksLqNumber = 0;
     m_dblClicksLqPrcnt = 0;
+    m_blnClicksLqIsMaximum = false;
     m_blnOverloadOccured = false;
     m_blnMisrepresent = false;
     m_blnRule600Used = false;

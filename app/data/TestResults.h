@@ -30,7 +30,8 @@ public:
     double m_dbl_Lq = 0;
     int32_t m_lngDurationInSec = 0;
     int32_t m_lngClicksLqNumber = 0;
-    double m_dblClicksLqPrcnt = 0;
+    double m_dblClicksLqPrcnt = 0;        // percentage, or the maximum allowed number (below)
+    bool m_blnClicksLqIsMaximum = false;  // m_dblClicksLqPrcnt holds the maximum allowed number
     bool m_blnOverloadOccured = false;
     bool m_blnMisrepresent = false;
     bool m_blnRule600Used = false;
@@ -40,7 +41,7 @@ public:
     double m_dblShortestDurationOfSeparation = 0;
     double m_dblCorrection = 0;
     cChannelMeasSettings m_ChannelMeasSettings;
-    int32_t m_eTestStatus = kStatusPassed;
+    TestStatus m_eTestStatus = kStatusPassed;
     bool m_blnValid = false;
 
     // Resets the object for a channel. The settings copy and the click rates
@@ -63,7 +64,7 @@ public:
             m_ClickrateFD[i] = static_cast<double>(rates[i]);
     }
 
-    // "PASSED" when m_eTestStatus is 2, otherwise "FAILED".
+    // "PASSED" when m_eTestStatus is kStatusPassed, otherwise "FAILED".
     QString GetStatusString() const;
 
     int32_t GetChannelNumber() const { return m_lngChannelNumber; }

@@ -97,9 +97,7 @@ void cCheckClickLive::ProcessWindow(double Lr, double margin, float T) {
 }
 
 std::vector<DisturbanceRecord> cCheckClickLive::GetLiveList() const {
-    std::vector<DisturbanceRecord> list(m_ArchiveList.begin(), m_ArchiveList.begin() + m_ArchiveCount);
-    list.insert(list.end(), m_WorkingList.begin(), m_WorkingList.begin() + m_WorkingCount + 1);
-    return list;
+    return m_LiveList;
 }
 
 const std::vector<DisturbanceRecord>* cCheckClickLive::HandedList() {
@@ -108,31 +106,34 @@ const std::vector<DisturbanceRecord>* cCheckClickLive::HandedList() {
         StopAtCapacity("LiveList");
         return nullptr;
     }
+    // Archived records never change: each is copied once.
+    m_LiveList.resize(static_cast<std::size_t>(archived));
+    std::copy(m_ArchiveList.begin() + m_liveArchived, m_ArchiveList.begin() + archived,
+              m_LiveList.begin() + m_liveArchived);
     auto noLevel = [](const DisturbanceRecord& r) { return r.ValuePK == 0; };
     if (m_archiveFirstZero < 0) {
-        // Archived records never change: each is copied once.
-        m_LiveList.resize(static_cast<std::size_t>(archived));
-        std::copy(m_ArchiveList.begin() + m_liveArchived, m_ArchiveList.begin() + archived,
-                  m_LiveList.begin() + m_liveArchived);
         const auto zero = std::find_if(m_LiveList.begin() + m_liveArchived, m_LiveList.end(), noLevel);
-        m_liveArchived = archived;
         if (zero != m_LiveList.end()) {
-            // The list ends inside the archive, and so for the rest of the run.
+            // The handed list ends inside the archive, and so for the rest of the run.
             m_archiveFirstZero = static_cast<int32_t>(zero - m_LiveList.begin());
             m_cutList.assign(m_LiveList.begin(), zero);
             m_cutList.emplace_back();
         }
     }
+    m_liveArchived = archived;
+    m_LiveList.insert(m_LiveList.end(), m_WorkingList.begin(), m_WorkingList.begin() + m_WorkingCount + 1);
+
+    // Records without a PK level only come with a threshold below 0 dBuV.
     if (m_archiveFirstZero >= 0) {
         m_liveEval.SetFrozen(m_archiveFirstZero);
         return &m_cutList;
     }
-    const auto workingEnd = m_WorkingList.begin() + m_WorkingCount;
-    const auto zero = std::find_if(m_WorkingList.begin(), workingEnd, noLevel);
-    m_LiveList.insert(m_LiveList.end(), m_WorkingList.begin(), zero);
-    m_LiveList.emplace_back();
     m_liveEval.SetFrozen(archived);
-    return &m_LiveList;
+    const auto zero = std::find_if(m_LiveList.begin() + archived, m_LiveList.end() - 1, noLevel);
+    if (zero == m_LiveList.end() - 1) return &m_LiveList;
+    m_cutList.assign(m_LiveList.begin(), zero);
+    m_cutList.emplace_back();
+    return &m_cutList;
 }
 
 void cCheckClickLive::StopAtCapacity(const char* what) {
@@ -143,7 +144,7 @@ void cCheckClickLive::StopAtCapacity(const char* what) {
                                "affected.")
                     .arg(m_channel)
                     .arg(QLatin1String(what)),
-                kStyleStop, QStringLiteral("Error!"));
+                kMsgCritical, QStringLiteral("Error!"));
 }
 
 // ---- one window ----

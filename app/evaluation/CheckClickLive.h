@@ -71,7 +71,8 @@ public:
     // the shorter).
     void CheckClickLive(std::span<const float> pk, std::span<const float> qp) override;
 
-    // LiveList: ArchiveList followed by WorkingList up to its empty record.
+    // LiveList as last built: ArchiveList followed by WorkingList up to its
+    // empty record.
     std::vector<DisturbanceRecord> GetLiveList() const;
 
     // Cleared by the run control at every start; nothing here reads them.
@@ -125,9 +126,9 @@ private:
     int32_t m_WorkingCount = 0;
     std::vector<DisturbanceRecord> m_ArchiveList;  // kArchiveSlots slots
     int32_t m_ArchiveCount = 0;
-    // LiveList as handed to the evaluation: ArchiveList, WorkingList and the
-    // empty record, cut after the first record whose ValuePK is 0. The
-    // archived part is copied once.
+    // LiveList: ArchiveList, WorkingList and the empty record; the archived
+    // part is copied once. Handed to the evaluation unless it holds a record
+    // without a PK level: then m_cutList, which ends before the first such.
     std::vector<DisturbanceRecord> m_LiveList;
     int32_t m_liveArchived = 0;       // archived records already in m_LiveList
     int32_t m_archiveFirstZero = -1;  // first archived record without a PK level

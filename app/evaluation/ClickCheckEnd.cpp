@@ -7,14 +7,15 @@
 #include "evaluation/AnalysisState.h"
 #include "evaluation/LiveEvaluation.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/RouteFlags.h"
 
 namespace tarvex {
 
 namespace {
 
-void SetFlags(EvalRouteFlags& route, std::initializer_list<int> flags) {
-    for (int f : flags)
-        route[static_cast<size_t>(f)] = true;
+void SetFlags(EvalRouteFlags& route, RouteStep step) {
+    for (RouteFlag f : step)
+        route[f] = true;
 }
 
 // Channel 2's stored test results, read by channels 3 and 4.
@@ -28,7 +29,7 @@ cTestResults& Channel2Results(cAnalysisState& state) {
 
 void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
-    if (s.m_Interpretation == 2 && s.MCM && channel > 2) {
+    if (s.FollowsChannel2(channel)) {
         RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
     }
     // An entered or derived click rate replaces whatever was measured.
@@ -44,7 +45,7 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
     const cMeasSettings& settings = state.g_MeasSettings;
     DecisionOutcome o;
     double& N = o.N;
-    int32_t& verdict = o.verdict;
+    TestStatus& verdict = o.verdict;
     auto publishRate = [&] {
         if (policy.publishChannel2ClickRate && channel == 2) {
             RunStep([&] { Channel2Results(state).m_dbl_ClickRate = N; });
@@ -56,21 +57,21 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
     publishRate();
     OverrideClickRate(state, N, channel);
 
-    if (!switchingOperationsSelected) SetFlags(route, {1, 2, 8});
-    if (policy.setFlag42) route[42] = true;
+    if (!switchingOperationsSelected) SetFlags(route, kStepMeasuredN);
+    if (policy.setFlag42) route[kRouteMeasuredNEntry] = true;
 
     if (N >= 30 && !(policy.repetitiveIgnitersSpareHighRate && settings.m_blnRepetitiveIgniters)) {
         verdict = kStatusFailed;
-        SetFlags(route, {9, 10});
+        SetFlags(route, kStepHighNFail);
     } else {
-        SetFlags(route, {12, 13, 16});
+        SetFlags(route, kStepLowNMeasured);
     }
 
     if (verdict == kStatusUndecided || !policy.rulesOnlyWhileUndecided) {
         bool onlyClicks = false;
         RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
         if (onlyClicks) {
-            if (verdict == kStatusUndecided) SetFlags(route, {43, 19});
+            if (verdict == kStatusUndecided) SetFlags(route, kStepOnlyClicks);
         } else {
             RunStep([&] {
                 int32_t pairs = 0;
@@ -80,13 +81,13 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
                 bool unused = false;
                 eval.Apply600msRule(clickList, unused);
             });
-            SetFlags(route, {17, 18});
+            SetFlags(route, kStepNotOnlyClicks);
             RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
             if (onlyClicks) {
-                SetFlags(route, {43, 20});
+                SetFlags(route, kStepExceptionsApply);
             } else {
                 verdict = kStatusFailed;
-                SetFlags(route, {21, 22});
+                SetFlags(route, kStepExceptionsFail);
             }
         }
     }
@@ -101,25 +102,25 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
         bool shortPattern = false;
         RunStep([&] { eval.IsShortClickPattern(o.counts, shortPattern); });
         if (shortPattern) {
-            SetFlags(route, {23, 24});
+            SetFlags(route, kStepShortClicks);
             rates[2] = N;
             if (N <= 5) {
-                SetFlags(route, {27, 28});
+                SetFlags(route, kStepFewShortClicksPass);
                 verdict = kStatusPassed;
             } else {
-                route[26] = true;
+                route[kRouteManyShortClicks] = true;
             }
         } else {
-            route[25] = true;
+            route[kRouteNotShortClicks] = true;
         }
-        if (route[25] || route[26]) {
-            SetFlags(route, {44, 37});
+        if (route[kRouteNotShortClicks] || route[kRouteManyShortClicks]) {
+            SetFlags(route, kStepToLqTest);
             rates[3] = N;
             // Only the route depends on this test, not the verdict.
             if (N >= 0.2) {
-                SetFlags(route, {33, 34, 35, 36});
+                SetFlags(route, kStepRateLq);
             } else {
-                SetFlags(route, {29, 30, 31, 32});
+                SetFlags(route, kStepLowRateLq);
             }
         }
     }
@@ -128,20 +129,20 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
         bool passed = false;
         RunStep([&] {
             eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
-                                       o.clicksAboveLq, passed);
+                                       o.clicksAboveLq, passed, o.xIsMaximum);
         });
         if (passed) {
-            SetFlags(route, {40, 41});
+            SetFlags(route, kStepQuartilePass);
             verdict = kStatusPassed;
         } else {
-            SetFlags(route, {38, 39});
+            SetFlags(route, kStepQuartileFail);
             verdict = kStatusFailed;
         }
     } else {
         // Decided earlier: no upper-quartile test; clicks above Lq and X stay 0.
         o.Lq = RoundHalfEven(eval.CalcLqValue(N, L), 2);
     }
-    route[0] = verdict == kStatusPassed;
+    route[kRoutePassed] = verdict == kStatusPassed;
     return o;
 }
 
@@ -158,6 +159,7 @@ void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& cli
         buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
                                 static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
                                 o.verdict, route, rates);
+        buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
     });
 }
 

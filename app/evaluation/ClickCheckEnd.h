@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/TestResults.h"
 #include "evaluation/Evaluation.h"
 
 namespace tarvex {
@@ -45,7 +46,8 @@ struct DecisionOutcome {
     double Lq = 0;
     int32_t X = 0;  // upper-quartile figure
     int32_t clicksAboveLq = 0;
-    int32_t verdict = 0;  // 0 undecided, 1 FAILED, 2 PASSED
+    TestStatus verdict = kStatusUndecided;
+    bool xIsMaximum = false;  // X is the maximum allowed number, not a percentage
 };
 
 // From the detection list to the verdict: BuildClickList, the exception rules,
@@ -82,8 +84,8 @@ public:
     virtual ~IChannelReports() = default;
     // Result index and report header of the channel's report window.
     virtual void PrepareReport(int32_t channel) = 0;
-    // "PASSED" in green for verdict 2, otherwise "FAILED" in red.
-    virtual void ShowVerdictLabel(int32_t channel, int32_t verdict) = 0;
+    // "PASSED" in green for kStatusPassed, otherwise "FAILED" in red.
+    virtual void ShowVerdictLabel(int32_t channel, TestStatus verdict) = 0;
     // Fills and shows the detailed report from the stored test results.
     virtual void CreateReport(int32_t channel) = 0;
 };

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/ErrorSink.h"
+
 namespace tarvex {
 
 class cAnalysisState;
@@ -152,13 +154,21 @@ public:
 
     // Lq and the upper-quartile test.
     double CalcLqValue(double N, double L) const;
+    // X is the percentage of records above Lq, or the maximum allowed number
+    // of clicks above Lq where that number is fixed; `xIsMaximum` says which.
     void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
-                               int32_t& X, int32_t& clicksAboveLq, bool& result);
+                               int32_t& X, int32_t& clicksAboveLq, bool& result, bool& xIsMaximum);
+    void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
+                               int32_t& X, int32_t& clicksAboveLq, bool& result) {
+        bool xIsMaximum = false;
+        EvaluateUpperQuartile(clickList, N, L, Lq, X, clicksAboveLq, result, xIsMaximum);
+    }
     // EvaluateUpperQuartile in its parts: the Lq that the levels are compared
     // with, and the result and X from the number of records above it and the
     // number of all records.
     double UpperQuartileLq(float N, float L) const;
-    void DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result);
+    void DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result,
+                             bool& xIsMaximum);
 
     // StoreClickList of the result buffer, the step that ends the flow.
     void StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList);
@@ -177,11 +187,7 @@ void ReportStepError(const QString& description);
 
 template <class Step>
 void RunStep(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ReportStepError(QString::fromLocal8Bit(e.what()));
-    }
+    RunAndReport(std::forward<Step>(step), ReportStepError);
 }
 
 }  // namespace tarvex

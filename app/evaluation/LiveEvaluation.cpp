@@ -165,7 +165,8 @@ void cLiveEvaluation::CountClickClasses(const cLiveClickList& clickList, ClickCo
 }
 
 void cLiveEvaluation::EvaluateUpperQuartile(const cLiveClickList& clickList, float N, float L, double& Lq,
-                                            int32_t& X, int32_t& clicksAboveLq, bool& result) {
+                                            int32_t& X, int32_t& clicksAboveLq, bool& result,
+                                            bool& xIsMaximum) {
     X = 0;
     clicksAboveLq = 0;
     Lq = m_eval.UpperQuartileLq(N, L);
@@ -182,7 +183,7 @@ void cLiveEvaluation::EvaluateUpperQuartile(const cLiveClickList& clickList, flo
         clicksAboveLq += lq < suffix[static_cast<std::size_t>(i)].sngLevelQP ? 1 : 0;
         ++total;
     }
-    m_eval.DecideUpperQuartile(clicksAboveLq, total, X, result);
+    m_eval.DecideUpperQuartile(clicksAboveLq, total, X, result, xIsMaximum);
 }
 
 bool cLiveEvaluation::Check600msRuleUsed(const cLiveClickList& clickList) {

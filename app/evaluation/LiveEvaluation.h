@@ -75,7 +75,7 @@ public:
     }
     double CalcLqValue(double N, double L) const { return m_eval.CalcLqValue(N, L); }
     void EvaluateUpperQuartile(const cLiveClickList& clickList, float N, float L, double& Lq, int32_t& X,
-                               int32_t& clicksAboveLq, bool& result);
+                               int32_t& clicksAboveLq, bool& result, bool& xIsMaximum);
     bool Check600msRuleUsed(const cLiveClickList& clickList);
     void CountFridgePairs(const cLiveClickList& clickList, int32_t& pairs);
     // The prefix's entries are stored once; every block replaces the entries after them.

@@ -21,27 +21,25 @@ constexpr double kExactMeasTimeSlow_us = 491.699;
 // Runs one step; an unexpected error goes to the error sink and the next step runs.
 template <typename Fn>
 void Step(Fn&& fn) {
-    try {
-        fn();
-    } catch (const AppError& e) {
-        ReportPlain(e.description);
-    } catch (const std::exception& e) {
-        ReportPlain(QString::fromLocal8Bit(e.what()));
-    }
+    RunAndReport(std::forward<Fn>(fn), ReportPlain);
 }
 
 // Model names in the order they are tried; the first found wins.
 struct ReceiverFamily {
     const char* model;
-    int32_t type;
+    ReceiverKind type;
 };
-constexpr ReceiverFamily kFamilies[] = {{"KORA", 1}, {"MELT", 2}, {"VANT", 4}, {"PIRX", 3}, {"DOBNA", 3}};
+constexpr ReceiverFamily kFamilies[] = {{"KORA", kReceiverKora},
+                                        {"MELT", kReceiverMelt},
+                                        {"VANT", kReceiverVant},
+                                        {"PIRX", kReceiverPirxOrDobna},
+                                        {"DOBNA", kReceiverPirxOrDobna}};
 
-int32_t ReceiverTypeOf(const QString& reply) {
+ReceiverKind ReceiverTypeOf(const QString& reply) {
     for (const auto& f : kFamilies) {
         if (reply.contains(QLatin1String(f.model), Qt::CaseSensitive)) return f.type;
     }
-    return 0;
+    return kReceiverNone;
 }
 
 void ApplyVantRules(cProgramState& state, bool sp, bool sp1) {
@@ -128,13 +126,13 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
     const bool sp1 = buffer.contains(QLatin1String("SP1"), Qt::CaseInsensitive);
     state.ReceiverType = ReceiverTypeOf(buffer);
     switch (state.ReceiverType) {
-        case 4:
+        case kReceiverVant:
             Step([&] { ApplyVantRules(state, sp, sp1); });
             break;
-        case 3:
+        case kReceiverPirxOrDobna:
             Step([&] { ApplyOptionRules(state, sp); });
             break;
-        case 0:
+        case kReceiverNone:
             messages.MsgBox(QStringLiteral("Selected Device is not supported!"), kMsgOkOnly,
                             QStringLiteral("Error"));
             state.g_MeasSettings.MCM_av = true;

@@ -68,12 +68,9 @@ ViStatus ReadInto(cReceiverLink& state, uint8_t* bytes, uint32_t capacity, uint3
     return s;
 }
 
+// A failed status goes to the error sink under its VISA name; the caller goes on.
 void Checked(ViStatus status) {
-    try {
-        CheckVisaStatus(status);
-    } catch (const AppError& e) {
-        ReportPlain(e.description);
-    }
+    if (const std::optional<QString> name = VisaFailureName(status)) ReportPlain(*name);
 }
 
 }  // namespace
@@ -90,11 +87,18 @@ bool GetVisaErrorName(ViStatus status, QString& name) {
     return status < 0;
 }
 
-bool CheckVisaStatus(ViStatus status) {
-    if (status == VI_SUCCESS || status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT) return true;
+std::optional<QString> VisaFailureName(ViStatus status) {
+    if (status == VI_SUCCESS || status == VI_SUCCESS_TERM_CHAR || status == VI_SUCCESS_MAX_CNT)
+        return std::nullopt;
     QString name;
     GetVisaErrorName(status, name);
-    throw AppError(kVisaErrorNumber, name, QStringLiteral("VISA"));
+    return name;
+}
+
+bool CheckVisaStatus(ViStatus status) {
+    if (const std::optional<QString> name = VisaFailureName(status))
+        throw AppError(kVisaErrorNumber, *name, QStringLiteral("VISA"));
+    return true;
 }
 
 void VisaWrite(cReceiverLink& state, const QString& command) {

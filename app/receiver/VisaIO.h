@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "receiver/visa/VisaTypes.h"
 
@@ -21,6 +22,10 @@ void VisaWrite(cReceiverLink& state, const QString& command);
 // reply is cut there, never written past it.
 void VisaRead(cReceiverLink& state, QString& buffer, int32_t count);
 void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count);
+
+// The VISA error name of a failed status (empty for codes without one), or
+// nothing for success (0, terminator read, count read).
+std::optional<QString> VisaFailureName(ViStatus status);
 
 // True for success (0, terminator read, count read). Any other status raises
 // AppError kVisaErrorNumber with the VISA error name as its description.

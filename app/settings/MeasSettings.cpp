@@ -101,7 +101,15 @@ double cMeasSettings::Attenuation() const {
     // Without a receiver there is no exchange, which counts as a failed one.
     if (m_Receiver == nullptr) return 0;
     const double reported = m_Receiver->SetReceiverAttenuation(value);
-    return reported < 0 ? 0 : reported;
+    m_AutoAsked = value;
+    m_AutoReported = reported < 0 ? 0 : reported;
+    return m_AutoReported;
+}
+
+double cMeasSettings::HeldAttenuation() const {
+    if (blnAttenuation) return m_ManualAttenuation;
+    const double value = CalcAutoAttenuation();
+    return value == m_AutoAsked ? m_AutoReported : value;
 }
 
 cChannelMeasSettings& cMeasSettings::AddChannel(int32_t index) {
@@ -128,7 +136,7 @@ void cMeasSettings::CopyFrom(const cMeasSettings& s) {
     TestDurationNoClicks = s.TestDurationNoClicks;
     TestDurationType = s.TestDurationType;
     blnAttenuation = s.blnAttenuation;
-    m_ManualAttenuation = s.Attenuation();
+    m_ManualAttenuation = s.HeldAttenuation();
     Correction = s.Correction;
     Input_ = s.Input_;
     MCM = s.MCM;
@@ -162,7 +170,7 @@ bool cMeasSettings::IsEqual(const cMeasSettings& s) const {
     if (Duration_s != s.Duration_s || Duration_m != s.Duration_m || Duration_h != s.Duration_h) return false;
     if (TestDurationNoClicks != s.TestDurationNoClicks || TestDurationType != s.TestDurationType)
         return false;
-    if (blnAttenuation != s.blnAttenuation || Attenuation() != s.Attenuation()) return false;
+    if (blnAttenuation != s.blnAttenuation || HeldAttenuation() != s.HeldAttenuation()) return false;
     if (MeasTime_us() != s.MeasTime_us() || Correction != s.Correction || Input_ != s.Input_) return false;
     if (MCM != s.MCM || MCM_av != s.MCM_av || N_Type != s.N_Type || FactorF != s.FactorF) return false;
     if (lngSwitchingOperations != s.lngSwitchingOperations) return false;
@@ -183,21 +191,27 @@ bool cMeasSettings::IsEqual(const cMeasSettings& s) const {
     return true;
 }
 
+cChannelMeasSettings& cMeasSettings::AddDefaultChannel(int32_t n, bool denanLaw) {
+    const ChannelDefault d = DefaultChannel(n, denanLaw);
+    cChannelMeasSettings& ch = AddChannel(n);
+    ch.SetFrequency_kHz(d.frequency_kHz);
+    ch.SetColor(d.color);
+    ch.Limit_dBuV = d.limit_dBuV;
+    return ch;
+}
+
+void cMeasSettings::ResizeChannels(int32_t count) {
+    while (ChannelCount() > count)
+        ChannelSettings.pop_back();
+    while (ChannelCount() < count)
+        AddDefaultChannel(ChannelCount() + 1, m_blnDenanLaw);
+}
+
 void cMeasSettings::SetToDefault() {
     ChannelSettings.clear();
-    AddChannel(1).SetFrequency_kHz(150);
-    if (MCM) {
-        AddChannel(2).SetFrequency_kHz(500);
-        AddChannel(3).SetFrequency_kHz(1400);
-        AddChannel(4).SetFrequency_kHz(30000);
-    }
-    for (int32_t i = 1; i <= ChannelCount(); ++i) {
-        auto& ch = GetChannelMeasSetting(i);
-        const ChannelDefault d = DefaultChannel(i, false);
-        ch.Limit_dBuV = d.limit_dBuV;
-        ch.SetColor(d.color);
+    for (int32_t i = 1; i <= (MCM ? 4 : 1); ++i) {
+        auto& ch = AddDefaultChannel(i, false);
         ch.blnActive = true;
-        ch.lngIndex = i;
         ch.dblChannelCorrection = 0;
         ch.dblPkMargin = 0;
     }

@@ -7,6 +7,8 @@
 
 namespace tarvex {
 
+class cRegistryStore;
+
 // One measurement channel.
 class cChannelMeasSettings {
 public:
@@ -99,8 +101,14 @@ public:
     void SetAlterAnalysisMeasTime_us(double v) { m_AlterAnalysisMeasTime_us = v; }
     double dblUserDefinedClickRate() const { return m_UserDefinedClickRate; }
     void SetdblUserDefinedClickRate(double v) { m_UserDefinedClickRate = v; }
-    // Manual value, or the automatic one (asks the receiver every time).
+    // Manual value, or the automatic one (asks the receiver every time). Only
+    // the places that set the receiver from the settings call this.
     double Attenuation() const;
+    // The value held, without a receiver exchange: the manual value, or the
+    // automatic value the receiver last reported for the current limits (the
+    // computed one when it has not been asked). Copies, comparisons and the
+    // store use this.
+    double HeldAttenuation() const;
     void SetAttenuation(double v) { m_ManualAttenuation = v; }
 
     // The automatic value before the receiver sees it: smallest limit less
@@ -119,10 +127,22 @@ public:
     int32_t GetMeasDuration_s() const { return Duration_h * 3600 + Duration_m * 60 + Duration_s; }
     void SetToDefault();
 
+    // Appends channel `n` (1..4) with its default frequency, colour and limit.
+    cChannelMeasSettings& AddDefaultChannel(int32_t n, bool denanLaw);
+    // Trims the channel list to `count` channels or pads it with defaults.
+    void ResizeChannels(int32_t count);
+
+    // The evaluation interpretation that goes with an edition code: 1 for
+    // Ed. 7, 2 for Ed. 5 and Ed. 6.
+    static int32_t InterpretationOf(int32_t fdType) { return fdType == 2 ? 1 : 2; }
+    // Under interpretation 2 in four-channel mode, channels 3 and 4 take
+    // channel 2's click rate and click total.
+    bool FollowsChannel2(int32_t channel) const { return m_Interpretation == 2 && MCM && channel > 2; }
+
     // Store persistence (MeasSettingsStore.cpp).
-    bool SerializeMeasSettings() const;
+    bool SerializeMeasSettings(cRegistryStore& store) const;
     // `commandLine` is the program's command line (arguments joined by blanks).
-    bool DeSerializeMeasSettings(const QString& commandLine = {});
+    bool DeSerializeMeasSettings(cRegistryStore& store, const QString& commandLine = {});
 
 private:
     void ApplyCommandLine(const QString& commandLine);
@@ -133,6 +153,9 @@ private:
     double m_ExactMeasTime_us = 491.699;
     double m_AlterAnalysisMeasTime_us = 0;
     IReceiverAttenuation* m_Receiver = nullptr;
+    // The last automatic exchange: the value asked for and the value reported.
+    mutable double m_AutoAsked = -1;
+    mutable double m_AutoReported = 0;
 };
 
 // "h:mm:ss" (one-digit hour) to seconds; the reading twin of FormatDuration.

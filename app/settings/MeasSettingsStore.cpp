@@ -115,7 +115,7 @@ const std::vector<Row>& Rows() {
                 FlagField(&S::blnAttenuation, Form::FlagNeg)),
         // Read only in manual mode, after the channel list exists (see DeSerializeMeasSettings).
         WriteOnly(kMeas, "Attenuation", Form::Float,
-                  [](const S& s) { return FormatShortest(s.Attenuation()); }),
+                  [](const S& s) { return FormatShortest(s.HeldAttenuation()); }),
         WriteOnly(kMeas, "MeasTime_us", Form::Float,
                   [](const S& s) { return FormatShortest(s.MeasTime_us()); }),
         MakeRow(kMeas, "Correction", Form::Float, "0", DoubleField(&S::Correction)),
@@ -149,96 +149,80 @@ const std::vector<Row>& Rows() {
 }
 
 // Reads one value; an unconvertible text leaves the field as it was.
-void ReadRow(cMeasSettings& s, const Row& row) {
+void ReadRow(cRegistryStore& store, cMeasSettings& s, const Row& row) {
     if (!row.read) return;
-    const QString text =
-        GetProgramSetting(row.section, QString::fromLatin1(row.name), QString::fromUtf8(row.defaultText));
+    const QString text = store.GetProgramSetting(row.section, QString::fromLatin1(row.name),
+                                                 QString::fromUtf8(row.defaultText));
     row.read(s, text);
 }
 
 template <typename Apply>
-void ReadChannelValue(int32_t n, const char* name, const QString& def, Apply apply) {
-    apply(GetProgramSetting(ChannelSection(n), QString::fromLatin1(name), def));
+void ReadChannelValue(cRegistryStore& store, int32_t n, const char* name, const QString& def, Apply apply) {
+    apply(store.GetProgramSetting(ChannelSection(n), QString::fromLatin1(name), def));
 }
 
 }  // namespace
 
-bool cMeasSettings::SerializeMeasSettings() const {
+bool cMeasSettings::SerializeMeasSettings(cRegistryStore& store) const {
     bool ok = true;
     // Each step is guarded on its own: a failing one is reported and writing goes on.
-    auto step = [&ok](auto&& fn) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            ReportPlain(QString::fromLocal8Bit(e.what()));
-            ok = false;
-        }
-    };
+    auto step = [&ok](auto&& fn) { ok = RunAndReport(fn, ReportPlain) && ok; };
     for (const Row& row : Rows()) {
-        step([&] { SaveProgramSetting(row.section, QString::fromLatin1(row.name), row.write(*this)); });
+        step([&] { store.SaveProgramSetting(row.section, QString::fromLatin1(row.name), row.write(*this)); });
     }
     for (int32_t n = 1; n <= ChannelCount(); ++n) {
         step([&] {
             const auto& ch = GetChannelMeasSetting(n);
             const QString sec = ChannelSection(n);
-            SaveProgramSetting(sec, QStringLiteral("Frequency_kHz"), FormatShortest(ch.Frequency_kHz()));
-            SaveProgramSetting(sec, QStringLiteral("Color"), QString::number(ch.Color()));
-            SaveProgramSetting(sec, QStringLiteral("Limit_dBuV"), FormatShortest(ch.Limit_dBuV));
-            SaveProgramSetting(sec, QStringLiteral("dblPkMargin"), FormatShortest(ch.dblPkMargin));
-            SaveProgramSetting(sec, QStringLiteral("blnActive"), FlagText(ch.blnActive, Form::FlagNeg));
-            SaveProgramSetting(sec, QStringLiteral("dblChannelCorrection"),
-                               FormatShortest(ch.dblChannelCorrection));
+            store.SaveProgramSetting(sec, QStringLiteral("Frequency_kHz"),
+                                     FormatShortest(ch.Frequency_kHz()));
+            store.SaveProgramSetting(sec, QStringLiteral("Color"), QString::number(ch.Color()));
+            store.SaveProgramSetting(sec, QStringLiteral("Limit_dBuV"), FormatShortest(ch.Limit_dBuV));
+            store.SaveProgramSetting(sec, QStringLiteral("dblPkMargin"), FormatShortest(ch.dblPkMargin));
+            store.SaveProgramSetting(sec, QStringLiteral("blnActive"), FlagText(ch.blnActive, Form::FlagNeg));
+            store.SaveProgramSetting(sec, QStringLiteral("dblChannelCorrection"),
+                                     FormatShortest(ch.dblChannelCorrection));
         });
     }
     return ok;
 }
 
-bool cMeasSettings::DeSerializeMeasSettings(const QString& commandLine) {
+bool cMeasSettings::DeSerializeMeasSettings(cRegistryStore& store, const QString& commandLine) {
     ChannelSettings.clear();
     for (const Row& row : Rows())
-        ReadRow(*this, row);
+        ReadRow(store, *this, row);
     m_blnRepetitiveIgniters = false;
     MCM = MCM_av && !m_ForceFFS;
-    m_Interpretation = m_FDType == 2 ? 1 : 2;
+    m_Interpretation = InterpretationOf(m_FDType);
 
-    AddChannel(1);
-    if (MCM) {
-        AddChannel(2);
-        AddChannel(3);
-        AddChannel(4);
-    }
-    for (int32_t n = 1; n <= ChannelCount(); ++n) {
-        auto& ch = GetChannelMeasSetting(n);
-        const ChannelDefault d = DefaultChannel(n, m_blnDenanLaw);
-        ch.SetFrequency_kHz(d.frequency_kHz);
+    for (int32_t n = 1; n <= (MCM ? 4 : 1); ++n) {
+        auto& ch = AddDefaultChannel(n, m_blnDenanLaw);
         if (!MCM) {
-            ReadChannelValue(n, "Frequency_kHz", FormatShortest(d.frequency_kHz), [&](const QString& t) {
-                if (const auto v = ToDoubleStrict(t)) ch.SetFrequency_kHz(*v);
-            });
+            ReadChannelValue(store, n, "Frequency_kHz", FormatShortest(ch.Frequency_kHz()),
+                             [&](const QString& t) {
+                                 if (const auto v = ToDoubleStrict(t)) ch.SetFrequency_kHz(*v);
+                             });
         }
-        ch.SetColor(d.color);
-        ch.Limit_dBuV = d.limit_dBuV;
-        ReadChannelValue(n, "Limit_dBuV", FormatShortest(d.limit_dBuV), [&](const QString& t) {
+        ReadChannelValue(store, n, "Limit_dBuV", FormatShortest(ch.Limit_dBuV), [&](const QString& t) {
             if (const auto v = ToDoubleStrict(t)) ch.Limit_dBuV = *v;
         });
-        ReadChannelValue(n, "dblPkMargin", QStringLiteral("0"), [&](const QString& t) {
+        ReadChannelValue(store, n, "dblPkMargin", QStringLiteral("0"), [&](const QString& t) {
             if (const auto v = ToDoubleStrict(t)) ch.dblPkMargin = *v;
         });
-        ReadChannelValue(n, "blnActive", QStringLiteral("True"), [&](const QString& t) {
+        ReadChannelValue(store, n, "blnActive", QStringLiteral("True"), [&](const QString& t) {
             if (const auto v = ToBoolStrict(t)) ch.blnActive = *v;
         });
-        ReadChannelValue(n, "dblChannelCorrection", QStringLiteral("0"), [&](const QString& t) {
+        ReadChannelValue(store, n, "dblChannelCorrection", QStringLiteral("0"), [&](const QString& t) {
             if (const auto v = ToDoubleStrict(t)) ch.dblChannelCorrection = *v;
         });
-        ch.lngIndex = n;
     }
 
     if (blnAttenuation) {
-        const auto v =
-            ToDoubleStrict(GetProgramSetting(kMeas, QStringLiteral("Attenuation"), QStringLiteral("10")));
+        const auto v = ToDoubleStrict(
+            store.GetProgramSetting(kMeas, QStringLiteral("Attenuation"), QStringLiteral("10")));
         if (v) m_ManualAttenuation = *v;
     } else {
-        m_ManualAttenuation = Attenuation();
+        m_ManualAttenuation = HeldAttenuation();
     }
     ApplyCommandLine(commandLine);
     return true;

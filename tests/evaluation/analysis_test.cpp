@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EvalFixture.h"
+#include "evaluation/RouteFlags.h"
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -348,8 +349,8 @@ TEST_F(EvalTest, LivePolicyDiffersWhereTheLiveCheckDoes) {
     const DecisionOutcome o =
         RunDecisionFlow(eval, DecisionPolicy::Live(), 2, list, 0.5f, 56, false, clicks, route, rates);
     EXPECT_EQ(o.verdict, kStatusFailed);
-    EXPECT_TRUE(route[9]);
-    EXPECT_FALSE(route[42]);
-    EXPECT_FALSE(route[19]);  // the "only clicks" flags need an undecided verdict
+    EXPECT_TRUE(route[kRouteHighNToFail1]);
+    EXPECT_FALSE(route[kRouteMeasuredNEntry]);
+    EXPECT_FALSE(route[kRouteOnlyClicks]);  // the "only clicks" flags need an undecided verdict
     EXPECT_DOUBLE_EQ(Buffer(2).m_TestResults.m_dbl_ClickRate, 0);  // the measured rate, before the override
 }

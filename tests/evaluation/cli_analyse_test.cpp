@@ -180,8 +180,8 @@ TEST_F(CliAnalyse, TableIsTheDefaultOutput) {
 
 TEST_F(CliAnalyse, SettingsFileIsTheStartingPoint) {
     // A store with Ed. 5 and limit 90 for channel 1, written the way the program writes it.
-    tarvex::SaveProgramSetting("MeasSettings", "FD_Type", "1");
-    tarvex::SaveProgramSetting("MeasSettings\\ChannelSettings_1", "Limit_dBuV", "90");
+    env.Store().SaveProgramSetting("MeasSettings", "FD_Type", "1");
+    env.Store().SaveProgramSetting("MeasSettings\\ChannelSettings_1", "Limit_dBuV", "90");
     const QString ini = env.ConfigHome() + "/Norvik/Tarvex.ini";
     ASSERT_TRUE(QFile::exists(ini));
 

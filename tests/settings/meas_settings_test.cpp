@@ -149,14 +149,15 @@ TEST(MeasSettings, AutomaticAttenuationIsFrozenByCopyFrom) {
 class SettingsStore : public ::testing::Test {
 protected:
     test::TempEnv env;
-    static void Store(const char* section, const char* name, const char* value) {
-        SaveProgramSetting(section, name, value);
+    void Store(const char* section, const char* name, const char* value) {
+        env.Store().SaveProgramSetting(section, name, value);
     }
+    cRegistryStore& store = env.Store();
 };
 
 TEST_F(SettingsStore, EmptyStoreOneChannelReceiver) {
     cMeasSettings s;
-    ASSERT_TRUE(s.DeSerializeMeasSettings());
+    ASSERT_TRUE(s.DeSerializeMeasSettings(store));
     EXPECT_EQ(s.GetMeasDuration_s(), 120);
     EXPECT_TRUE(s.TestDurationType);
     EXPECT_EQ(s.TestDurationNoClicks, 40);
@@ -184,7 +185,7 @@ TEST_F(SettingsStore, FourChannelReceiverWithAndWithoutDenanLaw) {
         Store("MeasSettings\\ChannelSettings_1", "Color", "255");          // never read
         cMeasSettings s;
         s.MCM_av = true;
-        s.DeSerializeMeasSettings();
+        s.DeSerializeMeasSettings(store);
         ASSERT_EQ(s.ChannelCount(), 4);
         const double f[] = {150, denan ? 550.0 : 500.0, 1400, 30000}, l[] = {66, 56, 56, 60};
         for (int i = 1; i <= 4; ++i) {
@@ -200,7 +201,7 @@ TEST_F(SettingsStore, StoredFrequencyCountsInOneChannelModeOnly) {
     Store("MeasSettings", "Force_FFS", "1");
     cMeasSettings s;
     s.MCM_av = true;
-    s.DeSerializeMeasSettings();
+    s.DeSerializeMeasSettings(store);
     EXPECT_FALSE(s.MCM);
     ASSERT_EQ(s.ChannelCount(), 1);
     EXPECT_EQ(s.GetChannelMeasSetting(1).Frequency_kHz(), 200);
@@ -216,7 +217,7 @@ TEST_F(SettingsStore, UnconvertibleValuesKeepTheirField) {
     s.Duration_m = 7;
     s.Correction = 3;
     s.TestDurationType = false;
-    ASSERT_TRUE(s.DeSerializeMeasSettings());
+    ASSERT_TRUE(s.DeSerializeMeasSettings(store));
     EXPECT_EQ(s.Duration_m, 7);
     EXPECT_EQ(s.Correction, 3);
     EXPECT_FALSE(s.TestDurationType);
@@ -247,7 +248,7 @@ TEST_F(SettingsStore, CommandLineOptions) {
         Store("MeasSettings", "RepetitiveIgniters", "1");  // never switches the option on
         cMeasSettings s;
         s.MCM_av = c.fourChannelReceiver;
-        s.DeSerializeMeasSettings(c.line);
+        s.DeSerializeMeasSettings(store, c.line);
         const bool expectFour = c.fourChannelReceiver && !c.forceFFSStored && c.channels == 4;
         EXPECT_EQ(s.ChannelCount(), expectFour ? 4 : 1) << c.line;
         EXPECT_EQ(s.m_blnRepetitiveIgniters, c.igniters) << c.line;
@@ -281,19 +282,19 @@ TEST_F(SettingsStore, RoundTripIsEqual) {
     a.GetChannelMeasSetting(4).blnActive = false;
     a.GetChannelMeasSetting(3).dblChannelCorrection = 0.1;
     a.m_strRH_Comment = "two\r\nlines";
-    ASSERT_TRUE(a.SerializeMeasSettings());
+    ASSERT_TRUE(a.SerializeMeasSettings(store));
 
     cMeasSettings b;
     b.MCM_av = true;
     b.SetExactMeasTime_us(491.699);
-    ASSERT_TRUE(b.DeSerializeMeasSettings());
+    ASSERT_TRUE(b.DeSerializeMeasSettings(store));
     EXPECT_TRUE(b.IsEqual(a));
     EXPECT_EQ(b.m_strRH_Comment, a.m_strRH_Comment);
     EXPECT_EQ(b.m_eLisnType, 3);
     EXPECT_TRUE(b.m_blnLisnFilter);
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "blnAttenuation", ""), "-1");
-    EXPECT_EQ(GetProgramSetting("MeasSettings\\ChannelSettings_4", "blnActive", ""), "0");
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "MeasTime_us", ""), "500");
+    EXPECT_EQ(store.GetProgramSetting("MeasSettings", "blnAttenuation", ""), "-1");
+    EXPECT_EQ(store.GetProgramSetting("MeasSettings\\ChannelSettings_4", "blnActive", ""), "0");
+    EXPECT_EQ(store.GetProgramSetting("MeasSettings", "MeasTime_us", ""), "500");
 }
 
 TEST_F(SettingsStore, DecimalCommaLocaleStillStoresAPoint) {
@@ -301,11 +302,11 @@ TEST_F(SettingsStore, DecimalCommaLocaleStillStoresAPoint) {
     cMeasSettings a;
     a.SetToDefault();
     a.Correction = 1.5;
-    a.SerializeMeasSettings();
-    EXPECT_EQ(GetProgramSetting("MeasSettings", "Correction", ""), "1.5");
+    a.SerializeMeasSettings(store);
+    EXPECT_EQ(store.GetProgramSetting("MeasSettings", "Correction", ""), "1.5");
     Store("MeasSettings", "FactorF", "0,66");  // written by an older build on such a system
     cMeasSettings b;
-    b.DeSerializeMeasSettings();
+    b.DeSerializeMeasSettings(store);
     EXPECT_EQ(b.Correction, 1.5);
     EXPECT_EQ(b.FactorF, 0.66);
     test::RestoreCLocale();

@@ -1,10 +1,14 @@
 #pragma once
 // Gives a test its own configuration, state and temporary folders, so the
 // settings store and the error log never touch the user's files and tests
-// can run in parallel.
+// can run in parallel. In-process code gets the store object (Store()); the
+// variables are set for the programs a test starts.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
+
+#include "base/RegistryStore.h"
 
 namespace tarvex::test {
 
@@ -14,6 +18,7 @@ public:
         Set("XDG_CONFIG_HOME", m_dir.path() + "/config");
         Set("XDG_CONFIG_DIRS", m_dir.path() + "/sysconfig");
         Set("XDG_STATE_HOME", m_dir.path() + "/state");
+        m_store = std::make_unique<cRegistryStore>(cRegistryStore::Locations{ConfigHome(), {SystemConfig()}});
     }
     ~TempEnv() {
         for (const auto& [name, old] : m_saved) {
@@ -30,6 +35,7 @@ public:
     QString Path() const { return m_dir.path(); }
     QString ConfigHome() const { return m_dir.path() + "/config"; }
     QString SystemConfig() const { return m_dir.path() + "/sysconfig"; }
+    cRegistryStore& Store() const { return *m_store; }
 
 private:
     void Set(const char* name, const QString& value) {
@@ -39,6 +45,7 @@ private:
     }
     QTemporaryDir m_dir;
     std::vector<std::pair<QByteArray, QByteArray>> m_saved;
+    std::unique_ptr<cRegistryStore> m_store;
 };
 
 }  // namespace tarvex::test

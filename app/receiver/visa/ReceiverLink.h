@@ -11,25 +11,23 @@ namespace tarvex {
 class VisaLibrary;
 
 // Receiver families that identification tells apart.
-enum class ReceiverKind : int32_t {
-    None = 0,  // none or unsupported
-    Kora = 1,
-    Melt = 2,
-    PirxOrDobna = 3,
-    Vant = 4,
+enum ReceiverKind : int32_t {
+    kReceiverNone = 0,  // none or unsupported
+    kReceiverKora = 1,
+    kReceiverMelt = 2,
+    kReceiverPirxOrDobna = 3,
+    kReceiverVant = 4,
 };
 
 class cReceiverLink {
 public:
-    int32_t ReceiverType = 0;  // a ReceiverKind value
+    ReceiverKind ReceiverType = kReceiverNone;
     uint32_t VisaDefaultRM = 0;
     uint32_t VisaSession = 0;
     int32_t VisaStatus = 0;
     double FirmwareVersion = 0;
     QString ReceiverOptions;
     std::shared_ptr<VisaLibrary> Visa;  // the VISA calls go here; created by Connect when empty
-
-    ReceiverKind Kind() const { return static_cast<ReceiverKind>(ReceiverType); }
 
 protected:
     ~cReceiverLink() = default;
