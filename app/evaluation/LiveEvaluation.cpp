@@ -76,32 +76,50 @@ void cLiveEvaluation::AdvancePrefix(const std::vector<DisturbanceRecord>& list, 
     std::vector<ClickRecord> part(1);
     double rate = 0;
     m_eval.BuildClickList(part, rate, m_slice, T);
-    part.resize(part.size() - 2);  // the lookahead and the empty record
+    part.erase(part.end() - 2);  // the lookahead
     m_built.pop_back();
-    m_built.insert(m_built.end(), part.begin(), part.end());
+    m_built.insert(m_built.end(), part.begin(), part.end() - 1);
     m_built.emplace_back();
     m_cut = cut;
-    m_eval.HasOnlyClicks(m_built, m_onlyClicksBefore);
-    for (Outcome& o : m_outcomes)
-        o.valid = false;
+    // The new records are evaluated on their own and added: the old end was
+    // a clean cut too.
+    bool only = true;
+    m_eval.HasOnlyClicks(part, only);
+    m_onlyClicksBefore = m_onlyClicksBefore && only;
+    for (std::size_t rules = 0; rules < m_outcomes.size(); ++rules) {
+        if (m_outcomes[rules].valid) Add(m_outcomes[rules], part, static_cast<cLiveClickList::Rules>(rules));
+    }
 }
 
 const cLiveEvaluation::Outcome& cLiveEvaluation::Prefix(cLiveClickList::Rules rules) {
     Outcome& o = m_outcomes[static_cast<std::size_t>(rules)];
-    if (o.valid) return o;
-    o = Outcome{};
-    std::vector<ClickRecord> list = m_built;
+    if (!o.valid) {
+        o = Outcome{};
+        Add(o, m_built, rules);
+        o.valid = true;
+    }
+    return o;
+}
+
+void cLiveEvaluation::Add(Outcome& o, std::vector<ClickRecord> list, cLiveClickList::Rules rules) {
     if (rules != cLiveClickList::kRulesNotApplied) {
-        m_eval.ApplyFridgeRule(list, rules == cLiveClickList::kRulesPairs ? 0.0f : 5.0f, o.pairsMarked);
+        int32_t pairs = 0;
+        m_eval.ApplyFridgeRule(list, rules == cLiveClickList::kRulesPairs ? 0.0f : 5.0f, pairs);
+        o.pairsMarked += pairs;
+        // Only the channel's first group is marked.
         bool unused = false;
-        m_eval.Apply600msRule(list, unused);
-        m_eval.HasOnlyClicks(list, o.onlyClicksAfterRules);
-        o.rule600 = std::any_of(list.begin(), list.end(), [](const ClickRecord& r) { return r.blnRule600; });
+        if (!o.rule600) m_eval.Apply600msRule(list, unused);
+        bool only = true;
+        m_eval.HasOnlyClicks(list, only);
+        o.onlyClicksAfterRules = o.onlyClicksAfterRules && only;
+        o.rule600 = o.rule600 ||
+                    std::any_of(list.begin(), list.end(), [](const ClickRecord& r) { return r.blnRule600; });
     }
     m_eval.Collapse600msGroups(list);
     m_eval.MergeCloseDisturbances(list);
     double rate = 0;
     m_eval.CountClickClasses(list, o.counts, rate);
+    const auto sorted = static_cast<std::ptrdiff_t>(o.levels.size());
     for (int32_t i = 0; i < UpperBound(list); ++i) {
         const ClickRecord& r = list[static_cast<std::size_t>(i)];
         o.groups += r.blnRule600 ? 1 : 0;
@@ -112,10 +130,10 @@ const cLiveEvaluation::Outcome& cLiveEvaluation::Prefix(cLiveClickList::Rules ru
             o.levels.push_back(r.sngLevelQP);
         }
     }
-    std::sort(o.levels.begin(), o.levels.end());
-    o.list = std::move(list);
-    o.valid = true;
-    return o;
+    std::sort(o.levels.begin() + sorted, o.levels.end());
+    std::inplace_merge(o.levels.begin(), o.levels.begin() + sorted, o.levels.end());
+    if (!o.list.empty()) o.list.pop_back();
+    o.list.insert(o.list.end(), list.begin(), list.end());
 }
 
 void cLiveEvaluation::HasOnlyClicks(const cLiveClickList& clickList, bool& result) {
@@ -214,15 +232,21 @@ void cLiveEvaluation::StoreClickList(cResultBuffer& buffer, const cLiveClickList
     }
     const Outcome& p = Prefix(clickList.m_rules);
     const int32_t e = m_storedEntries;
-    const bool held = m_storedIn == &buffer && m_storedCut == m_cut && m_storedRules == clickList.m_rules &&
-                      buffer.intClickPosCnt() >= e &&
+    const bool held = m_storedIn == &buffer && m_storedRules == clickList.m_rules &&
+                      m_storedRecords <= UpperBound(p.list) && buffer.intClickPosCnt() >= e &&
                       (e == 0 || (buffer.lngClickPos(e - 1) == m_storedLastPos &&
                                   buffer.DurationOfClick(e - 1) == m_storedLastDuration));
     if (!held) {
         buffer.StoreClickList(p.list);
+    } else if (m_storedRecords < UpperBound(p.list)) {
+        // The prefix grew: its new records' entries follow the stored ones.
+        buffer.KeepClicks(e);
+        buffer.AppendClickList(std::vector<ClickRecord>(p.list.begin() + m_storedRecords, p.list.end()));
+    }
+    if (!held || m_storedRecords < UpperBound(p.list)) {
         m_storedIn = &buffer;
-        m_storedCut = m_cut;
         m_storedRules = clickList.m_rules;
+        m_storedRecords = UpperBound(p.list);
         m_storedEntries = buffer.intClickPosCnt();
         m_storedLastPos = m_storedEntries > 0 ? buffer.lngClickPos(m_storedEntries - 1) : 0;
         m_storedLastDuration = m_storedEntries > 0 ? buffer.DurationOfClick(m_storedEntries - 1) : 0;

@@ -10,8 +10,9 @@
 // pairs all need separations up to 200 ms). So the records before the last
 // such gap in the archive (the prefix) are evaluated once for each way the
 // rules can go (not applied, applied with N below 5, applied with N of 5 and
-// more), and each block runs the cEvaluation steps on the records after it
-// only (the suffix) and adds the two. Counts, pairs and groups add up; the
+// more), records added to the prefix on their own, and each block runs the
+// cEvaluation steps on the records after it only (the suffix) and adds the
+// two. Counts, pairs and groups add up; the
 // 600 ms rule marks a group in the suffix only when the prefix has none, as
 // it marks only the channel's first; the clicks above Lq of the prefix come
 // from its sorted QP levels, since Lq follows N.
@@ -109,6 +110,9 @@ private:
 
     void AdvancePrefix(const std::vector<DisturbanceRecord>& list, float T);
     const Outcome& Prefix(cLiveClickList::Rules rules);
+    // Evaluates `list` (BuildClickList's records after a clean cut, empty
+    // record last) on its own and adds it to `o`.
+    void Add(Outcome& o, std::vector<ClickRecord> list, cLiveClickList::Rules rules);
     static cLiveClickList::Rules RulesFor(float N) {
         return N >= 5 ? cLiveClickList::kRulesNoPairs : cLiveClickList::kRulesPairs;
     }
@@ -122,10 +126,11 @@ private:
     std::array<Outcome, 3> m_outcomes;
     std::vector<DisturbanceRecord> m_slice;  // scratch
 
-    // What the result buffer holds of the prefix.
+    // What the result buffer holds of the prefix: its first m_storedRecords
+    // records as m_storedEntries entries.
     const cResultBuffer* m_storedIn = nullptr;
-    int32_t m_storedCut = -1;
     cLiveClickList::Rules m_storedRules = cLiveClickList::kRulesNotApplied;
+    int32_t m_storedRecords = 0;
     int32_t m_storedEntries = 0;
     int32_t m_storedLastPos = 0;
     float m_storedLastDuration = 0;
