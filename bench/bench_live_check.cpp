@@ -3,12 +3,15 @@
 // 100 ms tick) and 8010 (the largest block of the four-channel set-up).
 // Baseline in the same run: a plain pass over the same blocks that counts the
 // samples above the detection threshold, the least any live detection does.
-// Counters: median_block_us and worst_block_us (one CheckClickLive call),
-// median_x_interval (median block against the 100 ms tick), run_s (all
-// CheckClickLive calls of the run), x_realtime (run_s against the four hours),
-// scan_s and x_scan (the baseline and run_s against it), last_vs_first_hour
-// (mean time per block of the last hour against that of the first),
-// disturbances (live list of channel 1 at the end).
+// Times are the thread's processor time (the machine is shared); the wall
+// time of the slowest block is given too.
+// Counters: median_block_us, p999_block_us, worst_block_us (one
+// CheckClickLive call), worst_wall_block_us, median_x_interval (median block
+// against the 100 ms tick), run_s (all CheckClickLive calls of the run),
+// x_realtime (run_s against the four hours), scan_s and x_scan (the baseline,
+// and run_s against it), last_vs_first_hour (mean time per block of the last
+// hour against that of the first), disturbances (live list of channel 1 at
+// the end).
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>

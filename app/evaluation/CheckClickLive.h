@@ -16,6 +16,20 @@
 //   different windows compare and merge directly;
 // - ValueQPStart and PeakFixed carry a record's QP peak search from one
 //   window to the next, since no window sees the whole QP curve.
+// As a consequence the 200 ms merge and the 500 ms QP onset search, both
+// measured from NPosition, reach one sample further than in the final
+// analysis.
+//
+// Where the windows would otherwise lose what the final analysis finds, they
+// follow it: a burst without QP onset takes no part in the 200 ms merge, so
+// it does not lengthen the disturbance before it; a record whose QP rise lies
+// in the next record goes also when the next starts only in a later window;
+// an onset search cut short by a window's end goes on in the next window.
+//
+// Runs on the user-interface thread inside the acquisition's timer event and
+// lets no events run (a window takes microseconds). A full list stops the
+// check for the rest of the run; other errors (a channel outside the
+// settings) go to the caller, whose handler reports them.
 #include <array>
 #include <cstdint>
 #include <span>
