@@ -26,6 +26,7 @@ public:
     bool MeasurementRunning = false;
     bool RunsOnInstrument = false;
     DebugLog frmDebugInfo;
+    bool ProgramEnded = false;  // EndProgram has run
 
     // Run
     // g_LiveCheck[n] checks channel n during a run (1..4; index 0 unused);
