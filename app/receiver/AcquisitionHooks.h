@@ -1,8 +1,10 @@
 #pragma once
 // What trace acquisition (Scan.h) calls outside itself, each behind a small
-// interface so that the live graph, the live click check and the run control
-// can be built on their own and tests can watch the calls. Until those
-// exist the fetch is given none (nullptr), and the calls go nowhere.
+// interface so that the live graph and the run control can be built on their
+// own and tests can watch the calls; where one is missing the fetch is given
+// none (nullptr), and the calls go nowhere. The live click check's interface,
+// ILiveCheck, sits beside the check itself (evaluation/CheckClickLive.h): the
+// check is of a lower layer and implements it.
 #include <cstdint>
 
 namespace tarvex {
@@ -17,15 +19,6 @@ public:
     // One acquired sample, called after it has been appended to the channel's
     // result buffer.
     virtual void AddSampleLive(float pkLevel, float qpLevel) = 0;
-};
-
-// The live click check of one channel (cCheckClickLive).
-class ILiveCheck {
-public:
-    virtual ~ILiveCheck() = default;
-    // `values` holds `count` corrected PK levels followed by `count` QP levels
-    // (2 * count floats); `count` is the number of samples of the block.
-    virtual void CheckClickLive(const float* values, int32_t count) = 0;
 };
 
 // What the time-domain fetch needs of the run that drives it (the run control).

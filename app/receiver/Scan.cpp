@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -12,6 +13,7 @@
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/CheckClickLive.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
 #include "receiver/visa/VisaLibrary.h"
@@ -94,6 +96,14 @@ void DecodeRows(const uint8_t* source, int32_t rows, double correction, const do
             out[c][k] = Corrected(LoadFloat(source + 16 * static_cast<size_t>(k) + 4 * c), correction,
                                   channelCorrection[c]);
     }
+}
+
+// The two halves of a value array of `count` PK levels followed by `count` QP levels.
+std::span<const float> Pk(const float* values, int32_t count) {
+    return {values, static_cast<size_t>(count)};
+}
+std::span<const float> Qp(const float* values, int32_t count) {
+    return {values + count, static_cast<size_t>(count)};
 }
 
 // The leading number of a status reply as a 32-bit integer (blanks first,
@@ -338,7 +348,7 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
         if (channels[c].graph) channels[c].graph->Draw_Graph_Limit();
     }
     for (int32_t c = 0; c < count; ++c) {
-        if (channels[c].check) channels[c].check->CheckClickLive(meas, stored);
+        if (channels[c].check) channels[c].check->CheckClickLive(Pk(meas, stored), Qp(meas, stored));
     }
     // Values past the array come in chunks through the scratch array.
     for (int32_t first = 0; first < pairs; first += kArrayValuesPerTrace) {
@@ -473,8 +483,8 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
     }
     for (int32_t c = 0; c < count; ++c) {
         if (channels[c].check) {
-            channels[c].check->CheckClickLive(
-                (*m_channelValues)[static_cast<size_t>(channels[c].number)].data(), stored);
+            const float* values = (*m_channelValues)[static_cast<size_t>(channels[c].number)].data();
+            channels[c].check->CheckClickLive(Pk(values, stored), Qp(values, stored));
         }
     }
 }

@@ -26,6 +26,7 @@ namespace tarvex {
 
 class cProgramState;
 class cResultBuffer;
+class ILiveCheck;
 class IMessages;
 
 class cScan {

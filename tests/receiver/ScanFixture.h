@@ -13,6 +13,7 @@
 #include "RecordingMessages.h"
 #include "base/ErrorSink.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/CheckClickLive.h"
 #include "receiver/Scan.h"
 #include "state/ProgramState.h"
 
@@ -39,11 +40,13 @@ private:
 class RecordingCheck : public ILiveCheck {
 public:
     RecordingCheck(int channel, CallLog& log) : m_channel(channel), m_log(log) {}
-    void CheckClickLive(const float* values, int32_t count) override {
+    void CheckClickLive(std::span<const float> pk, std::span<const float> qp) override {
         m_log.push_back("check " + std::to_string(m_channel));
-        blocks.emplace_back(values, values + 2 * count);
+        std::vector<float> block(pk.begin(), pk.end());
+        block.insert(block.end(), qp.begin(), qp.end());
+        blocks.push_back(block);
     }
-    std::vector<std::vector<float>> blocks;  // 2 * count values each
+    std::vector<std::vector<float>> blocks;  // the PK levels, then the QP levels
 
 private:
     int m_channel;
