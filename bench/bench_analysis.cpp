@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSamples.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
@@ -27,13 +28,7 @@
 namespace {
 
 using namespace tarvex;
-
-// BENCH_SAMPLES overrides the number of samples per trace (for a quick run).
-int64_t SamplesPerTrace() {
-    bool ok = false;
-    const int64_t n = qEnvironmentVariable("BENCH_SAMPLES").toLongLong(&ok);
-    return ok && n > 0 ? n : int64_t{4} * 3600 * 2000;
-}
+using bench::SamplesPerTrace;
 
 // Private (anonymous) resident memory of this process in kB.
 int64_t RssAnonKb() {

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchSamples.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
@@ -22,13 +23,7 @@
 namespace {
 
 using namespace tarvex;
-
-// BENCH_SAMPLES overrides the number of samples per trace (for a quick run).
-int64_t SamplesPerTrace() {
-    bool ok = false;
-    const int64_t n = qEnvironmentVariable("BENCH_SAMPLES").toLongLong(&ok);
-    return ok && n > 0 ? n : int64_t{4} * 3600 * 2000;
-}
+using bench::SamplesPerTrace;
 
 struct Silent : IMessages {
     int32_t MsgBox(const QString&, int32_t, const QString&) override { return kResultOk; }

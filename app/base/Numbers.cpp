@@ -41,18 +41,14 @@ QString FormatFixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
-namespace {
-
-// Parses the leading number of `s` (already with "," turned into ".") from
-// `start`: an optional sign, digits with an optional point, an optional
-// exponent. Independent of the C locale, which Qt sets from the environment
-// (strtod would want a comma under a German locale).
-// Returns the number of characters consumed (0 when there is no number).
-qsizetype LeadingNumber(const QByteArray& s, qsizetype start, double& out) {
-    const char* const begin = s.constData() + start;
-    const char* const last = s.constData() + s.size();
+LeadingNumber ReadLeadingNumber(std::string_view text) {
+    // Independent of the C locale, which Qt sets from the environment (strtod
+    // would want a comma under a German locale).
+    const char* const begin = text.data();
+    const char* const last = begin + text.size();
     const char* p = begin;
-    if (p < last && (*p == '+' || *p == '-')) ++p;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-')) negative = *p++ == '-';
     const char* const mantissa = p;
     bool digits = false;
     while (p < last && *p >= '0' && *p <= '9')
@@ -62,10 +58,12 @@ qsizetype LeadingNumber(const QByteArray& s, qsizetype start, double& out) {
         while (p < last && *p >= '0' && *p <= '9')
             ++p, digits = true;
     }
-    if (!digits) return 0;
+    LeadingNumber n;
+    if (!digits) return n;
+    bool negativeExponent = false;
     if (p < last && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
-        if (q < last && (*q == '+' || *q == '-')) ++q;
+        if (q < last && (*q == '+' || *q == '-')) negativeExponent = *q++ == '-';
         if (q < last && *q >= '0' && *q <= '9') {
             while (q < last && *q >= '0' && *q <= '9')
                 ++q;
@@ -76,15 +74,15 @@ qsizetype LeadingNumber(const QByteArray& s, qsizetype start, double& out) {
     double v = 0;
     const auto r = std::from_chars(mantissa, p, v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
-        v = HUGE_VAL;  // callers refuse non-finite values
+        n.range = negativeExponent ? LeadingNumber::kTooSmall : LeadingNumber::kTooLarge;
     } else if (r.ec != std::errc() || r.ptr != p) {
-        return 0;
+        return n;
+    } else {
+        n.value = negative ? -v : v;
     }
-    out = (*begin == '-') ? -v : v;
-    return p - begin;
+    n.length = static_cast<std::size_t>(p - begin);
+    return n;
 }
-
-}  // namespace
 
 double ParseDecimal(const QString& text) {
     QByteArray s = text.toLatin1();
@@ -92,20 +90,21 @@ double ParseDecimal(const QString& text) {
     qsizetype i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
-    double v = 0;
-    if (LeadingNumber(s, i, v) == 0) return 0;
-    if (!std::isfinite(v)) return 0;
-    return v;
+    const LeadingNumber n =
+        ReadLeadingNumber(std::string_view(s.constData(), static_cast<std::size_t>(s.size())).substr(i));
+    // Beyond a double counts as nothing numeric.
+    return n.range == LeadingNumber::kFits ? n.value : 0;
 }
 
 std::optional<double> ToDoubleStrict(const QString& text) {
     QByteArray s = text.trimmed().toLatin1();
     if (s.isEmpty()) return std::nullopt;
     s.replace(',', '.');
-    double v = 0;
-    if (LeadingNumber(s, 0, v) != s.size()) return std::nullopt;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
+    const LeadingNumber n =
+        ReadLeadingNumber(std::string_view(s.constData(), static_cast<std::size_t>(s.size())));
+    if (n.length != static_cast<std::size_t>(s.size()) || n.range != LeadingNumber::kFits)
+        return std::nullopt;
+    return n.value;
 }
 
 std::optional<int32_t> ToInt32Strict(const QString& text) {

@@ -3,8 +3,10 @@
 // shortest decimal text written to files, the store and the receiver (always a
 // decimal point), and the readers that accept a decimal point or comma.
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace tarvex {
 
@@ -20,6 +22,18 @@ int32_t ToInt32HalfEven(double value);
 QString FormatShortest(double value);
 // Fixed decimals with a decimal point whatever the locale.
 QString FormatFixed(double value, int decimals);
+
+// The leading number of `text`, with a decimal point (each reader decides
+// first which commas become points): an optional sign, digits with an
+// optional point, an optional exponent. The one definition of a number that
+// every reader of the program shares.
+struct LeadingNumber {
+    enum Range { kFits, kTooLarge, kTooSmall };  // kTooSmall: a negative exponent beyond a double
+    std::size_t length = 0;  // characters taken; 0 when `text` does not start with a number
+    double value = 0;        // with its sign; 0 when it does not fit
+    Range range = kFits;
+};
+LeadingNumber ReadLeadingNumber(std::string_view text);
 
 // Every "," becomes "." and the leading number is taken; leading blanks are
 // skipped and nothing numeric gives 0. "12,5 dB" -> 12.5.

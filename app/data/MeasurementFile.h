@@ -1,33 +1,31 @@
 #pragma once
 // The measurement text file: one per channel, a header with the report facts,
 // the disturbance list, then every PK and QP sample, one per line, CR LF.
-// Numbers are written with a decimal point whatever the locale; the reader
-// accepts a decimal comma too.
+// Numbers are written with a decimal point whatever the locale
+// (data/ValuePrint.h); the reader accepts a decimal comma too
+// (data/ValueParse.h). The menu actions that save and load it are in
+// data/MeasurementFileActions.h.
 #include <QString>
 #include <cstdint>
-#include <string>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "data/LineIO.h"
 #include "data/ReportFacts.h"
+#include "data/ValueParse.h"
+#include "data/ValuePrint.h"
 
 namespace tarvex {
 
 class cMeasSettings;
-class cMeasurementData;
-class IMessages;
-class IWaitWindow;
+class cTestResults;
 
 inline constexpr std::string_view kSeparatorLine = "----------------------------";  // 28 hyphens
-
-// The print-a-number rule: a blank or "-", the number (samples with at most 7
-// significant digits, counts as integers), one trailing blank.
-void AppendPrintNumber(std::string& out, float value);
-void AppendPrintNumber(std::string& out, int64_t value);
-
-// The leading number of a value line: blanks skipped, the first "," read as a
-// point, an optional sign, digits, point, exponent. Nothing numeric gives 0;
-// `ok` is false when the number does not fit a float (1e999).
-double LeadingValue(std::string_view line, bool& ok);
+inline constexpr std::string_view kPkValues = "PK-VALUES";
+inline constexpr std::string_view kQpValues = "QP-VALUES";
 
 // What a measurement file holds, read without loading it (tarvex-cli info).
 struct MeasurementFileInfo {
@@ -43,11 +41,58 @@ struct MeasurementFileInfo {
 };
 MeasurementFileInfo InspectMeasurementFile(const QString& path);
 
-// The menu items "&Save" and "&Load": every channel of the settings in turn.
-// After loading, the window shows the working copy (UpdateForm) and redraws
-// the end graphs.
-void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait);
-void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,
-                     cMeasSettings& tmpSettings);
+// ---- reading ----
+
+// Everything the header of a file says, as read by the loader.
+struct FileHeader {
+    cReportFacts facts;
+    std::optional<double> measTime_us;  // nullopt: not a usable period
+    QString measTimeText;
+    int32_t duration_s = 0;
+    std::vector<std::pair<uint8_t, int32_t>> disturbances;  // type and start; at most the list's capacity
+    int32_t disturbancesNotStored = 0;
+    int32_t expectedCount = 1;
+};
+
+// The file-type check, from the first line. Leaves the reader after the
+// count line and the separator that follow "PK-VALUES" (either may be
+// missing). All checks are made; true only when every one holds.
+bool CheckFileType(LineReader& reader, int32_t& expectedCount);
+// Reads the report facts and the disturbance entries (the reader must stand
+// at the start of a file that passed the check); stops after "PK-VALUES".
+void ReadHeader(LineReader& reader, FileHeader& header);
+// Skips the count line and the separator after "PK-VALUES", each only when it
+// is there, so that the first sample of a file without a count is kept.
+// Returns the first value line (or nullopt at the end of the file).
+std::optional<std::string_view> SkipCountAndSeparator(LineReader& reader);
+
+// ---- writing ----
+
+// What the saver writes into the header of a channel's file.
+struct HeaderFacts {
+    const cMeasSettings& settings;  // report header texts and the sample period
+    const cTestResults& results;
+    QString measStartText;
+    double limit_dBuV = 0;
+    double frequency_kHz = 0;
+    int32_t elapsedSeconds = 0;
+    std::span<const uint8_t> types;  // the stored disturbance list, so a reloaded measurement keeps it
+    std::span<const int32_t> positions;
+};
+// The report facts and the disturbance list, up to "PK-VALUES".
+void WriteHeader(TextWriter& out, const HeaderFacts& facts);
+// "PK-VALUES", the count of PK samples and the separator.
+void WritePkHeading(TextWriter& out, int64_t count);
+// "QP-VALUES" and the separator.
+void WriteQpHeading(TextWriter& out);
+
+// One value line: the print-a-number form and CR LF.
+inline void WriteValueLine(TextWriter& out, float value) {
+    static_assert(kPrintNumberRoom + 2 <= TextWriter::kRoom);
+    char* p = PrintNumber(out.Room(), value);
+    p[0] = '\r';
+    p[1] = '\n';
+    out.Commit(p + 2);
+}
 
 }  // namespace tarvex

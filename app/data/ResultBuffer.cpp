@@ -18,17 +18,16 @@ cResultBuffer::~cResultBuffer() {
 }
 
 void cResultBuffer::ClearTraces() {
-    std::memset(m_PKTrace, 0, sizeof m_PKTrace);
-    std::memset(m_QPTrace, 0, sizeof m_QPTrace);
+    std::memset(m_pk.points, 0, sizeof m_pk.points);
+    std::memset(m_qp.points, 0, sizeof m_qp.points);
 }
 
 void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     m_dblFrequency = frequency_kHz;
     m_lngChannel = channel;
     ClearTraces();
-    m_lngNextPK = 1;
-    m_lngNextQP = 1;
-    m_PKPointFill = m_QPPointFill = 0;
+    m_pk.next = m_qp.next = 1;
+    m_pk.pointFill = m_qp.pointFill = 0;
     m_lngPKTraceIndex = -1;
     m_lngQPTraceIndex = -1;
     m_blnNewPK = false;
@@ -47,10 +46,10 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     // Never the working folder: without a temporary folder set, the system's.
     const QDir temp(m_state.TempFolder.isEmpty() ? QDir::tempPath() : m_state.TempFolder);
     const QString suffix = channel >= 0 ? QStringLiteral("_%1.txt").arg(channel) : QStringLiteral(".txt");
-    m_PKPath = temp.filePath(QStringLiteral("PKValues") + suffix);
-    m_QPPath = temp.filePath(QStringLiteral("QPValues") + suffix);
-    m_PKFileNumber = 2 * channel - 1;
-    m_QPFileNumber = 2 * channel;
+    m_pk.path = temp.filePath(QStringLiteral("PKValues") + suffix);
+    m_qp.path = temp.filePath(QStringLiteral("QPValues") + suffix);
+    m_pk.fileNumber = 2 * channel - 1;
+    m_qp.fileNumber = 2 * channel;
     m_strResultName = QStringLiteral("Channel %1 Results").arg(channel);
 
     DeleteSampleFiles();
@@ -59,20 +58,20 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
 }
 
 void cResultBuffer::OpenSampleFiles() {
-    if (m_PKPath.isEmpty()) return;  // never initialised
-    for (auto* f : {&m_PKFile, &m_QPFile}) {
-        const QString& path = f == &m_PKFile ? m_PKPath : m_QPPath;
-        if (!f->Create(path)) ReportError(f->ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
+    if (m_pk.path.isEmpty()) return;  // never initialised
+    for (TraceData* d : {&m_pk, &m_qp}) {
+        if (!d->file.Create(d->path))
+            ReportError(d->file.ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
 }
 
 void cResultBuffer::DeleteSampleFiles() {
-    for (auto* f : {&m_PKFile, &m_QPFile}) {
-        if (!f->Close()) ReportError(f->ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
+    for (TraceData* d : {&m_pk, &m_qp}) {
+        if (!d->file.Close()) ReportError(d->file.ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
-    for (const QString& path : {m_PKPath, m_QPPath}) {
-        if (path.isEmpty() || !QFile::exists(path)) continue;
-        QFile file(path);
+    for (const TraceData* d : {&m_pk, &m_qp}) {
+        if (d->path.isEmpty() || !QFile::exists(d->path)) continue;
+        QFile file(d->path);
         if (!file.remove()) ReportError(file.errorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
     m_TestResults.initialize(m_lngChannel);
@@ -137,103 +136,64 @@ bool AddBlockToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& in
 }
 }  // namespace
 
-void cResultBuffer::AppendPK(float value) {
-    m_PKFile.Append(value);
-    AddToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, value);
-    m_blnNewPK = true;
-    ++m_lngNextPK;
-}
-
-void cResultBuffer::AppendQP(float value) {
-    m_QPFile.Append(value);
-    if (AddToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, value)) m_blnNewQP = true;
-    ++m_lngNextQP;
-}
-
-void cResultBuffer::AppendPKBlock(const float* values, int64_t count) {
-    if (count <= 0) return;
-    m_PKFile.AppendBlock(values, static_cast<std::size_t>(count));
-    AddBlockToTrace(m_PKTrace, m_lngPKTraceIndex, m_PKPointFill, m_lngDecimation, values, count);
-    m_blnNewPK = true;
-    m_lngNextPK += count;
-}
-
-void cResultBuffer::AppendQPBlock(const float* values, int64_t count) {
-    if (count <= 0) return;
-    m_QPFile.AppendBlock(values, static_cast<std::size_t>(count));
-    if (AddBlockToTrace(m_QPTrace, m_lngQPTraceIndex, m_QPPointFill, m_lngDecimation, values, count)) {
+void cResultBuffer::MarkNew(Trace t, bool pointStarted) {
+    if (t == Trace::PK) {
+        m_blnNewPK = true;
+    } else if (pointStarted) {
         m_blnNewQP = true;
     }
-    m_lngNextQP += count;
 }
 
-float cResultBuffer::ReadPK() {
-    return m_PKFile.Read();
-}
-float cResultBuffer::ReadQP() {
-    return m_QPFile.Read();
-}
-void cResultBuffer::SeekPK(int64_t position) {
-    m_PKFile.Seek(position);
-}
-void cResultBuffer::SeekQP(int64_t position) {
-    m_QPFile.Seek(position);
-}
-bool cResultBuffer::EndOfPK() const {
-    return m_PKFile.AtEnd();
-}
-bool cResultBuffer::EndOfQP() const {
-    return m_QPFile.AtEnd();
+void cResultBuffer::Append(Trace t, float value) {
+    TraceData& d = Side(t);
+    d.file.Append(value);
+    MarkNew(t, AddToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, value));
+    ++d.next;
 }
 
-namespace {
-int32_t ClampedLength(int64_t bytes) {
-    return static_cast<int32_t>(std::min<int64_t>(bytes, INT32_MAX));
-}
-}  // namespace
-
-int32_t cResultBuffer::PKFileLength() const {
-    return ClampedLength(m_PKFile.ByteLength());
-}
-int32_t cResultBuffer::QPFileLength() const {
-    return ClampedLength(m_QPFile.ByteLength());
+void cResultBuffer::AppendBlock(Trace t, const float* values, int64_t count) {
+    if (count <= 0) return;
+    TraceData& d = Side(t);
+    d.file.AppendBlock(values, static_cast<std::size_t>(count));
+    MarkNew(t, AddBlockToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, values, count));
+    d.next += count;
 }
 
-bool cResultBuffer::ReadNextPKForReport() {
-    if (m_PKFile.AtEnd()) return true;
-    m_sngReportValue = m_PKFile.Read();
-    m_lngReportSample = static_cast<int32_t>((m_PKFile.Position() - 1) / 4);
+float cResultBuffer::Read(Trace t) {
+    return Side(t).file.Read();
+}
+
+void cResultBuffer::Seek(Trace t, int64_t position) {
+    Side(t).file.Seek(position);
+}
+
+bool cResultBuffer::AtEnd(Trace t) const {
+    return Side(t).file.AtEnd();
+}
+
+int32_t cResultBuffer::FileLength(Trace t) const {
+    return static_cast<int32_t>(std::min<int64_t>(Side(t).file.ByteLength(), INT32_MAX));
+}
+
+bool cResultBuffer::ReadNextForReport(Trace t) {
+    SampleFile& f = Side(t).file;
+    if (f.AtEnd()) return true;
+    m_sngReportValue = f.Read();
+    m_lngReportSample = static_cast<int32_t>((f.Position() - 1) / 4);
     return false;
 }
 
-bool cResultBuffer::ReadNextQPForReport() {
-    if (m_QPFile.AtEnd()) return true;
-    m_sngReportValue = m_QPFile.Read();
-    m_lngReportSample = static_cast<int32_t>((m_QPFile.Position() - 1) / 4);
-    return false;
+SampleView cResultBuffer::Map(Trace t) {
+    return Side(t).file.View();
 }
 
-SampleView cResultBuffer::MapPK() {
-    return m_PKFile.View();
-}
-SampleView cResultBuffer::MapQP() {
-    return m_QPFile.View();
-}
-int64_t cResultBuffer::ReadPKBlock(int64_t firstSample, float* dest, int64_t count) {
-    return m_PKFile.ReadBlock(firstSample, dest, count);
-}
-int64_t cResultBuffer::ReadQPBlock(int64_t firstSample, float* dest, int64_t count) {
-    return m_QPFile.ReadBlock(firstSample, dest, count);
+int64_t cResultBuffer::ReadBlock(Trace t, int64_t firstSample, float* dest, int64_t count) {
+    return Side(t).file.ReadBlock(firstSample, dest, count);
 }
 
-float cResultBuffer::GetPKTrace(int32_t index1, int32_t index2) const {
+float cResultBuffer::GetTrace(Trace t, int32_t index1, int32_t index2) const {
     if (index1 < 0 || index1 >= kTracePoints || index2 < 0 || index2 > 1) return 0;
-    return m_PKTrace[index1][index2];
-}
-
-float cResultBuffer::GetQPTrace(int32_t index1, int32_t index2) const {
-    if (index1 < 0 || index1 >= kTracePoints || index2 < 0 || index2 > 1) return 0;
-    return m_QPTrace[index1][index2];
+    return Side(t).points[index1][index2];
 }
 
 void cResultBuffer::SetintClickPosCnt(int32_t count) {

@@ -4,14 +4,15 @@
 // max/min copy of both traces for drawing, the classified disturbance list and
 // the channel's test results.
 //
-// Reading the samples:
+// Reading the samples (none of these moves the position of the others):
 // - ReadPK/ReadQP with SeekPK/SeekQP/EndOfPK/EndOfQP: one value at a time
 //   through a 64 KiB buffer (a few ns per value, no system call per sample).
-// - Fast path for a whole-trace pass: MapPK()/MapQP() return a SampleView, a
-//   read-only float array over the whole file, memory-mapped with no copy.
-//   It is the way to stream 28.8 million samples at the speed of a raw read.
-//   ReadPKBlock/ReadQPBlock copy a range into a caller buffer instead.
-//   Neither moves the position of ReadPK/ReadQP.
+// - ReadBlock: a range copied into a caller buffer. The analysis streams a
+//   trace this way, in blocks with a small cache; memory-mapping the files
+//   was measured slower there (every page costs a fault, and most of the QP
+//   file is never looked at).
+// - Map: a read-only view of every sample stored so far, memory-mapped with
+//   no copy, for one pass in order (saving writes every sample from it).
 #include <QString>
 #include <array>
 #include <cstddef>
@@ -52,42 +53,57 @@ public:
     // What the last loaded measurement file said (report fields and result labels).
     cReportFacts m_ReportFacts;
 
+    // The two traces of a channel, one per detector.
+    enum class Trace { PK, QP };
+
     // Initialisation and files.
     void InitBuffer(int32_t channel, double frequency_kHz);
     void DeleteSampleFiles();
-    void AppendPK(float value);
-    void AppendQP(float value);
-    float ReadPK();
-    float ReadQP();
-    void SeekPK(int64_t position);  // 1-based byte position, 4k-3 for sample k
-    void SeekQP(int64_t position);
-    int32_t PKFileLength() const;  // bytes; samples = length / 4
-    int32_t QPFileLength() const;
-    bool EndOfPK() const;
-    bool EndOfQP() const;
-    // Read the next value for the report: True ("end") without reading when the
-    // file is in the end state; else publish ReportValue()/ReportSampleNumber().
-    bool ReadNextPKForReport();
-    bool ReadNextQPForReport();
-    float ReportValue() const { return m_sngReportValue; }
-    int32_t ReportSampleNumber() const { return m_lngReportSample; }
     void ResetBuffer();
     int32_t GetChannelNumber() const { return m_lngChannel; }
     double Frequency_kHz() const { return m_dblFrequency; }
-    const QString& PKFilePath() const { return m_PKPath; }
-    const QString& QPFilePath() const { return m_QPPath; }
 
-    // Fast whole-trace access (see the top of this file).
-    SampleView MapPK();
-    SampleView MapQP();
-    int64_t ReadPKBlock(int64_t firstSample, float* dest, int64_t count);
-    int64_t ReadQPBlock(int64_t firstSample, float* dest, int64_t count);
-
+    // The samples of one trace. The PK and QP forms below are the same
+    // operations with the trace fixed, for the callers that name one.
+    void Append(Trace t, float value);
+    float Read(Trace t);
+    void Seek(Trace t, int64_t position);  // 1-based byte position, 4k-3 for sample k
+    int32_t FileLength(Trace t) const;     // bytes; samples = length / 4
+    bool AtEnd(Trace t) const;
+    // Read the next value for the report: True ("end") without reading when the
+    // file is in the end state; else publish ReportValue()/ReportSampleNumber().
+    bool ReadNextForReport(Trace t);
+    float ReportValue() const { return m_sngReportValue; }
+    int32_t ReportSampleNumber() const { return m_lngReportSample; }
+    const QString& FilePath(Trace t) const { return Side(t).path; }
+    // Whole-trace access (see the top of this file).
+    SampleView Map(Trace t);
+    int64_t ReadBlock(Trace t, int64_t firstSample, float* dest, int64_t count);
     // Display traces: point 0..10000, column 0 = max, 1 = min. Outside the
     // trace (either index) the value is 0.
-    float GetPKTrace(int32_t index1, int32_t index2) const;
-    float GetQPTrace(int32_t index1, int32_t index2) const;
+    float GetTrace(Trace t, int32_t index1, int32_t index2) const;
     int32_t Decimation() const { return m_lngDecimation; }
+
+    void AppendPK(float value) { Append(Trace::PK, value); }
+    void AppendQP(float value) { Append(Trace::QP, value); }
+    float ReadPK() { return Read(Trace::PK); }
+    float ReadQP() { return Read(Trace::QP); }
+    void SeekPK(int64_t position) { Seek(Trace::PK, position); }
+    void SeekQP(int64_t position) { Seek(Trace::QP, position); }
+    int32_t PKFileLength() const { return FileLength(Trace::PK); }
+    bool EndOfPK() const { return AtEnd(Trace::PK); }
+    bool EndOfQP() const { return AtEnd(Trace::QP); }
+    bool ReadNextPKForReport() { return ReadNextForReport(Trace::PK); }
+    bool ReadNextQPForReport() { return ReadNextForReport(Trace::QP); }
+    const QString& PKFilePath() const { return FilePath(Trace::PK); }
+    const QString& QPFilePath() const { return FilePath(Trace::QP); }
+    SampleView MapPK() { return Map(Trace::PK); }
+    SampleView MapQP() { return Map(Trace::QP); }
+    int64_t ReadPKBlock(int64_t firstSample, float* dest, int64_t count) {
+        return ReadBlock(Trace::PK, firstSample, dest, count);
+    }
+    float GetPKTrace(int32_t index1, int32_t index2) const { return GetTrace(Trace::PK, index1, index2); }
+    float GetQPTrace(int32_t index1, int32_t index2) const { return GetTrace(Trace::QP, index1, index2); }
 
     // Disturbance list: entry i (0-based) is disturbance i+1 in time order.
     // Getters return 0 outside 0..10000; setters ignore such an index.
@@ -135,8 +151,8 @@ public:
         m_TestResults.m_blnValid = true;
     }
 
-    // Measurement file (MeasurementFile.cpp). Both go through the file dialogs
-    // and questions of `messages` and the wait window `wait`.
+    // Measurement file (MeasurementFileActions.cpp). Both go through the file
+    // dialogs and questions of `messages` and the wait window `wait`.
     void SaveMeasurement(IMessages& messages, IWaitWindow& wait);
     // `tmpSettings` is the main window's working copy of the settings: the
     // loaded sample period and test duration go into it and from there into
@@ -146,7 +162,23 @@ public:
     const QString& ResultName() const { return m_strResultName; }
 
 private:
-    friend class MeasurementFileIo;
+    friend class SampleLoader;
+
+    // One trace's sample file and display points.
+    struct TraceData {
+        SampleFile file;
+        QString path;
+        int32_t fileNumber = 0;
+        int64_t next = 1;  // number of the next sample; 64-bit: never wraps however long a run goes
+        float points[kTracePoints][2] = {};
+        // (next sample number - 1) modulo the decimation, kept without a division per sample.
+        int32_t pointFill = 0;
+    };
+    TraceData& Side(Trace t) { return t == Trace::PK ? m_pk : m_qp; }
+    const TraceData& Side(Trace t) const { return t == Trace::PK ? m_pk : m_qp; }
+    int32_t& PointIndex(Trace t) { return t == Trace::PK ? m_lngPKTraceIndex : m_lngQPTraceIndex; }
+    // The live graph redraws on these: PK on every sample, QP on each new display point.
+    void MarkNew(Trace t, bool pointStarted);
 
     void StoreTestResultsCore(const std::array<int32_t, 4>& counts, float clickRate, float Lq,
                               float clicksAboveLqPercent, int32_t clicksAboveLqNumber, bool rule600Used,
@@ -154,26 +186,18 @@ private:
                               TestStatus testStatus);
     void ClearTraces();
     void OpenSampleFiles();
-    // As many AppendPK/AppendQP calls, for the loader's blocks of samples.
-    void AppendPKBlock(const float* values, int64_t count);
-    void AppendQPBlock(const float* values, int64_t count);
+    // As many Append calls, for the loader's blocks of samples.
+    void AppendBlock(Trace t, const float* values, int64_t count);
     static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
 
     cMeasurementData& m_state;
-    QString m_PKPath, m_QPPath;
+    TraceData m_pk, m_qp;
     int32_t m_lngChannel = 0;
-    int32_t m_PKFileNumber = 0, m_QPFileNumber = 0;
     double m_dblFrequency = 0;
     QString m_strResultName;
-    int64_t m_lngNextPK = 1, m_lngNextQP = 1;  // 64-bit: never wraps however long a run goes
-    float m_PKTrace[kTracePoints][2] = {};
-    float m_QPTrace[kTracePoints][2] = {};
     int32_t m_lngDecimation = 1;
-    // (next sample number - 1) modulo the decimation, kept without a division per sample.
-    int32_t m_PKPointFill = 0, m_QPPointFill = 0;
     float m_sngLastLoadedValue = 0;
     int32_t m_lngExpectedCount = 0;
-    SampleFile m_PKFile, m_QPFile;
     float m_sngReportValue = 0;
     int32_t m_lngReportSample = 0;
 

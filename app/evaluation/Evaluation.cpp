@@ -73,6 +73,212 @@ int64_t NextFlip(const float* p, int64_t i, int64_t end, float threshold, bool a
     return end;
 }
 
+// A trace of the buffer read back on demand (see SampleCopy); `upper` is the
+// upper sample index.
+SampleCopy OnDemandCopy(cResultBuffer& buffer, cResultBuffer::Trace trace, int32_t upper) {
+    cResultBuffer* source = &buffer;
+    return SampleCopy([source, trace](int64_t first, float* dest,
+                                      int64_t count) { return source->ReadBlock(trace, first, dest, count); },
+                      buffer.FileLength(trace) / 4, upper);
+}
+
+// The threshold pass: streams the PK samples in blocks and makes a record of
+// each run of samples strictly above the threshold. The QP onset of a closed
+// record is settled as soon as the pass has read every sample its search
+// looks at; records without an onset are dropped right there, so a noisy
+// trace does not pile up records that the onset filter would remove.
+class ThresholdPass {
+public:
+    struct Limits {
+        float threshold;   // the float that decides "above L + margin" exactly (FloatThreshold)
+        float L;           // the QP level an onset exceeds
+        float T;           // sample period, ms
+        int64_t samples;   // complete PK samples to read
+        int64_t startEnd;  // a disturbance may start only ahead of this sample
+        int32_t upper;     // the sample count the progress is measured against
+    };
+
+    ThresholdPass(cResultBuffer& buffer, SampleCopy& pk, SampleCopy& qp, IWaitWindow& wait,
+                  const Limits& limits)
+        : m_buffer(buffer),
+          m_pk(pk),
+          m_qp(qp),
+          m_wait(wait),
+          m_limits(limits),
+          m_chunk(static_cast<size_t>(std::min<int64_t>(limits.samples, kChunkSamples))) {}
+
+    // The records found, without a trailing empty record. On an abort the
+    // records read so far, an open one with NPosition 0.
+    std::vector<DisturbanceRecord> Run() {
+        EventPacer pacer;
+        while (m_k < m_limits.samples) {
+            if (m_wait.AbortRequested()) {
+                m_aborted = true;
+                break;
+            }
+            ScanChunk(std::min<int64_t>(m_limits.samples, m_k + kChunkSamples));
+            m_pk.SetFilled(m_k);
+            m_qp.SetFilled(m_k);
+            Settle(false);
+            if (pacer.Due()) {
+                const int64_t n = m_limits.upper;
+                m_wait.SetProgress(static_cast<int32_t>(std::min<int64_t>(100, n > 0 ? m_k * 100 / n : 100)));
+                m_wait.ProcessEvents();
+            }
+        }
+        // The pass ends on the end state of the file, which is not above the
+        // threshold: a disturbance still open at the last stored sample is
+        // closed there and reported, never silently dropped.
+        if (!m_aborted && m_inside) Close(m_k - 1);
+        m_pk.SetFilled(m_k);
+        m_qp.SetFilled(m_k);
+        Settle(true);
+        // Leave the files where the value-by-value pass would have left them:
+        // one read past the samples taken, in the end state when all were read.
+        m_buffer.SeekPK(4 * m_k + 1);
+        m_buffer.SeekQP(4 * m_k + 1);
+        if (!m_aborted) {
+            m_buffer.ReadPK();
+            m_buffer.ReadQP();
+        }
+        return std::move(m_found);
+    }
+
+private:
+    // Reads and scans the samples from m_k up to `chunkEnd`.
+    void ScanChunk(int64_t chunkEnd) {
+        const int64_t aboveEnd = std::min<int64_t>(chunkEnd, m_limits.startEnd);
+        if (m_k < aboveEnd) {
+            const int64_t got = m_buffer.ReadPKBlock(m_k, m_chunk.data(), aboveEnd - m_k);
+            if (got < aboveEnd - m_k) throw std::runtime_error("the PK sample file could not be read");
+        }
+        // chunk[0] is sample `base`. A sample starts a disturbance when it is
+        // strictly above L + margin (the float threshold decides exactly as a
+        // 64-bit comparison would) and ends it when it is not.
+        const int64_t base = m_k;
+        const float* pk = m_chunk.data();
+        while (m_k < aboveEnd) {
+            const int64_t i = NextFlip(pk, m_k - base, aboveEnd - base, m_limits.threshold, !m_inside) + base;
+            if (i >= aboveEnd) break;
+            if (!m_inside) {
+                // ValueQP would be the QP level at this sample; the onset search
+                // starts there and sets it before anything reads it.
+                DisturbanceRecord r;
+                r.ValuePK = pk[i - base];
+                r.PPosition = static_cast<int32_t>(i);
+                m_found.push_back(r);
+                m_inside = true;
+            } else {
+                Close(i - 1);
+            }
+            m_k = i + 1;
+        }
+        m_k = std::max(m_k, aboveEnd);
+        if (m_k < chunkEnd) {
+            // Past the test duration no sample counts as above the threshold.
+            if (m_inside) Close(m_k - 1);
+            m_k = chunkEnd;
+        }
+    }
+
+    void Close(int64_t lastSample) {
+        m_found.back().NPosition = static_cast<int32_t>(lastSample);
+        m_inside = false;
+    }
+
+    // Finds the QP onsets of the closed records whose search the samples read
+    // so far cover (`all`: of every record) and drops those without one.
+    void Settle(bool all) {
+        const size_t closed = m_found.size() - (!all && m_inside ? 1 : 0);
+        size_t keep = m_settled;
+        size_t i = m_settled;
+        for (; i < closed; ++i) {
+            DisturbanceRecord& r = m_found[i];
+            if (!all) {
+                int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(m_limits.T));
+                if (last > m_qp.Upper()) last = m_qp.Upper();
+                if (last >= m_k) break;
+            }
+            FindQPOnset(r, m_qp, m_limits.L, m_limits.T);
+            if (r.QPosition > 0) m_found[keep++] = r;
+        }
+        m_found.erase(m_found.begin() + static_cast<std::ptrdiff_t>(keep),
+                      m_found.begin() + static_cast<std::ptrdiff_t>(i));
+        m_settled = keep;
+    }
+
+    cResultBuffer& m_buffer;
+    SampleCopy& m_pk;
+    SampleCopy& m_qp;
+    IWaitWindow& m_wait;
+    const Limits m_limits;
+    std::vector<float> m_chunk;
+    std::vector<DisturbanceRecord> m_found;
+    size_t m_settled = 0;  // records before this one have their onset
+    int64_t m_k = 0;       // the next sample to read
+    bool m_inside = false;
+    bool m_aborted = false;
+};
+
+// 200 ms merge: disturbances that all end within 200 ms of the start of an
+// earlier one become part of it. `found` comes without and leaves with its
+// trailing empty record.
+void MergeWithin200ms(std::vector<DisturbanceRecord>& found, float T) {
+    found.push_back(DisturbanceRecord{});
+    const int32_t ub = UpperBound(found);
+    for (int32_t i = 0; i < ub;) {
+        int32_t j = i + 1;
+        for (; j <= ub - 1; ++j) {
+            if (static_cast<double>(T) * (static_cast<double>(found[j].NPosition) - found[i].PPosition) > 200)
+                break;
+            found[i].NPosition = found[j].NPosition;
+            found[j].NPosition = 0;
+        }
+        i = j;
+    }
+    std::erase_if(found, [](const DisturbanceRecord& r) { return r.NPosition <= 0; });
+    found.push_back(DisturbanceRecord{});
+}
+
+// Onset filter: a record whose QP rise starts after the next one has begun
+// belongs to the next, and a record without a QP onset is no disturbance.
+std::vector<DisturbanceRecord> FilterOnsets(const std::vector<DisturbanceRecord>& found) {
+    std::vector<DisturbanceRecord> list;
+    const int32_t ub = UpperBound(found);
+    for (int32_t i = 0; i < ub; ++i) {
+        const DisturbanceRecord& next = found[i + 1];
+        if (found[i].QPosition > next.PPosition && next.PPosition != 0) continue;
+        if (found[i].QPosition > 0) list.push_back(found[i]);
+    }
+    list.push_back(DisturbanceRecord{});
+    return list;
+}
+
+// QP peak: the highest QP level from the onset to the end of the burst, then
+// along a non-decreasing QP curve, never past the next start. Sets each
+// record's duration too.
+void FindQPPeaks(std::vector<DisturbanceRecord>& list, const SampleCopy& qp, float T) {
+    const int32_t ub = UpperBound(list);
+    for (int32_t i = 0; i < ub; ++i) {
+        DisturbanceRecord& r = list[i];
+        r.Duration = static_cast<double>(T) * (static_cast<double>(r.NPosition) - r.PPosition + 1);
+        r.QPeakPosition = r.QPosition;
+        for (int64_t j = r.QPosition; j <= r.NPosition; ++j) {
+            if (qp[j] > r.ValueQP) {
+                r.ValueQP = qp[j];
+                r.QPeakPosition = static_cast<int32_t>(j);
+            }
+        }
+        const bool lastRecord = i == ub - 1;
+        for (int64_t j = r.QPeakPosition; j <= qp.Upper(); ++j) {
+            if (!lastRecord && j > list[i + 1].PPosition) break;
+            if (r.ValueQP > qp[j]) break;
+            r.ValueQP = qp[j];
+            r.QPeakPosition = static_cast<int32_t>(j);
+        }
+    }
+}
+
 }  // namespace
 
 void ReportStepError(const QString& description) {
@@ -95,13 +301,8 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
     // are read back on demand. (Mapping the files was measured slower than a
     // plain read: every page costs a fault, and the QP file is mostly never
     // looked at.)
-    cResultBuffer* source = &buffer;
-    pkCopy = SampleCopy([source](int64_t first, float* dest,
-                                 int64_t count) { return source->ReadPKBlock(first, dest, count); },
-                        buffer.PKFileLength() / 4, n);
-    SampleCopy qpCopy([source](int64_t first, float* dest,
-                               int64_t count) { return source->ReadQPBlock(first, dest, count); },
-                      buffer.QPFileLength() / 4, n);
+    pkCopy = OnDemandCopy(buffer, cResultBuffer::Trace::PK, n);
+    SampleCopy qpCopy = OnDemandCopy(buffer, cResultBuffer::Trace::QP, n);
     const int64_t m = std::min<int64_t>(pkCopy.Stored(), n);  // complete PK samples
 
     SilentWaitWindow silent;
@@ -118,156 +319,16 @@ void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, Sampl
     } else if (samplesInTest < static_cast<double>(m)) {
         startEnd = static_cast<int64_t>(std::ceil(samplesInTest));
     }
-    const float floatThreshold = FloatThreshold(L + margin);
-    const float Lf = static_cast<float>(L);
-    std::vector<float> chunk(static_cast<size_t>(std::min<int64_t>(m, kChunkSamples)));
-
-    // Records found so far, without the trailing empty record. The QP onset of
-    // a closed record is settled as soon as the pass has read every sample its
-    // search looks at; records without an onset are dropped right there, so a
-    // noisy trace does not pile up records that the onset filter would remove.
-    std::vector<DisturbanceRecord> found;
-    size_t settled = 0;
-    auto settle = [&](size_t closedCount, int64_t samplesRead, bool all) {
-        size_t keep = settled;
-        size_t i = settled;
-        for (; i < closedCount; ++i) {
-            DisturbanceRecord& r = found[i];
-            if (!all) {
-                int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(T));
-                if (last > qpCopy.Upper()) last = qpCopy.Upper();
-                if (last >= samplesRead) break;
-            }
-            FindQPOnset(r, qpCopy, Lf, T);
-            if (r.QPosition > 0) found[keep++] = r;
-        }
-        found.erase(found.begin() + static_cast<std::ptrdiff_t>(keep),
-                    found.begin() + static_cast<std::ptrdiff_t>(i));
-        settled = keep;
-    };
-
-    EventPacer pacer;
-    int64_t k = 0;
-    bool inside = false;
-    bool aborted = false;
-    while (k < m) {
-        if (wait.AbortRequested()) {
-            aborted = true;
-            break;
-        }
-        const int64_t chunkEnd = std::min<int64_t>(m, k + kChunkSamples);
-        const int64_t aboveEnd = std::min<int64_t>(chunkEnd, startEnd);
-        if (k < aboveEnd) {
-            const int64_t got = buffer.ReadPKBlock(k, chunk.data(), aboveEnd - k);
-            if (got < aboveEnd - k) throw std::runtime_error("the PK sample file could not be read");
-        }
-        // chunk[0] is sample `base`. A sample starts a disturbance when it is
-        // strictly above L + margin (the float threshold decides exactly as a
-        // 64-bit comparison would) and ends it when it is not.
-        const int64_t base = k;
-        const float* pk = chunk.data();
-        while (k < aboveEnd) {
-            const int64_t i = NextFlip(pk, k - base, aboveEnd - base, floatThreshold, !inside) + base;
-            if (i >= aboveEnd) break;
-            if (!inside) {
-                // ValueQP would be the QP level at this sample; the onset search
-                // below starts there and sets it before anything reads it.
-                DisturbanceRecord r;
-                r.ValuePK = pk[i - base];
-                r.PPosition = static_cast<int32_t>(i);
-                found.push_back(r);
-                inside = true;
-            } else {
-                found.back().NPosition = static_cast<int32_t>(i - 1);
-                inside = false;
-            }
-            k = i + 1;
-        }
-        k = std::max(k, aboveEnd);
-        if (k < chunkEnd) {
-            // Past the test duration no sample counts as above the threshold.
-            if (inside) {
-                found.back().NPosition = static_cast<int32_t>(k - 1);
-                inside = false;
-            }
-            k = chunkEnd;
-        }
-        pkCopy.SetFilled(k);
-        qpCopy.SetFilled(k);
-        settle(found.size() - (inside ? 1 : 0), k, false);
-        if (pacer.Due()) {
-            wait.SetProgress(static_cast<int32_t>(std::min<int64_t>(100, n > 0 ? k * 100 / n : 100)));
-            wait.ProcessEvents();
-        }
-    }
-    if (!aborted && inside) {
-        // The pass ends on the end state of the file, which is not above the
-        // threshold: a disturbance still open at the last stored sample is
-        // closed there and reported, never silently dropped.
-        found.back().NPosition = static_cast<int32_t>(k - 1);
-        inside = false;
-    }
-    // After an abort an open record keeps NPosition 0 and the steps below drop it.
-    pkCopy.SetFilled(k);
-    qpCopy.SetFilled(k);
-    settle(found.size(), k, true);
-    // Leave the files where the value-by-value pass would have left them: one
-    // read past the samples taken, in the end state when all were read.
-    buffer.SeekPK(4 * k + 1);
-    buffer.SeekQP(4 * k + 1);
-    if (!aborted) {
-        buffer.ReadPK();
-        buffer.ReadQP();
-    }
-
-    // 200 ms merge: disturbances that all end within 200 ms of the start of an
-    // earlier one become part of it.
-    found.push_back(DisturbanceRecord{});
-    int32_t ub = UpperBound(found);
-    for (int32_t i = 0; i < ub;) {
-        int32_t j = i + 1;
-        for (; j <= ub - 1; ++j) {
-            if (static_cast<double>(T) * (static_cast<double>(found[j].NPosition) - found[i].PPosition) > 200)
-                break;
-            found[i].NPosition = found[j].NPosition;
-            found[j].NPosition = 0;
-        }
-        i = j;
-    }
-    std::erase_if(found, [](const DisturbanceRecord& r) { return r.NPosition <= 0; });
-    found.push_back(DisturbanceRecord{});
-
-    // A record whose QP rise starts after the next one has begun belongs to the next.
-    ub = UpperBound(found);
-    list.clear();
-    for (int32_t i = 0; i < ub; ++i) {
-        const DisturbanceRecord& next = found[i + 1];
-        if (found[i].QPosition > next.PPosition && next.PPosition != 0) continue;
-        if (found[i].QPosition > 0) list.push_back(found[i]);
-    }
-    list.push_back(DisturbanceRecord{});
-
-    // QP peak: the highest QP level from the onset to the end of the burst,
-    // then along a non-decreasing QP curve, never past the next start.
-    ub = UpperBound(list);
-    for (int32_t i = 0; i < ub; ++i) {
-        DisturbanceRecord& r = list[i];
-        r.Duration = static_cast<double>(T) * (static_cast<double>(r.NPosition) - r.PPosition + 1);
-        r.QPeakPosition = r.QPosition;
-        for (int64_t j = r.QPosition; j <= r.NPosition; ++j) {
-            if (qpCopy[j] > r.ValueQP) {
-                r.ValueQP = qpCopy[j];
-                r.QPeakPosition = static_cast<int32_t>(j);
-            }
-        }
-        const bool lastRecord = i == ub - 1;
-        for (int64_t j = r.QPeakPosition; j <= qpCopy.Upper(); ++j) {
-            if (!lastRecord && j > list[i + 1].PPosition) break;
-            if (r.ValueQP > qpCopy[j]) break;
-            r.ValueQP = qpCopy[j];
-            r.QPeakPosition = static_cast<int32_t>(j);
-        }
-    }
+    const ThresholdPass::Limits limits{.threshold = FloatThreshold(L + margin),
+                                       .L = static_cast<float>(L),
+                                       .T = T,
+                                       .samples = m,
+                                       .startEnd = startEnd,
+                                       .upper = n};
+    std::vector<DisturbanceRecord> found = ThresholdPass(buffer, pkCopy, qpCopy, wait, limits).Run();
+    MergeWithin200ms(found, T);
+    list = FilterOnsets(found);
+    FindQPPeaks(list, qpCopy, T);
     wait.Hide();
 }
 

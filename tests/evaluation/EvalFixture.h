@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "FakeWaitWindow.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
@@ -36,25 +37,6 @@ struct Trace {
     Trace& Click(double startMs, double ms, float qpLevel = 70) {
         return Burst(static_cast<int32_t>(startMs * 2), static_cast<int32_t>(ms * 2), 80, qpLevel);
     }
-};
-
-// Records what the wait window was told; can ask for an abort.
-class RecordingWaitWindow : public IWaitWindow {
-public:
-    void Show(const QString& m) override {
-        message = m;
-        shown = true;
-    }
-    void SetMessage(const QString& m) override { message = m; }
-    void SetProgress(int32_t p) override { progress.push_back(p); }
-    bool AbortRequested() const override { return abortAlways; }
-    void ProcessEvents() override { ++events; }
-    void Hide() override { shown = false; }
-    QString message;
-    bool shown = false;
-    bool abortAlways = false;
-    int events = 0;
-    std::vector<int32_t> progress;
 };
 
 class EvalTest : public ::testing::Test {
@@ -133,7 +115,7 @@ protected:
 
     TempEnv env;
     cProgramState state;
-    RecordingWaitWindow wait;
+    FakeWaitWindow wait;
     RecordingResultGrid grid;
 };
 

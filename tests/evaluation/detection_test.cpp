@@ -146,16 +146,16 @@ TEST_F(EvalTest, ProgressWindowAndAbort) {
     t.Burst(1000, 20);
     auto list = Detect(t);
     EXPECT_EQ(wait.message, "Calculating clicks...");
-    EXPECT_FALSE(wait.shown);
+    EXPECT_FALSE(wait.visible);
     EXPECT_EQ(UpperBound(list), 1);
 
     // An abort before the first sample: nothing read, nothing found, and the
     // steps after the pass still run.
     Configure(false);
-    wait.abortAlways = true;
+    wait.abortOnShow = true;
     list = Detect(t);
     EXPECT_EQ(UpperBound(list), 0);
-    EXPECT_FALSE(wait.shown);
+    EXPECT_FALSE(wait.visible);
 }
 
 TEST_F(EvalTest, ElapsedSecondsZeroLeavesTheClickListAsPassed) {

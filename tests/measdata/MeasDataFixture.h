@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "../support/FakeWaitWindow.h"
 #include "../support/TempEnv.h"
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
@@ -44,23 +45,6 @@ struct ScriptedMessages : IMessages {
     std::deque<int32_t> answers;  // kResultOk when empty
     std::vector<QString> dialogs;
     std::optional<QString> openPath, savePath;
-};
-
-struct ScriptedWait : IWaitWindow {
-    void Show(const QString& m) override {
-        message = m;
-        visible = true;
-        abort = abortOnShow;
-    }
-    void SetMessage(const QString& m) override { message = m; }
-    void SetProgress(int32_t p) override { progress.push_back(p); }
-    bool AbortRequested() const override { return abort; }
-    void ProcessEvents() override { ++events; }
-    void Hide() override { visible = false; }
-    QString message;
-    bool visible = false, abort = false, abortOnShow = false;
-    int events = 0;
-    std::vector<int32_t> progress;
 };
 
 class MeasDataTest : public ::testing::Test {
@@ -98,7 +82,7 @@ protected:
     std::unique_ptr<cProgramState> state;
     std::vector<ErrorReport> reports;
     ScriptedMessages messages;
-    ScriptedWait wait;
+    FakeWaitWindow wait;
 };
 
 }  // namespace tarvex::test

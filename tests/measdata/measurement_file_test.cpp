@@ -9,7 +9,9 @@
 
 #include "../support/CommaLocale.h"
 #include "MeasDataFixture.h"
+#include "base/Numbers.h"
 #include "data/MeasurementFile.h"
+#include "data/MeasurementFileActions.h"
 #include "data/ResultBuffer.h"
 
 namespace tarvex::test {
@@ -439,6 +441,42 @@ TEST(LeadingValue, ReadsTheLeadingNumberWithPointOrComma) {
         bool ok = true;
         EXPECT_EQ(LeadingValue(r.text, ok), r.v) << r.text;
         EXPECT_EQ(ok, r.ok) << r.text;
+    }
+}
+
+// The value lines themselves take a short path around the general reader:
+// it must read them exactly as the program's one number reader does.
+TEST(LeadingValue, ShortDecimalsReadAsTheSharedNumberReader) {
+    std::vector<std::string> lines = {"0",
+                                      "-0",
+                                      "1.",
+                                      "-.5",
+                                      "123456789012345",
+                                      "1234567890123456",
+                                      "99999999.9999999",
+                                      "0.000000000000001",
+                                      "7,25 dB",
+                                      "-3.5 x"};
+    std::mt19937 rng(3);
+    for (int i = 0; i < 100000; ++i) {
+        std::string s = rng() % 3 == 0 ? "-" : "";
+        const int digits = 1 + static_cast<int>(rng() % 16);
+        const int point = static_cast<int>(rng() % (digits + 2));  // past the digits: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point) s += rng() % 2 ? '.' : ',';
+            s += static_cast<char>('0' + rng() % 10);
+        }
+        if (rng() % 2) s += " dBuV";
+        lines.push_back(s);
+    }
+    for (const std::string& line : lines) {
+        bool ok = true;
+        const double v = LeadingValue(line, ok);
+        std::string pointed = line;
+        if (const std::size_t comma = pointed.find(','); comma != std::string::npos) pointed[comma] = '.';
+        const LeadingNumber n = ReadLeadingNumber(pointed);
+        ASSERT_TRUE(ok) << line;
+        ASSERT_EQ(std::bit_cast<uint64_t>(v), std::bit_cast<uint64_t>(n.value)) << line;
     }
 }
 

@@ -50,6 +50,25 @@ TEST(Numbers, StrictReadersRefuseWhatDoesNotConvert) {
     EXPECT_FALSE(ToBoolStrict("yes"));
 }
 
+TEST(Numbers, LeadingNumberTellsLengthAndRange) {
+    const struct {
+        const char* in;
+        std::size_t length;
+        double value;
+        LeadingNumber::Range range;
+    } cases[] = {{"1.5e3x", 5, 1500, LeadingNumber::kFits},  {"+.5 dB", 3, 0.5, LeadingNumber::kFits},
+                 {"-7.", 3, -7, LeadingNumber::kFits},       {"1e", 1, 1, LeadingNumber::kFits},
+                 {"1,5", 1, 1, LeadingNumber::kFits},        {"-1e999", 6, 0, LeadingNumber::kTooLarge},
+                 {"1e-999", 6, 0, LeadingNumber::kTooSmall}, {"e5", 0, 0, LeadingNumber::kFits},
+                 {"-.", 0, 0, LeadingNumber::kFits},         {" 1", 0, 0, LeadingNumber::kFits}};
+    for (const auto& c : cases) {
+        const LeadingNumber n = ReadLeadingNumber(c.in);
+        EXPECT_EQ(n.length, c.length) << c.in;
+        EXPECT_EQ(n.value, c.value) << c.in;
+        EXPECT_EQ(n.range, c.range) << c.in;
+    }
+}
+
 TEST(Numbers, DurationsBothWays) {
     const struct {
         int32_t seconds;

@@ -1,0 +1,68 @@
+#include "data/LineIO.h"
+
+#include <algorithm>
+
+#include "data/ValueParse.h"
+
+namespace tarvex {
+
+std::size_t LineReader::CommonValues(float* out, std::size_t max) {
+    std::size_t taken = 0;
+    const std::size_t n =
+        ReadCommonValueLines(std::string_view(m_buf.data() + m_pos, m_end - m_pos), out, max, taken);
+    m_pos += taken;
+    return n;
+}
+
+void LineReader::Refill() {
+    if (m_pos > 0) {
+        std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    const int64_t got = m_file.read(m_buf.data() + m_end, static_cast<int64_t>(m_buf.size() - m_end));
+    if (got < 0) m_failed = true;
+    if (got <= 0)
+        m_eof = true;
+    else
+        m_end += static_cast<std::size_t>(got);
+}
+
+bool LineReader::LongLine(std::string_view& line) {
+    m_long.assign(m_buf.data() + m_pos, kMaxLine);
+    m_pos = m_end;
+    for (;;) {
+        Refill();
+        if (m_pos >= m_end) break;  // end of file
+        const void* nl = std::memchr(m_buf.data() + m_pos, '\n', m_end - m_pos);
+        if (nl) {
+            m_pos = static_cast<std::size_t>(static_cast<const char*>(nl) - m_buf.data()) + 1;
+            break;
+        }
+        m_pos = m_end;
+    }
+    line = m_long;
+    return true;
+}
+
+void TextWriter::Append(std::string_view s) {
+    while (!s.empty()) {
+        const std::size_t take = std::min(s.size(), m_buf.size() - m_len);
+        std::memcpy(m_buf.data() + m_len, s.data(), take);
+        m_len += take;
+        s.remove_prefix(take);
+        if (m_len == m_buf.size()) Flush();
+    }
+    if (m_len >= kFlushAt) Flush();
+}
+
+bool TextWriter::Flush() {
+    if (m_len > 0 && !m_failed) {
+        const auto n = static_cast<int64_t>(m_len);
+        if (m_file.write(m_buf.data(), n) != n) m_failed = true;
+    }
+    m_len = 0;
+    return !m_failed;
+}
+
+}  // namespace tarvex

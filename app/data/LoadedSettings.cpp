@@ -1,0 +1,47 @@
+#include "data/LoadedSettings.h"
+
+#include "base/ErrorSink.h"
+#include "base/MainModule.h"
+#include "base/UserInterface.h"
+#include "data/MeasurementData.h"
+#include "data/MeasurementFile.h"
+
+namespace tarvex {
+
+namespace {
+
+// Panel validation of the test duration, as the "Meas. Settings" page does it.
+void ApplyLoadedDuration(IMessages& messages, cMeasSettings& tmp, int32_t seconds) {
+    int32_t h = 0, m = 0, s = 0;
+    FormatDuration(seconds, h, m, s, false);
+    const int32_t total = h * 3600 + m * 60 + s;
+    if (h < 0 || m < 0 || s < 0 || total == 0 || total > 14400 || m > 59 || s > 59 || h > 4) {
+        messages.MsgBox(QStringLiteral("Invalid entry for meas duration!\r\nMaximum meas duration: 4:00:00"),
+                        kMsgOkOnly, QStringLiteral("Error in time declaration"));
+        h = 4, m = 0, s = 0;
+    }
+    tmp.Duration_h = h;
+    tmp.Duration_m = m;
+    tmp.Duration_s = s;
+}
+
+}  // namespace
+
+void ApplyLoadedSettings(const FileHeader& header, cMeasurementData& state, cMeasSettings& tmpSettings,
+                         IMessages& messages) {
+    cMeasSettings& settings = state.g_MeasSettings;
+    if (header.measTime_us) {
+        settings.SetAlterAnalysisMeasTime_us(*header.measTime_us);
+        settings.m_blnUseAlterAnalMeasTime = true;
+        tmpSettings.SetAlterAnalysisMeasTime_us(settings.ExactMeasTime_us());
+        tmpSettings.m_blnUseAlterAnalMeasTime = true;
+    } else {
+        ReportError(QStringLiteral("MEASTIME \"%1\" is not a sample period").arg(header.measTimeText),
+                    kMsgOkCancel, QStringLiteral("ERROR"));
+    }
+    state.ElapsedSeconds = header.duration_s;
+    ApplyLoadedDuration(messages, tmpSettings, header.duration_s);
+    settings.CopyFrom(tmpSettings);
+}
+
+}  // namespace tarvex

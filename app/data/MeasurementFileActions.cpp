@@ -1,0 +1,206 @@
+// The Save and Load menu actions: dialogs, questions and the wait window
+// around writing and reading one channel's measurement file.
+#include "data/MeasurementFileActions.h"
+
+#include <QFile>
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "base/ErrorSink.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
+#include "data/LoadedSettings.h"
+#include "data/MeasurementData.h"
+#include "data/MeasurementFile.h"
+#include "data/SampleLines.h"
+
+namespace tarvex {
+
+namespace {
+
+const QString kFileFilter = QStringLiteral("Textfiles (*.txt)|*.txt");
+
+// Lets a save or load run without a second one starting from an event.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& flag) : m_flag(flag), m_owner(!flag) { m_flag = true; }
+    ~BusyGuard() {
+        if (m_owner) m_flag = false;
+    }
+    bool Acquired() const { return m_owner; }
+
+private:
+    bool& m_flag;
+    bool m_owner;
+};
+
+}  // namespace
+
+// ---- saving ----
+
+void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
+    BusyGuard busy(m_state.MeasurementFileBusy);
+    if (!busy.Acquired()) return;
+    const std::optional<QString> chosen = messages.GetSaveFileName(
+        QStringLiteral("Choose a path for saving measurement"), kFileFilter, m_strResultName);
+    if (!chosen || chosen->isEmpty()) return;
+    m_strResultName = *chosen;
+    if (QFile::exists(*chosen) &&
+        messages.MsgBox(QStringLiteral("File already exists. Overwrite?"), kMsgOkCancel | kMsgExclamation,
+                        QStringLiteral("Overwrite?")) != kResultOk) {
+        return;
+    }
+    QFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+        return;
+    }
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    double limit = 0;
+    if (m_lngChannel >= 1 && m_lngChannel <= settings.ChannelCount()) {
+        limit = settings.GetChannelMeasSetting(m_lngChannel).Limit_dBuV;
+    }
+    TextWriter out(file);
+    WriteHeader(
+        out, HeaderFacts{.settings = settings,
+                         .results = m_TestResults,
+                         .measStartText = m_state.MeasStartText,
+                         .limit_dBuV = limit,
+                         .frequency_kHz = m_dblFrequency,
+                         .elapsedSeconds = m_state.ElapsedSeconds,
+                         .types = std::span(m_bytClickType, static_cast<std::size_t>(m_intClickPosCnt)),
+                         .positions = std::span(m_lngClickPos, static_cast<std::size_t>(m_intClickPosCnt))});
+
+    wait.Show(QStringLiteral("Saving results..."));
+    wait.SetProgress(0);
+    wait.ProcessEvents();
+
+    const SampleView pk = Map(Trace::PK);
+    const SampleView qp = Map(Trace::QP);
+    WritePkHeading(out, pk.size());
+    SampleWriter samples(out, wait, pk.size());
+    samples.Write(pk);
+    if (!samples.Aborted()) {
+        WriteQpHeading(out);
+        samples.Write(qp);
+    }
+    out.Flush();
+    if (out.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+    file.close();
+    SeekPK(1);
+    SeekQP(1);
+    wait.Hide();
+}
+
+void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait) {
+    state.CreateResultBuffers();
+    const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
+    for (int32_t i = 1; i <= channels; ++i)
+        state.g_ResultBuffer[i]->SaveMeasurement(messages, wait);
+}
+
+// ---- loading ----
+
+void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMeasSettings& tmpSettings) {
+    BusyGuard busy(m_state.MeasurementFileBusy);
+    if (!busy.Acquired()) return;
+    const int32_t n = m_lngChannel;
+    if (messages.MsgBox(
+            QStringLiteral("Warning! If a measurement is loaded, the current measurement Data will be "
+                           "lost !\r\nContinue loading results for channel %1?")
+                .arg(n),
+            kMsgOkCancel, QStringLiteral("Warning")) != kResultOk) {
+        return;
+    }
+    const std::optional<QString> chosen =
+        messages.GetOpenFileName(QStringLiteral("Select a measurement file to load"), kFileFilter,
+                                 m_state.LastLoadFolder + QStringLiteral("Channel %1 Results").arg(n));
+    if (!chosen || chosen->isEmpty()) return;
+    {
+        const qsizetype slash =
+            std::max(chosen->lastIndexOf(QLatin1Char('/')), chosen->lastIndexOf(QLatin1Char('\\')));
+        m_state.LastLoadFolder = chosen->left(slash + 1);
+    }
+
+    QFile file(*chosen);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+        return;
+    }
+    LineReader reader(file);
+    int32_t expected = 1;
+    if (!CheckFileType(reader, expected)) {
+        // Nothing has changed yet, and nothing will.
+        messages.MsgBox(QStringLiteral("Incorrect File Type!"), kMsgOkOnly, QStringLiteral("Tarvex"));
+        return;
+    }
+    if (reader.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+
+    // Only a file that passed the check empties the display traces.
+    ClearTraces();
+    m_pk.next = m_qp.next = 1;
+    m_pk.pointFill = m_qp.pointFill = 0;
+    m_lngPKTraceIndex = m_lngQPTraceIndex = 0;
+    m_lngExpectedCount = expected;
+
+    wait.Show(QStringLiteral("Loading results..."));
+    wait.SetProgress(0);
+    wait.ProcessEvents();
+
+    // Report facts and their side effects on the settings.
+    reader.Rewind();
+    FileHeader h;
+    ReadHeader(reader, h);
+    m_ReportFacts = std::move(h.facts);
+    m_ReportFacts.Loaded = true;
+    m_state.MeasStartText = m_ReportFacts.MeasStartText;
+    ApplyLoadedSettings(h, m_state, tmpSettings, messages);
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    m_ReportFacts.lblCorrection = FormatShortest(settings.Correction);
+    if (n >= 1 && n <= settings.ChannelCount()) {
+        m_ReportFacts.lblPkMargin_ = FormatShortest(settings.GetChannelMeasSetting(n).dblPkMargin);
+    }
+    // The file carries type and start of each disturbance; durations and rule
+    // codes of an earlier evaluation do not belong to it.
+    std::fill(std::begin(m_UsedRule), std::end(m_UsedRule), 0);
+    std::fill(std::begin(m_DurationOfClick), std::end(m_DurationOfClick), 0.0f);
+    std::fill(std::begin(m_DurationOfSeparation), std::end(m_DurationOfSeparation), 0.0f);
+    for (std::size_t i = 0; i < h.disturbances.size(); ++i) {
+        m_bytClickType[i] = h.disturbances[i].first;
+        m_lngClickPos[i] = h.disturbances[i].second;
+    }
+    m_intClickPosCnt = static_cast<int16_t>(h.disturbances.size());
+    m_lngClicksNotStored = h.disturbancesNotStored;
+
+    const double frequency = n >= 1 && n <= settings.ChannelCount()
+                                 ? settings.GetChannelMeasSetting(n).Frequency_kHz()
+                                 : m_dblFrequency;
+    InitBuffer(n, frequency);
+
+    // The samples: "PK-VALUES" has just been read.
+    SampleLoader(*this, reader, wait).Run();
+    if (reader.Failed()) ReportError(file.errorString(), 0, QStringLiteral("ERROR"));
+    m_pk.file.FlushWrites();
+    m_qp.file.FlushWrites();
+    SeekPK(1);
+    SeekQP(1);
+    wait.Hide();
+    file.close();
+}
+
+void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,
+                     cMeasSettings& tmpSettings) {
+    state.CreateResultBuffers();
+    const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
+    for (int32_t i = 1; i <= channels; ++i) {
+        cResultBuffer& buffer = *state.g_ResultBuffer[i];
+        // A buffer never initialised still knows its channel for the file.
+        if (buffer.GetChannelNumber() != i) {
+            buffer.InitBuffer(i, state.g_MeasSettings.GetChannelMeasSetting(i).Frequency_kHz());
+        }
+        buffer.LoadMeasurement(messages, wait, tmpSettings);
+    }
+}
+
+}  // namespace tarvex
