@@ -1,9 +1,16 @@
 #include "CliCommon.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace tarvex::cli {
 
@@ -22,6 +29,26 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+QString FilePath(const std::string& arg) {
+    const QString decoded = QFile::decodeName(arg.c_str());
+#ifndef _WIN32
+    if (QFile::encodeName(decoded).toStdString() != arg) {
+        // A link with a name of our own stands in for the file; it goes with
+        // the folder when the program ends.
+        static QTemporaryDir links;
+        static std::map<std::string, QString> made;
+        if (const auto it = made.find(arg); it != made.end()) return it->second;
+        const std::string target = !arg.empty() && arg[0] == '/'
+                                       ? arg
+                                       : QFile::encodeName(QDir::currentPath()).toStdString() + "/" + arg;
+        const QString link = links.filePath(QStringLiteral("arg%1.txt").arg(made.size() + 1));
+        if (links.isValid() && ::symlink(target.c_str(), QFile::encodeName(link).constData()) == 0)
+            return made[arg] = link;
+    }
+#endif
+    return decoded;
+}
 
 void PrintError(const std::string& command, const std::string& what, bool json) {
     std::fprintf(stderr, "tarvex-cli %s: %s\n", command.c_str(), what.c_str());

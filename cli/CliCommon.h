@@ -34,11 +34,9 @@ inline QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// A file name given on the command line, in the file system's encoding: a
-// name that is not UTF-8 still names its file.
-inline QString FilePath(const std::string& arg) {
-    return QFile::decodeName(arg.c_str());
-}
+// A file name given on the command line as a path that opens it: a name
+// that is not UTF-8 (which no QString can hold) gets a stand-in of its own.
+QString FilePath(const std::string& arg);
 
 // A usage or input error of a command; the text follows the command's prefix.
 struct CliError {

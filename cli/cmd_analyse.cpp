@@ -293,10 +293,11 @@ int Run(const AnalyseOptions& o) {
     QString saveDir;
     std::vector<QString> targets;
     if (!o.saveDir.empty()) {
-        saveDir = QDir(FilePath(o.saveDir)).absolutePath();
+        saveDir = QDir(QFile::decodeName(o.saveDir.c_str())).absolutePath();
         for (std::size_t i = 0; i < o.files.size(); ++i) {
             const QString input = FilePath(o.files[i]);
-            const QString target = QDir(saveDir).filePath(QFileInfo(input).fileName());
+            const QString target =
+                QDir(saveDir).filePath(QFileInfo(QFile::decodeName(o.files[i].c_str())).fileName());
             // Re-saving over an input would replace the measurement being analysed.
             const QFileInfo t(target);
             if (t.exists() && t.canonicalFilePath() == QFileInfo(input).canonicalFilePath())

@@ -65,10 +65,15 @@ const char* FamilyName(ReceiverKind type) {
 std::string Problem(const cProgramState& state, const std::string& resource, const std::string& library,
                     const std::vector<std::string>& visaFailures) {
     if (state.ReceiverType != kReceiverNone) return {};
-    QString openName;
-    const bool openFailed = state.VisaSession == 0;
-    if (openFailed && !GetVisaErrorName(state.VisaStatus, openName)) openName.clear();
-    if (openFailed) {
+    if (state.VisaSession == 0) {
+        // The opening's status went to the error sink first; later calls on
+        // the session that never opened overwrote VisaStatus.
+        QString openName;
+        if (!visaFailures.empty()) {
+            openName = Q(visaFailures.front());
+        } else if (!GetVisaErrorName(state.VisaStatus, openName)) {
+            openName.clear();
+        }
         std::string what = "could not open the resource";
         if (!openName.isEmpty()) what += " (" + openName.toStdString() + ")";
         const QString r = Q(resource);

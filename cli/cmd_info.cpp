@@ -63,7 +63,7 @@ Subcommand AddInfoCommand(CLI::App& root) {
                         PrintError("info", file + ": " + info.error.toStdString(), false);
                         errors.push_back({{"file", file}, {"error", info.error.toStdString()}});
                         status = kExitUsage;
-                        if (!info.typeOk) continue;
+                        continue;
                     }
                     if (opts->json) {
                         files.push_back(ToJson(file, info));

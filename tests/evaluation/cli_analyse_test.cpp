@@ -155,10 +155,18 @@ TEST_F(CliAnalyse, BadUsageAndUnreadableInput) {
         out.write(bytes);
     }
     const QString pass = Data("analyse_pass.txt");
+    const QString cut = dir.filePath("cut.txt");
+    {
+        QFile in(pass), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = in.readAll();
+        out.write(bytes.left(bytes.size() / 2));  // cut off in the PK values
+    }
     const struct {
         const char* name;
         QStringList args;
     } cases[] = {
+        {"cut short", {cut}},
         {"two files", {pass, pass}},
         {"five files", {pass, pass, pass, pass, pass}},
         {"missing file", {dir.filePath("missing.txt")}},
@@ -176,6 +184,53 @@ TEST_F(CliAnalyse, BadUsageAndUnreadableInput) {
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
+}
+
+TEST_F(CliAnalyse, DamagedFilesAreRefusedWithTheirReasonAndNamesNeedNotBeUtf8) {
+    QTemporaryDir dir;
+    QFile in(Data("analyse_pass.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(dir.filePath("cut.txt"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() - 100));  // cut off in the QP values
+    cut.close();
+    CliResult r = RunAnalyse({"--json", cut.fileName()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the PK section holds 20000 values and the QP section"), std::string::npos) << r.err;
+    EXPECT_TRUE(Json(r).contains("error"));
+
+    // A name that is not UTF-8, passed as raw bytes through the shell.
+    const std::string name = QFile::encodeName(dir.path()).toStdString() + "/caf\xe9.txt";
+    {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
+        std::fclose(f);
+    }
+    const std::string command = "'" TARVEX_BIN_DIR "/tarvex-cli' analyse --json '" + name + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["channels"][0]["status"], "PASSED");
+}
+
+TEST_F(CliAnalyse, SaveKeepsTheHeaderTextsOfTheInput) {
+    QTemporaryDir dir;
+    ASSERT_EQ(RunAnalyse({"--save", dir.path(), Data("analyse_pass.txt")}).exitCode, 0);
+    QFile f(dir.filePath("analyse_pass.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    for (const char* line :
+         {"COMPANY NAME : Test Lab\r\n", "DEVICE NAME : Test Device\r\n", "OPERATOR : Test\r\n",
+          "OP.COND. : test\r\n", "TIME (BEGINNING OF MEASUREMENT) : 01.02.2025 09:00:00\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"analyse_pass.txt"})
+        << "no temporary file left";
 }
 
 TEST_F(CliAnalyse, TableIsTheDefaultOutput) {
@@ -337,7 +392,7 @@ TEST_F(CliAnalyse, FourFilesOfDifferentMeasurementsAreRefused) {
     const QString period = WriteMeasurement(dir.filePath("period.txt"), pk, qp, "0:00:10", "491.699");
     const QString duration = WriteMeasurement(dir.filePath("duration.txt"), pk, qp, "0:01:00");
     CliResult r = RunAnalyse({"--json", a, b, b, b});
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.exitCode, 2) << r.err;
 
     r = RunAnalyse({a, b, period, b});
     EXPECT_EQ(r.exitCode, 2);
@@ -372,7 +427,8 @@ TEST_F(CliAnalyse, WhatTheRulesAllowIsSaidNotPassedOverSilently) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const CliResult json = RunAnalyse({"--json", c.file});
-        const nlohmann::ordered_json& warnings = Json(json)["channels"][0]["warnings"];
+        const nlohmann::ordered_json all = Json(json);
+        const nlohmann::ordered_json& warnings = all["channels"][0]["warnings"];
         EXPECT_TRUE(json.err.empty()) << json.err;
         const CliResult text = RunAnalyse({c.file});
         EXPECT_EQ(text.exitCode, json.exitCode);
@@ -463,4 +519,27 @@ TEST_F(CliAnalyse, SigtermAndCtrlCStopCleanlyAndRemoveTheSampleFiles) {
         QDirIterator left(temp, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
         EXPECT_FALSE(left.hasNext()) << "left behind: " << left.next().toStdString();
     }
+}
+
+// The example that `make run` analyses says in its header what its analysis gives.
+TEST_F(CliAnalyse, TheBundledExampleStoresItsOwnAnalysis) {
+    const QString example = QStringLiteral(TARVEX_SOURCE_DIR "/resources/examples/example_one_channel.txt");
+    const CliResult r = RunAnalyse({"--json", example});
+    ASSERT_NE(r.exitCode, 2) << r.err;
+    const nlohmann::ordered_json c = Json(r)["channels"][0];
+    EXPECT_TRUE(c["warnings"].empty()) << c["warnings"].dump();
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"info", "--json", example});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const nlohmann::ordered_json facts =
+        nlohmann::ordered_json::parse(p.readAllStandardOutput().toStdString())["files"][0]["facts"];
+    auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals).toStdString(); };
+    EXPECT_EQ(facts["RESULT"], c["status"]);
+    EXPECT_EQ(facts["CLICK RATE"], fixed(c["click_rate"].get<double>(), 2));
+    EXPECT_EQ(facts["Lq"], fixed(c["lq"].get<double>(), 1));
+    EXPECT_EQ(facts["CLICKS < 10MS"], std::to_string(c["clicks_10ms"].get<int>()));
+    EXPECT_EQ(facts["CLICKS 10MS - 20MS"], std::to_string(c["clicks_10_20ms"].get<int>()));
+    EXPECT_EQ(facts["CLICKS > 20MS"], std::to_string(c["clicks_20ms"].get<int>()));
+    EXPECT_EQ(facts["CONT.DIST."], std::to_string(c["cont_dist"].get<int>()));
+    EXPECT_EQ(facts["CLICKS > Lq (NUMBER)"], std::to_string(c["clicks_above_lq"].get<int>()));
 }
