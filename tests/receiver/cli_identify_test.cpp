@@ -1,6 +1,7 @@
 // `tarvex-cli identify` against tarvex-sim: the JSON contract and the exit code.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +93,20 @@ TEST(CliIdentify, FailuresNameTheVisaStatusAndGiveAHint) {
         EXPECT_TRUE(run.err.startsWith(("tarvex-cli identify: " + c.resource + ": ").toUtf8()))
             << run.err.toStdString();
     }
+}
+
+// On a terminal the wait for the receiver's answers is shown (here a
+// pseudo-terminal through util-linux's `script`).
+TEST(CliIdentify, ATerminalShowsThatItWaits) {
+    if (!QFile::exists("/usr/bin/script")) GTEST_SKIP() << "no /usr/bin/script";
+    test::TempEnv env;
+    QProcess p;
+    p.start("/usr/bin/script",
+            {"-qec", "'" TARVEX_BIN_DIR "/tarvex-cli' identify --resource nowhere", "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("Waiting for nowhere (up to 10 s per answer)..."));
+    const CliRun piped = Identify("nowhere", {});
+    EXPECT_FALSE(piped.err.contains("Waiting")) << "not on a pipe";
 }
 
 // Run on its own under the portmapper lock (see CMakeLists.txt): no simulator
