@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const cMeasSettings& settings = s.state.g_MeasSettings;
     auto snapshot = [&] {
         return Snapshot{b.PKFileLength(),
-                        b.QPFileLength(),
+                        b.FileLength(cResultBuffer::Trace::QP),
                         settings.GetMeasDuration_s(),
                         s.state.ElapsedSeconds,
                         b.intClickPosCnt(),
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     b.LoadMeasurement(s.messages, s.wait, tmp);
     if (s.messages.refused != !info.error.isEmpty()) std::abort();    // inspector and loader disagree
     if (s.messages.refused && !(snapshot() == before)) std::abort();  // a refused file changed something
-    if (!s.messages.refused &&
-        (b.PKFileLength() / 4 != info.pkSamples || b.QPFileLength() / 4 != info.qpSamples))
+    if (!s.messages.refused && (b.PKFileLength() / 4 != info.pkSamples ||
+                                b.FileLength(cResultBuffer::Trace::QP) / 4 != info.qpSamples))
         std::abort();
     return 0;
 }
