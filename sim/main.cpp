@@ -7,8 +7,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
+#include "FrontEnd.h"
 #include "SimDevice.h"
 #include "SimServers.h"
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     SimDevice device(idn, opt, logPath);
+    device.AddScenario(std::make_unique<FrontEnd>());
     SocketServer socketServer(device, faults);
     Vxi11Server vxi11Server(device, faults);
     if (!socketServer.Listen(static_cast<uint16_t>(socketPort))) {

@@ -1,5 +1,7 @@
 #include "settings/MeasSettings.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <stdexcept>
 
 #include "base/Numbers.h"
@@ -28,6 +30,16 @@ ChannelDefault DefaultChannel(int32_t channel, bool denanLaw) {
 QString ProgramVersion() {
     return QString::number(TARVEX_VERSION_MAJOR) + QLatin1Char('.') + QString::number(TARVEX_VERSION_MINOR) +
            QLatin1Char('.') + QString::number(TARVEX_VERSION_PATCH);
+}
+
+QString DefaultReportPath() {
+#ifdef _WIN32
+    return QStringLiteral("C:\\Documents and Settings\\instrument\\My Documents\\");
+#else
+    QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty()) docs = QDir::homePath();
+    return QDir::cleanPath(docs) + QLatin1Char('/');
+#endif
 }
 
 // ---- channel ----
@@ -237,7 +249,7 @@ void cMeasSettings::SetToDefault() {
         QStringLiteral("Norvik Tarvex ") + ProgramVersion() +
         QStringLiteral("\r\nChange default entries for report header in Settings -> Report Header ... ");
     m_strReportName = QStringLiteral("TVX_TestReport_");
-    m_strReportPath = QStringLiteral("C:\\Documents and Settings\\instrument\\My Documents\\");
+    m_strReportPath = DefaultReportPath();
     m_eLisnType = 0;
     m_eLisnPhase = 0;
     m_blnLisnFilter = false;

@@ -170,4 +170,8 @@ int32_t ParseDuration(const QString& text);
 // The program's version as "major.minor.revision".
 QString ProgramVersion();
 
+// The report folder a new store and "Reset Settings" start with: the
+// receiver's documents folder on Windows, the user's documents folder elsewhere.
+QString DefaultReportPath();
+
 }  // namespace tarvex

@@ -34,7 +34,7 @@ struct Row {
     const QString& section;
     const char* name;
     Form form;
-    const char* defaultText;
+    QString defaultText;
     std::function<QString(const cMeasSettings&)> write;
     std::function<bool(cMeasSettings&, const QString&)> read;
 };
@@ -76,13 +76,13 @@ auto TextField(QString cMeasSettings::*field) {
 }
 
 template <typename Pair>
-Row MakeRow(const QString& section, const char* name, Form form, const char* def, Pair rw) {
+Row MakeRow(const QString& section, const char* name, Form form, const QString& def, Pair rw) {
     return Row{section, name, form, def, rw.first, rw.second};
 }
 
 Row WriteOnly(const QString& section, const char* name, Form form,
               std::function<QString(const cMeasSettings&)> w) {
-    return Row{section, name, form, "", std::move(w), {}};
+    return Row{section, name, form, QString(), std::move(w), {}};
 }
 
 const std::vector<Row>& Rows() {
@@ -96,8 +96,7 @@ const std::vector<Row>& Rows() {
             kHeader, "Comment", Form::Text,
             "### Change default entries for report header in\r\nFile -> Report...-> Report Settings... ###",
             TextField(&S::m_strRH_Comment)),
-        MakeRow(kReport, "ReportPath", Form::Text, "C:\\Documents and Settings\\instrument\\My Documents\\",
-                TextField(&S::m_strReportPath)),
+        MakeRow(kReport, "ReportPath", Form::Text, DefaultReportPath(), TextField(&S::m_strReportPath)),
         // Read into both report names.
         Row{kReport, "ReportName", Form::Text, "TVX_TestReport", [](const S& s) { return s.m_strReportName; },
             [](S& s, const QString& t) {
@@ -151,8 +150,7 @@ const std::vector<Row>& Rows() {
 // Reads one value; an unconvertible text leaves the field as it was.
 void ReadRow(cRegistryStore& store, cMeasSettings& s, const Row& row) {
     if (!row.read) return;
-    const QString text = store.GetProgramSetting(row.section, QString::fromLatin1(row.name),
-                                                 QString::fromUtf8(row.defaultText));
+    const QString text = store.GetProgramSetting(row.section, QString::fromLatin1(row.name), row.defaultText);
     row.read(s, text);
 }
 

@@ -23,6 +23,7 @@ public:
     bool MeasurementRunning = false;
     bool RunsOnInstrument = false;
     DebugLog frmDebugInfo;
+    bool ProgramEnded = false;  // EndProgram has run
 
     // Run
     int32_t RemainingSeconds = 0;

@@ -1,0 +1,460 @@
+#include "run/ui/MeasurementWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
+#include "data/MeasurementFileActions.h"
+#include "run/ui/ResultStrip.h"
+#include "settings/ui/GeneralSettingsDialog.h"
+#include "shell/Startup.h"
+#include "shell/ui/DebugInfoWindow.h"
+#include "shell/ui/UiHelpers.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+QPushButton* SideButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setMinimumHeight(b->sizeHint().height() + 6);
+    return b;
+}
+
+// An empty area that later work fills; it keeps its place in the layout.
+QWidget* Placeholder(const char* name, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+}  // namespace
+
+MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void()> onEnded, QWidget* parent)
+    : QMainWindow(parent), m_ctx(context), m_onEnded(std::move(onEnded)) {
+    setObjectName(QStringLiteral("MeasurementWindow"));
+    setWindowTitle(QStringLiteral("Norvik Tarvex"));
+    cProgramState& state = m_ctx.state;
+    // Nothing the constructor does is a user's page change.
+    m_selectingTab = true;
+
+    TabMain = new QTabWidget(this);
+    TabMain->setObjectName(QStringLiteral("TabMain"));
+    TabMain->setDocumentMode(false);
+    m_pages = new SettingsPages(state, m_TmpMeasSettings, m_ctx.messages, m_ctx.receiver, *this, TabMain);
+    TabMain->addTab(m_pages->PageWidget(SettingsPages::kClickRatePage),
+                    QStringLiteral("Click Rate Settings"));
+    TabMain->addTab(m_pages->PageWidget(SettingsPages::kMeasPage), QStringLiteral("Meas. Settings"));
+    TabMain->addTab(m_pages->PageWidget(SettingsPages::kChannelPage), QStringLiteral("Channel Settings"));
+    TabMain->addTab(m_pages->PageWidget(SettingsPages::kLisnPage), QStringLiteral("LISN "));
+    TabMain->addTab(BuildTracePage(), QStringLiteral("Trace  "));
+    TabMain->addTab(BuildInfoPage(), QStringLiteral("Info   "));
+    connect(TabMain, &QTabWidget::currentChanged, this, [this](int index) {
+        const int previous = m_currentTab;
+        m_currentTab = index;
+        if (!m_selectingTab) TabMain_Click(previous, index);
+    });
+
+    m_strip = new ResultStrip(&m_ctx.messages, this);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(TabMain, 1);
+    top->addWidget(BuildButtons());
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(8, 8, 8, 6);
+    layout->addLayout(top, 1);
+    layout->addWidget(line);
+    layout->addWidget(m_strip);
+    setCentralWidget(central);
+    BuildMenus();
+
+    // Load: the panel set-up.
+    UpdateTabVisibility();
+    m_TmpMeasSettings.CopyFrom(state.g_MeasSettings);
+    m_TmpMeasSettings.SetReceiver(&m_ctx.receiver);
+    m_pages->SetUpForChannelMode();
+    m_strip->SetChannelCount(m_TmpMeasSettings.ChannelCount());
+    UpdateForm();
+    TabMain->setCurrentIndex(0);
+    m_currentTab = 0;
+    m_selectingTab = false;
+    BackupPdfPrinterFiles(PdfPrinterFolder());
+
+    new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
+    resize(980, 680);
+}
+
+MeasurementWindow::~MeasurementWindow() {
+    // The settings must not call a receiver object that goes away with the program.
+    m_TmpMeasSettings.SetReceiver(nullptr);
+}
+
+// ---- building ----
+
+void MeasurementWindow::BuildMenus() {
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    load_menu = mnuFile->addAction(QStringLiteral("&Load"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                                   [this] { LoadMenu(); });
+    save_menu = mnuFile->addAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
+                                   [this] { SaveMenu(); });
+    mnuFile->addSeparator();
+    // The report items are wired by the report windows.
+    mnuReport = mnuFile->addMenu(QStringLiteral("Report ..."));
+    mnuReportDetailed = mnuReport->addAction(QStringLiteral("Create Report (detailed)"));
+    mnuReportSummary = mnuReport->addAction(QStringLiteral("Create Report (summary)"));
+    mnuReportDetailed->setEnabled(false);
+    mnuReportSummary->setEnabled(false);
+    mnuPrint = mnuFile->addAction(QStringLiteral("&Print test report"));
+    mnuFile->addSeparator();
+    quit_men = mnuFile->addAction(QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this,
+                                  [this] { EndProgram(); });
+
+    mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    mnu_settings = mnuSettings->addAction(QStringLiteral("&General Settings ..."), this,
+                                          [this] { ShowGeneralSettings(); });
+    mnuReportHeader = mnuSettings->addAction(QStringLiteral("Report Header ..."));
+    mnuReportSettings = mnuSettings->addAction(QStringLiteral("Report Settings ..."));
+    mnuReportHeader->setEnabled(false);
+    mnuReportSettings->setEnabled(false);
+
+    // The run items are wired by the run control.
+    mnuMeasurement = menuBar()->addMenu(QStringLiteral("&Measurement"));
+    Start_men = mnuMeasurement->addAction(QStringLiteral("&Start"));
+    Stop_men = mnuMeasurement->addAction(QStringLiteral("S&top"));
+    continue_menu = mnuMeasurement->addAction(QStringLiteral("&Continue"));
+    mnuMeasurement->addSeparator();
+    StartA_Men = mnuMeasurement->addAction(QStringLiteral("Start Analysis"));
+    for (QAction* a : {Start_men, Stop_men, continue_menu, StartA_Men})
+        a->setEnabled(false);
+
+    mnuAbout = menuBar()->addMenu(QStringLiteral("&About"));
+    mnu_About = mnuAbout->addAction(QStringLiteral("&About Tarvex"), this, [this] { ShowAbout(); });
+}
+
+QWidget* MeasurementWindow::BuildButtons() {
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("buttonColumn"));
+    runButtonsPlaceholder = Placeholder("runButtonsPlaceholder", column);
+    reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
+    cmdSettings = SideButton(QStringLiteral("General Settings"), "cmdSettings", column);
+    cmdClose = SideButton(QStringLiteral("Close"), "cmdClose", column);
+    connect(cmdSettings, &QPushButton::clicked, this, [this] { ShowGeneralSettings(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { EndProgram(); });
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(4, 26, 0, 0);
+    layout->addWidget(runButtonsPlaceholder);
+    layout->addWidget(cmdSettings);
+    layout->addSpacing(12);
+    layout->addWidget(reportButtonsPlaceholder);
+    layout->addStretch();
+    layout->addWidget(cmdClose);
+    column->setMinimumWidth(cmdSettings->sizeHint().width() + 24);
+    return column;
+}
+
+QWidget* MeasurementWindow::BuildTracePage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("traceTab"));
+    // The live and end graph picture.
+    graphPlaceholder = new QFrame(page);
+    graphPlaceholder->setObjectName(QStringLiteral("graphPlaceholder"));
+    graphPlaceholder->setMinimumSize(560, 260);
+    graphPlaceholder->setAutoFillBackground(true);
+    QPalette p = graphPlaceholder->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    graphPlaceholder->setPalette(p);
+    static_cast<QFrame*>(graphPlaceholder)->setFrameShape(QFrame::StyledPanel);
+
+    MeasEndBeg = new QLabel(QStringLiteral("0 s"), page);
+    MeasEndBeg->setObjectName(QStringLiteral("MeasEndBeg"));
+    ResLab = new QLabel(page);
+    ResLab->setObjectName(QStringLiteral("ResLab"));
+    ResLab->setAlignment(Qt::AlignCenter);
+    MeasEndEnd = new QLabel(page);
+    MeasEndEnd->setObjectName(QStringLiteral("MeasEndEnd"));
+    MeasEndEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* scale = new QHBoxLayout;
+    scale->addWidget(MeasEndBeg);
+    scale->addStretch();
+    scale->addWidget(ResLab);
+    scale->addStretch();
+    scale->addWidget(MeasEndEnd);
+    traceBoxesPlaceholder = Placeholder("traceBoxesPlaceholder", page);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(graphPlaceholder, 1);
+    layout->addLayout(scale);
+    layout->addWidget(traceBoxesPlaceholder);
+    return page;
+}
+
+QWidget* MeasurementWindow::BuildInfoPage() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("fraMain_5"));
+    resultsTabPlaceholder = Placeholder("resultsTabPlaceholder", page);
+    lblMeasTime = new QLabel(page);
+    lblMeasTime->setObjectName(QStringLiteral("lblMeasTime_1"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(resultsTabPlaceholder, 1);
+    layout->addWidget(lblMeasTime);
+    return page;
+}
+
+// ---- the panels ----
+
+int MeasurementWindow::CurrentPage() const {
+    return TabMain->currentIndex();
+}
+
+void MeasurementWindow::UpdateTabVisibility() {
+    for (int i = 0; i <= kTraceTab; ++i)
+        TabMain->setTabVisible(i, true);
+    TabMain->setTabVisible(kInfoTab, m_ctx.state.RunsOnInstrument);
+    m_pages->UpdateDurationCaption();
+    m_strip->switchingOperations = m_pages->SelectedNType() == 2;
+}
+
+void MeasurementWindow::ShowDurationLabels(int32_t duration_s) {
+    MeasEndEnd->setText(FormatDuration(duration_s, false));
+    ResLab->setText(QStringLiteral("\\") + FormatDuration(ToInt32HalfEven(duration_s / 10.0), true));
+}
+
+void MeasurementWindow::UpdateChannelLabels() {
+    const cMeasSettings& s = m_ctx.state.g_MeasSettings;
+    for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
+        const auto& ch = s.GetChannelMeasSetting(n);
+        m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+        m_strip->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+    }
+    ShowDurationLabels(s.GetMeasDuration_s());
+}
+
+void MeasurementWindow::ShowInterpretationResults(bool /*upperQuartile*/, const QString& percentCaption) {
+    // The upper-quartile drawing belongs to the results page that follows.
+    m_strip->SetPercentCaption(percentCaption);
+}
+
+void MeasurementWindow::ShowMeasTime(double exactMeasTime_us) {
+    lblMeasTime->setText(FormatShortest(exactMeasTime_us) + QStringLiteral(" us"));
+    m_strip->SetMeasTime(QStringLiteral("Meas Time: ") + FormatFixed(exactMeasTime_us, 3) +
+                         QStringLiteral(" us"));
+}
+
+void MeasurementWindow::UpdateForm() {
+    ShowDurationLabels(m_TmpMeasSettings.GetMeasDuration_s());
+    MeasEndBeg->setText(QStringLiteral("0 s"));
+    m_pages->SelectClicksEnd(m_TmpMeasSettings.m_ClicksEnd);
+    for (int32_t n = 1; n <= m_TmpMeasSettings.ChannelCount() && n <= 4; ++n) {
+        const auto& ch = m_TmpMeasSettings.GetChannelMeasSetting(n);
+        m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+    }
+    m_pages->ShowLisnSettings();
+    m_pages->UpdateTabChannels();
+    UpdateChannelLabels();
+}
+
+void MeasurementWindow::PublicUpdateTabChannels() {
+    m_pages->UpdateTabChannels();
+}
+
+bool MeasurementWindow::UpdateTmpMeasSettings() {
+    return m_pages->UpdateTmpMeasSettings();
+}
+
+bool MeasurementWindow::UpdateTmpMeassettingsAll() {
+    return m_pages->UpdateTmpMeassettingsAll();
+}
+
+void MeasurementWindow::SaveTempSettings() {
+    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
+}
+
+void MeasurementWindow::ResetSettings() {
+    m_ctx.state.g_MeasSettings.SetToDefault();
+    m_TmpMeasSettings.CopyFrom(m_ctx.state.g_MeasSettings);
+    UpdateForm();
+}
+
+void MeasurementWindow::SelectTab(int tab) {
+    m_selectingTab = true;
+    TabMain->setCurrentIndex(tab);
+    m_selectingTab = false;
+}
+
+void MeasurementWindow::TabMain_Click(int previousTab, int newTab) {
+    if (m_ctx.state.MeasurementRunning) return;
+    bool ok = true;
+    if (previousTab >= 0 && previousTab <= SettingsPages::kLisnPage) {
+        ok = m_pages->ValidatePage(previousTab);
+    } else {
+        UpdateChannelLabels();
+    }
+    if (!ok) {
+        // The page keeps its entries and stays selected.
+        SelectTab(previousTab);
+        return;
+    }
+    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
+    m_pages->ShowLisnSettings();
+    m_pages->UpdateTabChannels();
+    UpdateChannelLabels();
+    if (newTab == SettingsPages::kClickRatePage && m_pages->SelectedNType() == 2)
+        m_pages->CalcSwitchingClickRate();
+    // The end graphs are drawn on the "Trace  " page once the graphs exist.
+}
+
+// ---- file menu ----
+
+bool MeasurementWindow::Busy() const {
+    return m_ctx.state.MeasurementFileBusy;
+}
+
+void MeasurementWindow::CloseIfPending() {
+    if (m_closePending && !Busy()) {
+        m_closePending = false;
+        close();
+    }
+}
+
+void MeasurementWindow::LoadMenu() {
+    if (Busy()) return;
+    cProgramState& state = m_ctx.state;
+    state.CreateResultBuffers();
+    // A channel whose facts come back marked loaded was loaded now.
+    std::array<bool, 5> before{};
+    for (size_t n = 1; n < before.size(); ++n) {
+        before[n] = state.g_ResultBuffer[n]->m_ReportFacts.Loaded;
+        state.g_ResultBuffer[n]->m_ReportFacts.Loaded = false;
+    }
+    LoadAllChannels(state, m_ctx.messages, m_ctx.wait, m_TmpMeasSettings);
+    bool any = false;
+    for (int32_t n = 1; n <= 4; ++n) {
+        auto& facts = state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts;
+        if (facts.Loaded) {
+            ShowLoadedChannel(n);
+            any = true;
+        } else {
+            facts.Loaded = before[static_cast<size_t>(n)];
+        }
+    }
+    if (any) SelectTab(kTraceTab);
+    UpdateForm();
+    CloseIfPending();
+}
+
+void MeasurementWindow::ShowLoadedChannel(int32_t n) {
+    const cReportFacts& f = m_ctx.state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts;
+    ChannelResultTexts t;
+    t.clicks = f.lblClicks_;
+    t.clickRate = f.lblClickRate_;
+    t.contDist = f.lblContDist_;
+    t.limit = m_strip->lblL2_[static_cast<size_t>(n)]->text();
+    t.lq = f.lblLq_;
+    t.clicksAboveLq = f.lblClicksGreateLq_;
+    t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
+    m_strip->SetChannelResults(n, t);
+    MeasEndBeg->setText(QStringLiteral("0 s"));
+    MeasEndEnd->setText(QStringLiteral("2 s"));
+    MeasEndBeg->setVisible(true);
+    MeasEndEnd->setVisible(true);
+    ResLab->setVisible(true);
+    load_menu->setEnabled(true);
+    save_menu->setEnabled(true);
+    mnuPrint->setEnabled(true);
+}
+
+void MeasurementWindow::SaveMenu() {
+    if (Busy()) return;
+    SaveAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait);
+    CloseIfPending();
+}
+
+// ---- other menus ----
+
+void MeasurementWindow::ShowAbout() {
+    m_ctx.messages.MsgBox(AboutText(), kMsgInformation, QStringLiteral("About Norvik Tarvex"));
+}
+
+void MeasurementWindow::ShowGeneralSettings() {
+    GeneralSettingsDialog dialog(
+        m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
+        [this] { ResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
+    dialog.exec();
+}
+
+void MeasurementWindow::ShowDebugInfo() {
+    if (!m_debugInfo) m_debugInfo = new DebugInfoWindow(m_ctx.state.frmDebugInfo, this);
+    m_debugInfo->show();
+    m_debugInfo->raise();
+}
+
+// ---- the end ----
+
+void MeasurementWindow::EndProgram() {
+    if (m_ended) return;
+    if (Busy()) {
+        m_closePending = true;
+        return;
+    }
+    tarvex::EndProgram(m_ctx.state, m_ctx.store);
+    m_ended = true;
+    m_TmpMeasSettings.SetReceiver(nullptr);
+    close();
+    if (m_onEnded) m_onEnded();
+}
+
+void MeasurementWindow::closeEvent(QCloseEvent* event) {
+    if (m_ended) {
+        event->accept();
+        return;
+    }
+    if (Busy()) {
+        // Closing waits for the save or load to finish.
+        m_closePending = true;
+        event->ignore();
+        return;
+    }
+    // The panel values at exit are what is saved (with the attenuation held:
+    // the copy asks no receiver).
+    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
+    m_TmpMeasSettings.SetReceiver(nullptr);
+    tarvex::EndProgram(m_ctx.state, m_ctx.store);
+    m_ended = true;
+    event->accept();
+    if (m_onEnded) m_onEnded();
+}
+
+void MeasurementWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    m_pages->UpdateDurationHelp();
+}
+
+void MeasurementWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_pages->UpdateDurationHelp();
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,157 @@
+#include "run/ui/ResultStrip.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "base/UserInterface.h"
+#include "shell/ui/UiHelpers.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+QLabel* Value(QWidget* parent, const QString& name) {
+    auto* l = new QLabel(QStringLiteral("0"), parent);
+    l->setObjectName(name);
+    l->setAlignment(Qt::AlignCenter);
+    l->setFrameShape(QFrame::StyledPanel);
+    l->setAutoFillBackground(true);
+    l->setBackgroundRole(QPalette::Base);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
+    return l;
+}
+
+}  // namespace
+
+ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent), m_messages(messages) {
+    setObjectName(QStringLiteral("resultStrip"));
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(6);
+    m_grid->setVerticalSpacing(3);
+    for (int32_t c = 1; c <= 4; ++c) {
+        auto* head = new QWidget(this);
+        auto* h = new QHBoxLayout(head);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(5);
+        shpFreqColor2[static_cast<size_t>(c)] = new QLabel(head);
+        shpFreqColor2[static_cast<size_t>(c)]->setFixedSize(12, 12);
+        lblFreqColor2[static_cast<size_t>(c)] = new QLabel(head);
+        lblFreqColor2[static_cast<size_t>(c)]->setObjectName(QStringLiteral("lblFreqColor2_%1").arg(c));
+        QFont bold = lblFreqColor2[static_cast<size_t>(c)]->font();
+        bold.setBold(true);
+        lblFreqColor2[static_cast<size_t>(c)]->setFont(bold);
+        h->addStretch();
+        h->addWidget(shpFreqColor2[static_cast<size_t>(c)]);
+        h->addWidget(lblFreqColor2[static_cast<size_t>(c)]);
+        h->addStretch();
+        m_grid->addWidget(head, 0, c);
+    }
+    AddRow(1, QStringLiteral("Click Rate [1/min]"), lblClickRate2_, "lblClickRate2_");
+    AddRow(2, QStringLiteral("Clicks"), lblClicks2_, "lblClicks2_");
+    AddRow(3, QStringLiteral("Continuous Dist."), lblContDist2_, "lblContDist2_");
+    AddRow(4, QStringLiteral("L [dBuV]"), lblL2_, "lblL2_");
+    AddRow(5, QStringLiteral("Lq [dBuV]"), lblLq2_, "lblLq2_");
+    AddRow(6, QStringLiteral("Clicks > Lq"), lblClicksGreateLq2_, "lblClicksGreateLq2_");
+    AddRow(7, QStringLiteral("Clicks > Lq [%]"), lblClicksGreateLqPC2_, "lblClicksGreateLqPC2_");
+    lblClicksGreateLqPC2 = qobject_cast<QLabel*>(m_grid->itemAtPosition(7, 0)->widget());
+    lblClicksGreateLqPC2->setObjectName(QStringLiteral("lblClicksGreateLqPC2"));
+    for (int32_t c = 1; c <= 4; ++c) {
+        lblClickRate2_[static_cast<size_t>(c)]->setText(QStringLiteral("0.00"));
+    }
+
+    lblLAnalysis2 = new QLabel(QStringLiteral("Live Analysis"), this);
+    lblLAnalysis2->setObjectName(QStringLiteral("lblLAnalysis2"));
+    QFont f = lblLAnalysis2->font();
+    f.setBold(true);
+    lblLAnalysis2->setFont(f);
+    SetTextColor(lblLAnalysis2, ColorFromBgr(kAnalysisLabelGrey));
+    lblMeasTime2 = new QLabel(this);
+    lblMeasTime2->setObjectName(QStringLiteral("lblMeasTime2_1"));
+    lblMeasTime2->installEventFilter(this);
+    lblMeasTime2->setCursor(Qt::PointingHandCursor);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(lblLAnalysis2);
+    side->addStretch();
+    side->addWidget(lblMeasTime2);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->addLayout(m_grid);
+    layout->addSpacing(16);
+    layout->addLayout(side);
+    layout->addStretch();
+}
+
+void ResultStrip::AddRow(int row, const QString& caption, Row& labels, const char* name) {
+    m_grid->addWidget(new QLabel(caption, this), row, 0);
+    for (int32_t c = 1; c <= 4; ++c) {
+        labels[static_cast<size_t>(c)] = Value(this, QStringLiteral("%1%2").arg(QLatin1String(name)).arg(c));
+        m_grid->addWidget(labels[static_cast<size_t>(c)], row, c);
+    }
+}
+
+void ResultStrip::SetChannelCount(int32_t count) {
+    m_channels = std::clamp(count, 1, 4);
+    for (int32_t c = 1; c <= 4; ++c) {
+        const bool shown = c <= m_channels;
+        for (int row = 0; row < m_grid->rowCount(); ++row) {
+            if (QLayoutItem* item = m_grid->itemAtPosition(row, c)) {
+                if (item->widget()) item->widget()->setVisible(shown);
+            }
+        }
+    }
+}
+
+void ResultStrip::SetChannelCaption(int32_t channel, const QString& text, const QColor& color) {
+    if (channel < 1 || channel > 4) return;
+    lblFreqColor2[static_cast<size_t>(channel)]->setText(text);
+    shpFreqColor2[static_cast<size_t>(channel)]->setStyleSheet(
+        QStringLiteral("background: %1; border: 1px solid #606060;").arg(color.name()));
+}
+
+void ResultStrip::SetLimit(int32_t channel, const QString& text) {
+    if (channel >= 1 && channel <= 4) lblL2_[static_cast<size_t>(channel)]->setText(text);
+}
+
+void ResultStrip::SetPercentCaption(const QString& caption) {
+    lblClicksGreateLqPC2->setText(caption);
+}
+
+void ResultStrip::SetMeasTime(const QString& text) {
+    lblMeasTime2->setText(text);
+}
+
+void ResultStrip::SetChannelResults(int32_t channel, const ChannelResultTexts& t) {
+    if (channel < 1 || channel > 4) return;
+    const auto c = static_cast<size_t>(channel);
+    lblClicks2_[c]->setText(t.clicks);
+    lblClickRate2_[c]->setText(t.clickRate);
+    lblContDist2_[c]->setText(t.contDist);
+    lblL2_[c]->setText(t.limit);
+    lblLq2_[c]->setText(t.lq);
+    lblClicksGreateLq2_[c]->setText(t.clicksAboveLq);
+    lblClicksGreateLqPC2_[c]->setText(t.clicksAboveLqPercent);
+}
+
+void ResultStrip::SetAnalysisCaption(const QString& caption, uint32_t color) {
+    lblLAnalysis2->setText(caption);
+    SetTextColor(lblLAnalysis2, ColorFromBgr(color));
+}
+
+QString ResultStrip::ClicksText(int32_t channel) const {
+    return channel >= 1 && channel <= 4 ? lblClicks2_[static_cast<size_t>(channel)]->text() : QString();
+}
+
+bool ResultStrip::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the sample period shows it in a message box.
+    if (watched == lblMeasTime2 && event->type() == QEvent::MouseButtonRelease && m_messages) {
+        m_messages->MsgBox(lblMeasTime2->text(), kMsgOkOnly, QStringLiteral("Tarvex"));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The result strip along the bottom of the main window: one column per
+// channel with the click rate, clicks, continuous disturbances, L, Lq and the
+// clicks above Lq, the analysis caption and the sample period. It stays in
+// view whatever page of the main window is shown.
+#include <QWidget>
+#include <array>
+
+#include "base/UserInterface.h"
+#include "evaluation/ResultGrid.h"
+
+class QGridLayout;
+class QLabel;
+
+namespace tarvex::ui {
+
+class ResultStrip final : public QWidget, public IResultGrid {
+public:
+    explicit ResultStrip(IMessages* messages, QWidget* parent = nullptr);
+
+    // Columns 1..count are shown.
+    void SetChannelCount(int32_t count);
+    // The channel caption (lblFreqColor2) with its colour mark.
+    void SetChannelCaption(int32_t channel, const QString& text, const QColor& color);
+    void SetLimit(int32_t channel, const QString& text);
+    // The caption of the "Clicks > Lq [%]" row (empty hides it).
+    void SetPercentCaption(const QString& caption);
+    void SetMeasTime(const QString& text);
+
+    // IResultGrid
+    void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
+    void SetAnalysisCaption(const QString& caption, uint32_t color) override;
+    QString ClicksText(int32_t channel) const override;
+    bool SwitchingOperationsSelected() const override { return switchingOperations; }
+    bool switchingOperations = false;
+
+    // Labels by their names in the program; index = channel (0 unused).
+    using Row = std::array<QLabel*, 5>;
+    Row lblFreqColor2{}, shpFreqColor2{};
+    Row lblClickRate2_{}, lblClicks2_{}, lblContDist2_{}, lblL2_{}, lblLq2_{}, lblClicksGreateLq2_{},
+        lblClicksGreateLqPC2_{};
+    QLabel* lblClicksGreateLqPC2 = nullptr;  // the row caption
+    QLabel* lblLAnalysis2 = nullptr;
+    QLabel* lblMeasTime2 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void AddRow(int row, const QString& caption, Row& labels, const char* name);
+    QGridLayout* m_grid = nullptr;
+    IMessages* m_messages;
+    int32_t m_channels = 4;
+};
+
+}  // namespace tarvex::ui

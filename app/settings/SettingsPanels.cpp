@@ -1,0 +1,261 @@
+#include "settings/SettingsPanels.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
+#include "settings/MeasSettings.h"
+
+namespace tarvex {
+
+namespace {
+
+constexpr int32_t kMaxDuration_s = 4 * 3600;
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kError = QStringLiteral("Error");
+
+void Refuse(IMessages& messages, const QString& text, const QString& valid) {
+    messages.MsgBox(text + kCrLf + valid, kMsgExclamation, kError);
+}
+
+// An entry within [low, high]; a non-numeric entry is out of range too.
+bool InRange(const std::optional<double>& v, double low, double high) {
+    return v && *v >= low && *v <= high;
+}
+
+}  // namespace
+
+std::optional<double> ReadEntry(const QString& text) {
+    return ToDoubleStrict(text);
+}
+
+int32_t ReadCount(const QString& text) {
+    const int32_t v = ToInt32HalfEven(ParseDecimal(text));
+    return v < 0 ? 0 : v;
+}
+
+QString TwoDecimals(double value) {
+    return FormatFixed(value, 2);
+}
+
+QString PlainNumber(double value) {
+    return FormatShortest(value);
+}
+
+QString TwoDigits(int32_t value) {
+    const QString digits =
+        QString::number(std::abs(static_cast<int64_t>(value))).rightJustified(2, QLatin1Char('0'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// ---- Meas. Settings ----
+
+PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, IMessages& messages) {
+    PanelOutcome out;
+    const auto h = ReadEntry(f.hours), m = ReadEntry(f.minutes), s = ReadEntry(f.seconds);
+    const int32_t hi = h ? ToInt32HalfEven(*h) : -1;
+    const int32_t mi = m ? ToInt32HalfEven(*m) : -1;
+    const int32_t si = s ? ToInt32HalfEven(*s) : -1;
+    const int64_t total = int64_t{hi} * 3600 + int64_t{mi} * 60 + si;
+    if (hi < 0 || mi < 0 || si < 0 || total == 0 || total > kMaxDuration_s || mi > 59 || si > 59 || hi > 4) {
+        messages.MsgBox(QStringLiteral("Invalid entry for meas duration!") + kCrLf +
+                            QStringLiteral("Maximum meas duration: 4:00:00"),
+                        kMsgOkOnly, QStringLiteral("Error in time declaration"));
+        tmp.Duration_h = 4;
+        tmp.Duration_m = 0;
+        tmp.Duration_s = 0;
+        out.ok = false;
+        // The first field that is wrong on its own, else the hours.
+        out.focus = (mi < 0 || mi > 59)   ? PanelField::Minutes
+                    : (si < 0 || si > 59) ? PanelField::Seconds
+                                          : PanelField::Hours;
+        return out;
+    }
+    const auto clicks = ReadEntry(f.numberOfClicks);
+    if (!InRange(clicks, 1, 1000)) {
+        Refuse(messages, QStringLiteral("Invalid value for clicks!"),
+               QStringLiteral("Valid values: 1 - 1000"));
+        out.ok = false;
+        out.focus = PanelField::NumberOfClicks;
+        out.texts.emplace_back(PanelField::NumberOfClicks, QStringLiteral("40"));
+        return out;
+    }
+    tmp.TestDurationType = f.byTime;
+    tmp.Duration_h = hi;
+    tmp.Duration_m = mi;
+    tmp.Duration_s = si;
+    tmp.TestDurationNoClicks = ToInt32HalfEven(*clicks);
+    tmp.Correction = ParseDecimal(f.correction);
+    tmp.blnAttenuation = f.manualAttenuation;
+    tmp.SetAttenuation(ParseDecimal(f.attenuation));
+    out.texts.emplace_back(PanelField::Attenuation, PlainNumber(tmp.Attenuation()));
+    tmp.m_ClicksEnd = f.clicksEnd;
+    tmp.Input_ = f.input1 ? 1 : 2;
+    return out;
+}
+
+AttenuationCheck CheckAttenuationEntry(const QString& entry, bool session, IReceiverAttenuation& receiver) {
+    AttenuationCheck out;
+    out.text = entry;
+    // No receiver to ask: the entry stands as typed.
+    if (!session) return out;
+    const double typed = ParseDecimal(entry);
+    const double back = receiver.SetReceiverAttenuation(typed);
+    if (back != typed) {
+        out.accepted = false;
+        out.text = PlainNumber(back);
+    }
+    return out;
+}
+
+// ---- Channel Settings ----
+
+PanelOutcome UpdateTmpChannelSettings(const ChannelPageFields& f, int32_t channel, cMeasSettings& tmp,
+                                      IMessages& messages) {
+    PanelOutcome out;
+    if (channel < 1 || channel > tmp.ChannelCount()) return out;
+    auto& ch = tmp.GetChannelMeasSetting(channel);
+    ch.SetFrequency_kHz(ParseDecimal(f.frequency));
+    ch.blnActive = f.active;
+
+    const auto limit = ReadEntry(f.limit);
+    if (!InRange(limit, 0, 200)) {
+        Refuse(messages, QStringLiteral("Invalid value for limit!"), QStringLiteral("Valid values: 0 - 200"));
+        out.ok = false;
+        out.focus = PanelField::Limit;
+        out.texts.emplace_back(PanelField::Limit, PlainNumber(ch.Limit_dBuV));
+        return out;
+    }
+    const auto margin = ReadEntry(f.pkMargin);
+    if (!InRange(margin, -100, 100)) {
+        Refuse(messages, QStringLiteral("Invalid value for Margin of PK Detector!"),
+               QStringLiteral("Valid values: -100 - +100"));
+        out.ok = false;
+        out.focus = PanelField::PkMargin;
+        out.texts.emplace_back(PanelField::PkMargin, QStringLiteral("0"));
+        return out;
+    }
+    const auto correction = ReadEntry(f.channelCorrection);
+    if (!InRange(correction, 0, 100)) {
+        Refuse(messages, QStringLiteral("Invalid value for Channel Correction!"),
+               QStringLiteral("Valid values: 0 - 100"));
+        out.ok = false;
+        out.focus = PanelField::ChannelCorrection;
+        out.texts.emplace_back(PanelField::ChannelCorrection, QStringLiteral("0"));
+        return out;
+    }
+    tmp.m_lngInterpretation2 = ReadCount(f.interpretation2);
+    ch.Limit_dBuV = *limit;
+    ch.dblPkMargin = *margin;
+    ch.dblChannelCorrection = *correction;
+    return out;
+}
+
+QString ChannelTabCaption(int32_t channel) {
+    return QStringLiteral("    Channel ") + QString::number(channel) + QStringLiteral("   ");
+}
+
+bool InterpretationEntryVisible(double frequency_kHz, int32_t interpretation, bool fourChannel) {
+    return frequency_kHz > 500 && interpretation == 2 && !fourChannel;
+}
+
+QString PercentRowCaption(double frequency_kHz, int32_t interpretation, bool fourChannel) {
+    if (fourChannel && interpretation == 2) return QString();
+    if (InterpretationEntryVisible(frequency_kHz, interpretation, fourChannel))
+        return QStringLiteral("Max. number of Clicks > Lq");
+    return QStringLiteral("Clicks > Lq [%]");
+}
+
+// ---- Click Rate Settings ----
+
+PanelOutcome UpdateTmpClickRateSettings(const ClickRatePageFields& f, cMeasSettings& tmp,
+                                        IMessages& messages) {
+    PanelOutcome out;
+    tmp.lngSwitchingOperations = ReadCount(f.switchingOperations);
+    out.texts.emplace_back(PanelField::SwitchingOperations, QString::number(tmp.lngSwitchingOperations));
+    const auto rate = ReadEntry(f.clickRate);
+    if ((f.nType == 1 || f.nType == 2) && !InRange(rate, 0, 1000)) {
+        Refuse(messages, QStringLiteral("Invalid value for click rate!"),
+               QStringLiteral("Valid values: 0 - 1000"));
+        out.ok = false;
+        out.focus = PanelField::ClickRate;
+        out.texts.emplace_back(PanelField::ClickRate, QStringLiteral("5"));
+        return out;
+    }
+    tmp.N_Type = f.nType;
+    tmp.FactorF = ParseDecimal(f.factor);
+    // With "Measuring Clicks" the field is not checked; what it holds is kept.
+    tmp.SetdblUserDefinedClickRate(ParseDecimal(f.clickRate));
+    tmp.m_ClicksEnd = f.clicksEnd;
+    return out;
+}
+
+QString CalcSwitchingClickRate(const QString& switchingOperations, const QString& factor,
+                               int32_t duration_s) {
+    double n = 1;
+    if (duration_s != 0) {
+        n = ParseDecimal(factor) * ReadCount(switchingOperations) / (duration_s / 60.0);
+    }
+    return TwoDecimals(n);
+}
+
+ClickRateControls ClickRateControlsFor(int32_t nType) {
+    ClickRateControls c;
+    switch (nType) {
+        case 1:
+            c.clickRate = true;
+            c.unit = true;
+            break;
+        case 2:
+            c.switchingOperations = true;
+            c.unit = true;
+            c.drawingColor = 0x000000;
+            break;
+        default:
+            break;
+    }
+    return c;
+}
+
+int32_t FactorItemFor(double factorF) {
+    const int32_t count = static_cast<int32_t>(std::size(kFactorItems));
+    for (int32_t i = 0; i < count; ++i) {
+        if (ParseDecimal(QString::fromLatin1(kFactorItems[i])) == factorF) return i;
+    }
+    return count - 1;
+}
+
+// ---- help texts ----
+
+DurationHelp UpdateDurationHelp(bool byTime, const QString& numberOfClicks, bool fourChannel,
+                                int32_t clicksEnd) {
+    DurationHelp help;
+    if (byTime) return help;
+    const QString n = PlainNumber(ParseDecimal(numberOfClicks));
+    const QString stops = QStringLiteral("Measurement stops after detecting ") + n;
+    if (!fourChannel) {
+        help.ms = stops + QStringLiteral(" clicks.");
+    } else if (clicksEnd == 1) {
+        help.ms = stops + QStringLiteral(" clicks at 150kHz OR 500kHz.");
+        help.cispr = QStringLiteral("CISPR 14-1 Ed. 6 (2016), Ed. 7 (2020)");
+    } else {
+        help.ms = stops + QStringLiteral(" clicks at 150kHz AND 500kHz.");
+        help.cispr = QStringLiteral("CISPR 14-1 Ed. 5 (2005)");
+    }
+    return help;
+}
+
+// ---- LISN ----
+
+LisnControls LisnControlsFor(int32_t lisnType, int32_t phaseIndex) {
+    LisnControls c;
+    c.filter = lisnType == 1;
+    c.phase = lisnType != 0;
+    c.l2l3 = lisnType == 2 || lisnType == 3;
+    c.phaseIndex = phaseIndex;
+    if (lisnType != 0 && !c.l2l3 && (phaseIndex == 2 || phaseIndex == 3)) c.phaseIndex = 0;
+    return c;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,87 @@
+#include "shell/ui/Desktop.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLockFile>
+#include <QTimer>
+#include <exception>
+
+#include "base/ErrorSink.h"
+#include "base/RegistryStore.h"
+#include "receiver/Connect.h"
+#include "run/ui/MeasurementWindow.h"
+#include "shell/ReceiverHooks.h"
+#include "shell/Startup.h"
+#include "shell/ui/InterfaceWindow.h"
+#include "shell/ui/WaitWindow.h"
+#include "shell/ui/WidgetMessages.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::ui {
+
+std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
+                                                std::function<void()> onEnded) {
+    cProgramState& state = context.state;
+    {
+        InterfaceWindow dialog(state, context.store, context.messages, &context.receiver);
+        if (state.RunsOnInstrument) {
+            dialog.InpGoBtn_Click();
+        } else {
+            dialog.exec();
+        }
+        if (!dialog.ShowMeasWindow) {
+            CloseReceiver(state);
+            return nullptr;
+        }
+    }
+    auto window = std::make_unique<MeasurementWindow>(context, std::move(onEnded));
+    window->mnuPrint->setEnabled(false);
+    window->Stop_men->setEnabled(false);
+    window->continue_menu->setEnabled(false);
+    window->show();
+    return window;
+}
+
+int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvex"));
+    QApplication::setOrganizationName(QStringLiteral("Norvik"));
+    // A second start ends here, before any window appears.
+    const std::unique_ptr<QLockFile> lock = AcquireSingleInstance();
+    if (!lock) return 0;
+
+    cProgramState state;
+    cRegistryStore store = cRegistryStore::FromEnvironment();
+    QStringList args = QApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    state.CommandLine = args.join(QLatin1Char(' '));
+    state.ExpectedSampleCount = 200;
+    state.MeasurementRunning = false;
+
+    WidgetMessages messages;
+    ProgramReceiver receiver(state);
+    WaitWindow wait;
+    std::unique_ptr<MeasurementWindow> window;
+    // The dialog hides before the main window shows; that is no reason to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!RunAndReport(
+            [&] {
+                window = StartProgram(DesktopContext{state, store, messages, wait, receiver},
+                                      [] { QCoreApplication::quit(); });
+            },
+            [](const QString&) { ReportNumberAndLine(0, 3); })) {
+        return 0;
+    }
+    if (!window) return 0;
+    QApplication::setQuitOnLastWindowClosed(true);
+    messages.SetParent(window.get());
+    if (hooks.mainWindowShown) {
+        QTimer::singleShot(0, window.get(), [&hooks, &window] { hooks.mainWindowShown(*window); });
+    }
+    const int status = QApplication::exec();
+    // A session that ends without closing the window still gets the program's end.
+    if (!window->Ended()) window->close();
+    return status;
+}
+
+}  // namespace tarvex::ui

@@ -1,0 +1,182 @@
+#pragma once
+// The main window on the offscreen platform with its own store, temporary
+// folder and a scripted user: message boxes are recorded and answered, file
+// dialogs return what the test says.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "TempEnv.h"
+#include "base/RegistryStore.h"
+#include "base/UserInterface.h"
+#include "run/ui/MeasurementWindow.h"
+#include "settings/SettingsPanels.h"
+#include "state/ProgramState.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace tarvex::test {
+
+struct UiMessages : IMessages {
+    struct Shown {
+        QString text;
+        int32_t style;
+        QString title;
+    };
+    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
+        shown.push_back({text, style, title});
+        if (answers.empty()) return kResultOk;
+        const int32_t a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
+        return openPath;
+    }
+    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
+        return savePath;
+    }
+    QStringList Texts() const {
+        QStringList t;
+        for (const auto& s : shown)
+            t << s.text;
+        return t;
+    }
+    std::vector<Shown> shown;
+    std::deque<int32_t> answers;  // kResultOk when empty
+    std::optional<QString> openPath, savePath;
+};
+
+// The user clicks a button (on its caption, where a click counts).
+inline void Click(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(std::min(8, b->width() / 2), b->height() / 2));
+}
+
+// A receiver that takes every attenuation and remembers what it was sent.
+struct FakeReceiver : IPanelReceiver {
+    bool HasSession() const override { return session; }
+    void SendLisnSettings(const cMeasSettings& s) override {
+        lisn.push_back({s.m_eLisnType, s.m_eLisnPhase, s.m_blnLisnFilter ? 1 : 0});
+    }
+    double SetReceiverAttenuation(double a) override {
+        attenuation.push_back(a);
+        return reply < 0 ? a : reply;
+    }
+    bool session = false;
+    double reply = -1;
+    std::vector<std::array<int, 3>> lisn;
+    std::vector<double> attenuation;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.TempFolder = temp.path();
+        // The sample files and the single-instance lock stay in the test's folder.
+        m_oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toUtf8());
+    }
+    void TearDown() override {
+        if (window) {
+            window->hide();
+            window.reset();
+        }
+        qputenv("TMPDIR", m_oldTmp);
+    }
+
+    // What start-up does before the main window: identification (whether
+    // the receiver offers four channels), then the store.
+    void LoadSettings(bool fourChannel) {
+        auto& s = state.g_MeasSettings;
+        s.MCM_av = fourChannel;
+        s.MCM = fourChannel;
+        s.SetReceiver(&receiver);
+        s.DeSerializeMeasSettings(env.Store(), state.CommandLine);
+    }
+
+    ui::MeasurementWindow& Open(bool fourChannel = true) {
+        LoadSettings(fourChannel);
+        return OpenLoaded();
+    }
+
+    ui::MeasurementWindow& OpenLoaded(IPanelReceiver* rx = nullptr) {
+        window = std::make_unique<ui::MeasurementWindow>(
+            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver}, [this] { ++ended; });
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+
+    ui::SettingsPages& Pages() { return window->Pages(); }
+
+    void Store(const char* section, const char* name, const char* value) {
+        env.Store().SaveProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
+                                       QString::fromLatin1(value));
+    }
+    QString Stored(const char* section, const char* name) {
+        return env.Store().GetProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
+                                             QStringLiteral("<missing>"));
+    }
+
+    // The user clicks a tab of TabMain.
+    void ClickTab(int index) {
+        QTabBar* bar = window->TabMain->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QApplication::processEvents();
+    }
+
+    // The user types into a field (replacing its text) and leaves it with Tab.
+    void Type(QLineEdit* field, const QString& text, bool leave = true) {
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        if (leave) QTest::keyClick(field, Qt::Key_Tab);
+        QTest::qWait(1);  // focus returned to a refused field comes a moment later
+    }
+
+    // Runs `fn` on the modal dialog once it is up (the code under test is
+    // inside exec() then).
+    static void WhenModal(std::function<void(QWidget*)> fn) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, fn] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                fn(w);
+            }
+        });
+        timer->start(10);
+    }
+
+    TempEnv env;
+    QTemporaryDir temp;
+    cProgramState state;
+    UiMessages messages;
+    SilentWaitWindow wait;
+    FakeReceiver receiver;
+    std::unique_ptr<ui::MeasurementWindow> window;
+    int ended = 0;
+
+private:
+    QByteArray m_oldTmp;
+};
+
+}  // namespace tarvex::test

@@ -1,0 +1,234 @@
+// The settings pages of the main window, driven like a user does.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "../receiver/SimProcess.h"
+#include "WindowFixture.h"
+#include "run/ui/ResultStrip.h"
+#include "settings/ui/LimitTableDialog.h"
+#include "shell/ReceiverHooks.h"
+#include "shell/Startup.h"
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+enum { kClickRate = 0, kMeas = 1, kChannel = 2, kLisn = 3 };
+}
+
+TEST_F(WindowTest, LeavingAPageWithAWrongDurationKeepsThePageAndItsEntries) {
+    Open();
+    ClickTab(kMeas);
+    ASSERT_EQ(window->TabMain->currentIndex(), kMeas);
+    Type(Pages().txtHours, "4", false);
+    Type(Pages().txtMinutes, "00", false);
+    Type(Pages().txtSeconds, "01", false);
+    const int before = state.g_MeasSettings.GetMeasDuration_s();
+    ClickTab(kClickRate);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Invalid entry for meas duration!\r\nMaximum meas duration: 4:00:00");
+    EXPECT_EQ(messages.shown[0].title, "Error in time declaration");
+    EXPECT_EQ(window->TabMain->currentIndex(), kMeas);
+    EXPECT_EQ(Pages().txtSeconds->text(), "01") << "the entries stay as typed";
+    EXPECT_EQ(window->m_TmpMeasSettings.GetMeasDuration_s(), 14400);
+    EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), before) << "a refused page is not copied";
+
+    Type(Pages().txtSeconds, "00", false);
+    ClickTab(kClickRate);
+    EXPECT_EQ(window->TabMain->currentIndex(), kClickRate);
+    EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), 14400);
+    EXPECT_EQ(Pages().txtHours2->text(), "4");
+}
+
+TEST_F(WindowTest, AWrongClickCountIsResetAndKeepsTheFocus) {
+    Open();
+    ClickTab(kMeas);
+    Click(Pages().optDuration[1]);
+    ASSERT_TRUE(Pages().txtNumberOfClicks->isEnabled());
+    Type(Pages().txtNumberOfClicks, "1001");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Invalid value for clicks!\r\nValid values: 1 - 1000");
+    EXPECT_EQ(Pages().txtNumberOfClicks->text(), "40");
+    EXPECT_TRUE(Pages().txtNumberOfClicks->hasFocus());
+
+    Type(Pages().txtNumberOfClicks, "1000");
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(window->m_TmpMeasSettings.TestDurationNoClicks, 1000);
+    EXPECT_EQ(Pages().lblHelpMS->text(),
+              "Measurement stops after detecting 1000 clicks at 150kHz AND 500kHz.");
+}
+
+TEST_F(WindowTest, ChannelEntriesAreCheckedOnLeavingAndBeforeAnotherChannel) {
+    Open();
+    ClickTab(kChannel);
+    Type(Pages().txtL, "200.5");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Invalid value for limit!\r\nValid values: 0 - 200");
+    EXPECT_EQ(Pages().txtL->text(), "66");
+    EXPECT_TRUE(Pages().txtL->hasFocus());
+
+    Type(Pages().txtChannelCorrection, "-1", false);
+    QTabBar* channels = Pages().tabChannels;
+    QTest::mouseClick(channels, Qt::LeftButton, {}, channels->tabRect(2).center());
+    EXPECT_EQ(messages.shown.back().text, "Invalid value for Channel Correction!\r\nValid values: 0 - 100");
+    EXPECT_EQ(channels->currentIndex(), 0) << "the channel change is refused";
+    EXPECT_EQ(Pages().txtChannelCorrection->text(), "0");
+
+    Type(Pages().txtLimitMarginPK, "-100");
+    QTest::mouseClick(channels, Qt::LeftButton, {}, channels->tabRect(2).center());
+    EXPECT_EQ(channels->currentIndex(), 2);
+    EXPECT_EQ(Pages().txtFrequency->text(), "1400");
+    EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).dblPkMargin, -100);
+    EXPECT_EQ(Pages().txtLimitMarginPK->text(), "0.00");
+}
+
+TEST_F(WindowTest, PredefinedLimitFromTheChannelPage) {
+    Open(false);
+    ClickTab(kChannel);
+    WhenModal([](QWidget* w) {
+        auto* dialog = dynamic_cast<ui::LimitTableDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->optLimitType[0]->isChecked());
+        EXPECT_FALSE(dialog->cboLimitTabFreq->isEnabled());
+        Click(dialog->optLimitType[4]);
+        EXPECT_EQ(dialog->LimitTabLFLimitLabel->text(), QString::fromUtf8("76 dB\u00B5V"));
+        QTest::mouseClick(dialog->LimitTabOKBtn, Qt::LeftButton);
+    });
+    QTest::mouseClick(Pages().btnInputsWindowLimit, Qt::LeftButton);
+    EXPECT_EQ(Pages().txtL->text(), "76");
+    EXPECT_EQ(window->m_TmpMeasSettings.GetChannelMeasSetting(1).Limit_dBuV, 76);
+}
+
+TEST_F(WindowTest, MaxClicksAboveLqOnlyAbove500kHzInOneChannelModeWithEd6) {
+    Store("MeasSettings", "FD_Type", "0");  // Ed. 6: interpretation 2
+    Open(false);
+    ClickTab(kChannel);
+    EXPECT_FALSE(Pages().txtFrequency->isReadOnly());
+    Type(Pages().txtFrequency, "600", false);
+    EXPECT_TRUE(Pages().txtInterpretation2->isVisible());
+    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "Max. number of Clicks > Lq");
+    EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 600) << "taken over at once";
+    EXPECT_EQ(window->Strip().lblFreqColor2[1]->text(), "600 kHz");
+    Type(Pages().txtInterpretation2, "3");
+    ClickTab(kMeas);
+    EXPECT_EQ(state.g_MeasSettings.m_lngInterpretation2, 3);
+    ClickTab(kChannel);
+    EXPECT_EQ(Pages().txtInterpretation2->text(), "3");
+    Type(Pages().txtFrequency, "500", false);
+    EXPECT_FALSE(Pages().txtInterpretation2->isVisible());
+    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "Clicks > Lq [%]");
+}
+
+TEST_F(WindowTest, FourChannelsNeverShowMaxClicksAboveLq) {
+    Store("MeasSettings", "FD_Type", "0");
+    Open(true);
+    ClickTab(kChannel);
+    EXPECT_TRUE(Pages().txtFrequency->isReadOnly());
+    QTest::mouseClick(Pages().tabChannels, Qt::LeftButton, {}, Pages().tabChannels->tabRect(3).center());
+    EXPECT_EQ(Pages().txtFrequency->text(), "30000");
+    EXPECT_FALSE(Pages().txtInterpretation2->isVisible());
+    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "");
+}
+
+TEST_F(WindowTest, StoredClickRateSettingsSurviveARestart) {
+    Store("MeasSettings", "N", "1");
+    Store("MeasSettings", "dblUserDefinedClickRate", "12.3");
+    Store("MeasSettings", "lngSwitchingOperations", "7");
+    Store("MeasSettings", "FactorF", "0.66");
+    Open();
+    EXPECT_TRUE(Pages().optN[1]->isChecked());
+    EXPECT_EQ(Pages().txtClickRate->text(), "12.30");
+    EXPECT_TRUE(Pages().txtClickRate->isEnabled());
+    EXPECT_FALSE(Pages().txtSwitchingOperations->isEnabled());
+    EXPECT_EQ(Pages().Fac_Box->currentText(), "0.66");
+    // Visiting the page and leaving it keeps them too.
+    ClickTab(kMeas);
+    ClickTab(kClickRate);
+    window->close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(Stored("MeasSettings", "N"), "1");
+    EXPECT_EQ(Stored("MeasSettings", "dblUserDefinedClickRate"), "12.3");
+    EXPECT_EQ(Stored("MeasSettings", "lngSwitchingOperations"), "7");
+    EXPECT_EQ(Stored("MeasSettings", "FactorF"), "0.66");
+}
+
+TEST_F(WindowTest, ChoosingHowNIsDetermined) {
+    Open();
+    state.g_MeasSettings.Duration_h = 0;
+    state.g_MeasSettings.Duration_m = 2;
+    Click(Pages().optN[2]);
+    EXPECT_TRUE(Pages().txtSwitchingOperations->isEnabled());
+    EXPECT_FALSE(Pages().txtClickRate->isEnabled());
+    EXPECT_EQ(Pages().optDuration[1]->text(), "Switching Cycles");
+    Type(Pages().txtSwitchingOperations, "12");
+    Pages().Fac_Box->setFocus();
+    QTest::keyClick(Pages().Fac_Box, Qt::Key_Up);  // "1" -> "0.66"
+    QTest::keyClick(Pages().Fac_Box, Qt::Key_Up);  // -> "0.5"
+    EXPECT_EQ(Pages().Fac_Box->currentText(), "0.5");
+    EXPECT_EQ(Pages().txtClickRate->text(), "3.00");
+    Click(Pages().optN[1]);
+    EXPECT_EQ(Pages().txtClickRate->text(), "5");
+    EXPECT_EQ(Pages().optDuration[1]->text(), "Clicks");
+    EXPECT_EQ(window->m_TmpMeasSettings.N_Type, 1);
+    EXPECT_EQ(window->m_TmpMeasSettings.dblUserDefinedClickRate(), 5);
+    EXPECT_EQ(window->m_TmpMeasSettings.lngSwitchingOperations, 12);
+}
+
+TEST_F(WindowTest, AttenuationBoxWithAndWithoutAReceiver) {
+    Store("MeasSettings", "blnAttenuation", "-1");
+    Open();
+    ClickTab(kMeas);
+    ASSERT_TRUE(Pages().txtAtt->isEnabled());
+    Type(Pages().txtAtt, "16");
+    EXPECT_EQ(Pages().txtAtt->text(), "16") << "no receiver: taken as typed";
+    EXPECT_TRUE(receiver.attenuation.empty());
+
+    receiver.session = true;
+    receiver.reply = 20;
+    Type(Pages().txtAtt, "16");
+    EXPECT_EQ(Pages().txtAtt->text(), "20");
+    EXPECT_EQ(Pages().txtAtt->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(Pages().txtAtt->hasFocus());
+    QTest::mouseClick(Pages().txtAtt, Qt::LeftButton);
+    EXPECT_NE(Pages().txtAtt->palette().color(QPalette::Text), QColor(Qt::red));
+
+    // Clearing the box takes the page into the working copy at once.
+    Click(Pages().chkAtt);
+    EXPECT_FALSE(Pages().txtAtt->isEnabled());
+    EXPECT_FALSE(window->m_TmpMeasSettings.blnAttenuation);
+}
+
+TEST_F(WindowTest, LisnChoiceGoesToTheReceiverAtOnce) {
+    SimProcess sim({"--idn", "Norvik,VANT-7,100001,1.50 SP2"});
+    ASSERT_TRUE(sim.Running());
+    ProgramReceiver rx(state);
+    StartConnection(state, env.Store(), messages, sim.SocketResource(), &rx);
+    ASSERT_NE(state.VisaSession, 0u);
+    OpenLoaded(&rx);
+    ClickTab(kLisn);
+    const size_t before = sim.WaitForLog(1).size();
+    Click(Pages().optLisnType[2]);  // Tessin
+    Click(Pages().optPhase[2]);     // L2
+    Click(Pages().optLisnType[1]);  // Pelor: L2 not offered
+    EXPECT_TRUE(Pages().optPhase[0]->isChecked());
+    EXPECT_FALSE(Pages().optPhase[2]->isEnabled());
+    EXPECT_TRUE(Pages().fraFilter->isEnabled());
+    const auto log = sim.WaitForLog(before + 9);
+    ASSERT_GE(log.size(), before + 9);
+    const std::vector<std::string> last(log.end() - 3, log.end());
+    EXPECT_EQ(last, (std::vector<std::string>{"INPut:LISN:TYPE Pelor", "INPut:LISN:PHASe N",
+                                              "INPut:LISN:FILTer:HPAS OFF"}));
+    EXPECT_EQ(window->m_TmpMeasSettings.m_eLisnType, 0) << "the working copy follows when the page is left";
+    ClickTab(kMeas);
+    EXPECT_EQ(state.g_MeasSettings.m_eLisnType, 1);
+    EXPECT_EQ(state.g_MeasSettings.m_eLisnPhase, 0);
+    ClickTab(kLisn);
+    Click(Pages().optLisnType[0]);
+    EXPECT_FALSE(Pages().fraPhase->isEnabled());
+    window->EndProgram();
+}
