@@ -36,8 +36,14 @@ TEST(StoreNames, AnEmptyStoreReadsTheDefaultsAndWritesThemBack) {
     ASSERT_TRUE(s.DeSerializeMeasSettings(env.Store()));
     ASSERT_TRUE(s.SerializeMeasSettings(env.Store()));
     const auto written = StoredValues(env.ConfigHome() + "/Norvik/Tarvex.ini");
-    const auto golden = StoredValues(Golden("store_defaults.ini"));
+    auto golden = StoredValues(Golden("store_defaults.ini"));
     ASSERT_FALSE(golden.empty());
+#ifndef _WIN32
+    // Away from Windows the report folder defaults to the user's documents;
+    // the file holds the Windows default.
+    EXPECT_EQ(golden["ReportSettings/ReportPath"], "C:\\Documents and Settings\\instrument\\My Documents\\");
+    golden["ReportSettings/ReportPath"] = DefaultReportPath();
+#endif
     for (const auto& [key, value] : golden) {
         const auto it = written.find(key);
         if (it == written.end()) {
