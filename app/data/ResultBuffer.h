@@ -131,6 +131,12 @@ public:
     // becomes one entry of type 2 and its further records are skipped.
     template <class Records>
     void StoreClickList(const Records& records);
+    // StoreClickList in parts, for a list that changes only at its end: the
+    // first `count` entries stay (and the count of disturbances not stored is
+    // cleared), and the entries of `records` follow them.
+    void KeepClicks(int32_t count);
+    template <class Records>
+    void AppendClickList(const Records& records);
     int32_t GetLongestDurationOfClick() const;
     int32_t GetShortestDurationOfSeparation() const;
 
@@ -212,8 +218,17 @@ private:
 
 template <class Records>
 void cResultBuffer::StoreClickList(const Records& records) {
-    m_intClickPosCnt = 0;
+    KeepClicks(0);
+    AppendClickList(records);
+}
+
+inline void cResultBuffer::KeepClicks(int32_t count) {
+    if (count >= 0 && count < m_intClickPosCnt) m_intClickPosCnt = static_cast<int16_t>(count);
     m_lngClicksNotStored = 0;
+}
+
+template <class Records>
+void cResultBuffer::AppendClickList(const Records& records) {
     const int64_t upper = static_cast<int64_t>(std::size(records)) - 1;  // the empty last record
     for (int64_t i = 0; i < upper; ++i) {
         const auto& r = records[static_cast<std::size_t>(i)];
