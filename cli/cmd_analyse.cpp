@@ -17,8 +17,11 @@
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/AnalysisWarnings.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/RouteWords.h"
+#include "settings/EntryRules.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::cli {
@@ -26,7 +29,7 @@ namespace tarvex::cli {
 namespace {
 
 struct AnalyseOptions {
-    int edition = 7;
+    std::string edition = "7";
     std::string limits;
     std::string margins;
     double frequency = 150;
@@ -47,22 +50,22 @@ struct AnalyseOptions {
     CLI::Option* maxClicksOpt = nullptr;
 };
 
-// A usage or input error: one line on stderr.
-struct CliError {
-    std::string text;
-};
-
-void Fail(const std::string& text) {
-    throw CliError{text};
+// A refusal of the settings pages as one line: "what is wrong; the valid range".
+std::string OneLine(const QString& message) {
+    return QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("; ")).toStdString();
 }
 
-// "L" or "L1,L2,..." with one value per channel.
-std::vector<double> ParseList(const std::string& text, int32_t channels, const char* what) {
+// "L" or "L1,L2,..." with one value per channel, each checked as the
+// channel page checks its field.
+std::vector<double> ParseList(const std::string& text, int32_t channels, const char* what,
+                              SettingEntry entry) {
     std::vector<double> values;
     for (const QString& item : Q(text).split(QLatin1Char(','))) {
         const std::optional<double> v = ToDoubleStrict(item);
         if (!v || !std::isfinite(*v))
             Fail(std::string("--") + what + ": \"" + item.toStdString() + "\" is not a number");
+        if (const auto refusal = RefuseEntry(entry, *v))
+            Fail(std::string("--") + what + ": " + item.trimmed().toStdString() + ": " + OneLine(*refusal));
         values.push_back(*v);
     }
     if (values.size() == 1) values.resize(static_cast<size_t>(channels), values[0]);
@@ -95,7 +98,7 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
     s.MCM_av = fourChannels;
     s.MCM = fourChannels;
     if (!o.settingsFile.empty()) {
-        const QString path = Q(o.settingsFile);
+        const QString path = FilePath(o.settingsFile);
         if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
             Fail(o.settingsFile + ": cannot be read");
         // A store of its own on a copy, so reading never changes the given file.
@@ -118,24 +121,44 @@ void PrepareSettings(cProgramState& state, const AnalyseOptions& o, bool fourCha
 void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
     const bool fourChannels = s.ChannelCount() == 4;
     auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
-    if (given(o.editionOpt)) s.m_FDType = o.edition == 5 ? 1 : (o.edition == 6 ? 0 : 2);
+    if (given(o.editionOpt)) {
+        const std::optional<int32_t> code = EditionCode(Q(o.edition));
+        if (!code) Fail("--edition: \"" + o.edition + "\": " + OneLine(QString::fromLatin1(kEditionRefusal)));
+        s.m_FDType = *code;
+    }
     s.m_Interpretation = cMeasSettings::InterpretationOf(s.m_FDType);
     if (given(o.nTypeOpt)) s.N_Type = o.nType;
-    if (given(o.clickRateOpt)) s.SetdblUserDefinedClickRate(o.clickRate);
+    if (given(o.clickRateOpt)) {
+        // Checked only where the page checks it: when N is entered or derived.
+        const auto refusal = RefuseEntry(SettingEntry::ClickRate, o.clickRate);
+        if (refusal && s.N_Type != 0)
+            Fail("--click-rate: " + FormatShortest(o.clickRate).toStdString() + ": " + OneLine(*refusal));
+        s.SetdblUserDefinedClickRate(o.clickRate);
+    }
     if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;
     if (o.repetitiveIgniters || !fromFile) s.m_blnRepetitiveIgniters = o.repetitiveIgniters;
     if (!o.limits.empty()) {
-        const std::vector<double> v = ParseList(o.limits, s.ChannelCount(), "limit");
+        const std::vector<double> v = ParseList(o.limits, s.ChannelCount(), "limit", SettingEntry::Limit);
         for (int32_t n = 1; n <= s.ChannelCount(); ++n)
             s.GetChannelMeasSetting(n).Limit_dBuV = v[n - 1];
     }
     if (!o.margins.empty()) {
-        const std::vector<double> v = ParseList(o.margins, s.ChannelCount(), "margin");
+        const std::vector<double> v =
+            ParseList(o.margins, s.ChannelCount(), "margin", SettingEntry::PkMargin);
         for (int32_t n = 1; n <= s.ChannelCount(); ++n)
             s.GetChannelMeasSetting(n).dblPkMargin = v[n - 1];
     } else if (!fromFile) {
         for (int32_t n = 1; n <= s.ChannelCount(); ++n)
             s.GetChannelMeasSetting(n).dblPkMargin = 0;
+    }
+    if (o.frequencyOpt->count() > 0) {
+        if (fourChannels) {
+            Fail(
+                "--frequency: in four-channel mode each channel has its fixed frequency (150 kHz, 500 kHz, "
+                "1.4 MHz, 30 MHz); the option is for one file only");
+        }
+        if (const auto refusal = RefuseEntry(SettingEntry::Frequency, o.frequency))
+            Fail("--frequency: " + FormatShortest(o.frequency).toStdString() + ": " + OneLine(*refusal));
     }
     if (!fourChannels && given(o.frequencyOpt)) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
     // Every channel given a file is analysed.
@@ -143,20 +166,23 @@ void ApplyOptions(cMeasSettings& s, const AnalyseOptions& o, bool fromFile) {
         s.GetChannelMeasSetting(n).blnActive = true;
 }
 
-nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
+nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStringList& warnings) {
     const cTestResults& t = b.m_TestResults;
     nlohmann::ordered_json route = nlohmann::ordered_json::array();
     const auto& flags = t.GetEvalRoute();
     for (size_t i = 0; i < flags.size(); ++i) {
         if (flags[i]) route.push_back(i);
     }
+    nlohmann::ordered_json texts = nlohmann::ordered_json::array();
+    for (const QString& w : warnings)
+        texts.push_back(w.toStdString());
     nlohmann::ordered_json disturbances = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
         disturbances.push_back({{"type", b.bytClickType(i)},
                                 {"start", b.lngClickPos(i)},
                                 {"rule", b.UsedRule(i)},
-                                {"duration_ms", static_cast<double>(b.DurationOfClick(i))},
-                                {"separation_ms", static_cast<double>(b.DurationOfSeparation(i))}});
+                                {"duration_ms", Json32(b.DurationOfClick(i))},
+                                {"separation_ms", Json32(b.DurationOfSeparation(i))}});
     }
     return {{"channel", n},
             {"samples", b.PKFileLength() / 4},
@@ -164,16 +190,17 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
             {"clicks_10_20ms", t.m_lng_Clicks10_20ms},
             {"clicks_20ms", t.m_lng_Clicks20ms},
             {"cont_dist", t.m_lng_ContDist},
-            {"click_rate", t.m_dbl_ClickRate},
-            {"lq", t.m_dbl_Lq},
+            {"click_rate", Json32(t.m_dbl_ClickRate)},
+            {"lq", Json32(t.m_dbl_Lq)},
             {"clicks_above_lq", t.m_lngClicksLqNumber},
-            {"upper_quartile", t.m_dblClicksLqPrcnt},
+            {"upper_quartile", Json32(t.m_dblClicksLqPrcnt)},
             {"rule600_used", t.m_blnRule600Used},
             {"fridge_pairs", t.m_lngNumFridgeRules},
-            {"longest_click_ms", t.m_dblLongestDurationOfClick},
-            {"shortest_separation_ms", t.m_dblShortestDurationOfSeparation},
+            {"longest_click_ms", Json32(t.m_dblLongestDurationOfClick)},
+            {"shortest_separation_ms", Json32(t.m_dblShortestDurationOfSeparation)},
             {"status", t.GetStatusString().toStdString()},
             {"route", route},
+            {"warnings", texts},
             {"disturbances", disturbances}};
 }
 
@@ -216,13 +243,38 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
             std::printf("  %-28s %d\n", "Refrigerator pairs", t.m_lngNumFridgeRules);
         }
         std::printf("  %-28s %d\n", "Disturbances stored", b.intClickPosCnt());
-        QString route;
-        const auto& flags = t.GetEvalRoute();
-        for (size_t i = 0; i < flags.size(); ++i) {
-            if (flags[i]) route += (route.isEmpty() ? QString() : QStringLiteral(" ")) + QString::number(i);
+        const QStringList steps = RouteInWords(t, s.N_Type, s.m_blnRepetitiveIgniters);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            std::printf("  %-28s %lld. %s\n", i == 0 ? "Route" : "", static_cast<long long>(i + 1),
+                        qPrintable(steps[i]));
         }
-        std::printf("  %-28s %s\n", "Route", qPrintable(route));
         std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
+    }
+}
+
+// What one loaded file said about its measurement.
+struct LoadedFile {
+    std::string name;
+    double measTime_us = 0;
+    int32_t duration_s = 0;
+    QString durationText;
+};
+
+// Four files of one four-channel analysis must be one measurement: the last
+// file's period and duration would otherwise apply to every channel.
+void RefuseMixedFiles(const std::vector<LoadedFile>& loaded) {
+    const LoadedFile& first = loaded.front();
+    for (const LoadedFile& f : loaded) {
+        if (f.measTime_us != first.measTime_us) {
+            Fail(f.name + ": MEASTIME " + FormatShortest(f.measTime_us).toStdString() + " us differs from " +
+                 FormatShortest(first.measTime_us).toStdString() + " us in " + first.name +
+                 ": the four files are not one measurement");
+        }
+        if (f.duration_s != first.duration_s) {
+            Fail(f.name + ": DURATION " + f.durationText.toStdString() + " differs from " +
+                 first.durationText.toStdString() + " in " + first.name +
+                 ": the four files are not one measurement");
+        }
     }
 }
 
@@ -234,20 +286,32 @@ int Run(const AnalyseOptions& o) {
     }
     const bool four = count == 4;
     for (const std::string& f : o.files) {
-        const QFileInfo info(Q(f));
+        const QFileInfo info(FilePath(f));
+        if (!info.exists()) Fail(f + ": no such file");
         if (!info.isFile() || !info.isReadable()) Fail(f + ": cannot be read");
     }
     QString saveDir;
+    std::vector<QString> targets;
     if (!o.saveDir.empty()) {
-        saveDir = QDir(Q(o.saveDir)).absolutePath();
-        if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
-        for (const std::string& f : o.files) {
-            const QFileInfo target(QDir(saveDir).filePath(QFileInfo(Q(f)).fileName()));
+        saveDir = QDir(QFile::decodeName(o.saveDir.c_str())).absolutePath();
+        for (std::size_t i = 0; i < o.files.size(); ++i) {
+            const QString input = FilePath(o.files[i]);
+            const QString target =
+                QDir(saveDir).filePath(QFileInfo(QFile::decodeName(o.files[i].c_str())).fileName());
             // Re-saving over an input would replace the measurement being analysed.
-            if (target.exists() && target.canonicalFilePath() == QFileInfo(Q(f)).canonicalFilePath()) {
-                Fail(o.saveDir + ": would overwrite the input file " + f);
+            const QFileInfo t(target);
+            if (t.exists() && t.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+                Fail(o.saveDir + ": would overwrite the input file " + o.files[i]);
+            // Two channels saved under one name: the second would replace the first.
+            for (std::size_t j = 0; j < i; ++j) {
+                if (targets[j] == target) {
+                    Fail(o.saveDir + ": " + o.files[j] + " and " + o.files[i] + " would both be saved as " +
+                         QFileInfo(target).fileName().toStdString());
+                }
             }
+            targets.push_back(target);
         }
+        if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
     }
 
     cProgramState state;
@@ -257,6 +321,8 @@ int Run(const AnalyseOptions& o) {
     PrepareSettings(state, o, four);
     cMeasSettings& s = state.g_MeasSettings;
     ApplyOptions(s, o, !o.settingsFile.empty());
+    if (const auto refusal = RefuseSettings(s))
+        Fail((o.settingsFile.empty() ? std::string("settings") : o.settingsFile) + ": " + OneLine(*refusal));
 
     state.CreateResultBuffers();
     for (int32_t n = 1; n <= 4; ++n) {
@@ -267,30 +333,36 @@ int Run(const AnalyseOptions& o) {
     // Loading: the main window's working copy takes the loaded period and
     // duration and hands them on to the settings, as the panels would.
     QuietMessages messages;
-    ConsoleWaitWindow wait;
+    CliWaitWindow wait;
     cMeasSettings tmp;
     tmp.CopyFrom(s);
     std::vector<QString> loadReports;
+    std::vector<LoadedFile> loaded;
     SetReportObserver([&](const ErrorReport& r) { loadReports.push_back(r.text); });
+    struct ObserverGuard {
+        ~ObserverGuard() { SetReportObserver(nullptr); }
+    } observerGuard;
     for (int32_t n = 1; n <= count; ++n) {
         const std::string& f = o.files[n - 1];
         messages.shown.clear();
         loadReports.clear();
-        messages.nextOpenPath = Q(f);
+        messages.nextOpenPath = FilePath(f);
         cResultBuffer& b = *state.g_ResultBuffer[n];
         b.m_ReportFacts.Loaded = false;
         b.LoadMeasurement(messages, wait, tmp);
+        ThrowIfStopRequested();
         if (!b.m_ReportFacts.Loaded) {
             QString why = !messages.shown.empty() ? messages.shown.front()
                           : !loadReports.empty()  ? loadReports.front()
                                                   : QStringLiteral("cannot be loaded");
             Fail(f + ": " + why.toStdString());
         }
-        for (const QString& r : loadReports) {
-            std::fprintf(stderr, "tarvex-cli analyse: %s: %s\n", f.c_str(), qPrintable(r));
-        }
+        for (const QString& r : loadReports)
+            PrintWarning("analyse", f + ": " + r.toStdString());
+        loaded.push_back({f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration});
     }
     SetReportObserver(nullptr);
+    if (four) RefuseMixedFiles(loaded);
     // Loading copied the working copy into the settings; the options still rule.
     ApplyOptions(s, o, !o.settingsFile.empty());
 
@@ -300,32 +372,38 @@ int Run(const AnalyseOptions& o) {
     hooks.wait = &wait;
     hooks.grid = &grid;
     AnalyseAllChannels(state, hooks);
+    ThrowIfStopRequested();
 
     bool allPassed = true;
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int32_t n = 1; n <= count; ++n) {
         const cResultBuffer& b = *state.g_ResultBuffer[n];
         if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
-        if (o.json) channels.push_back(ChannelJson(b, n));
+        const QStringList warnings = ChannelWarnings(state, n);
+        if (o.json) {
+            channels.push_back(ChannelJson(b, n, warnings));
+        } else {
+            for (const QString& w : warnings)
+                PrintWarning("analyse", o.files[n - 1] + ": " + w.toStdString());
+        }
     }
     if (o.json) {
-        std::printf("%s\n", nlohmann::ordered_json{{"channels", channels}}.dump(2).c_str());
+        std::printf("%s\n", nlohmann::ordered_json{{"channels", channels}}
+                                .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                                .c_str());
     } else {
         PrintTable(state, o.files);
     }
 
-    if (!saveDir.isEmpty()) {
-        for (int32_t n = 1; n <= count; ++n) {
-            const QString target = QDir(saveDir).filePath(QFileInfo(Q(o.files[n - 1])).fileName());
-            messages.shown.clear();
-            messages.nextSavePath = target;
-            QFile::remove(target);
-            state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
-            if (!QFileInfo(target).isFile()) {
-                std::fprintf(stderr, "tarvex-cli analyse: %s: cannot be written\n", qPrintable(target));
-                return kExitUsage;
-            }
-        }
+    for (int32_t n = 1; n <= static_cast<int32_t>(targets.size()); ++n) {
+        const QString& target = targets[static_cast<std::size_t>(n - 1)];
+        messages.shown.clear();
+        messages.nextSavePath = target;
+        QFile::remove(target);
+        state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
+        ThrowIfStopRequested();
+        if (!QFileInfo(target).isFile())
+            Fail(QFile::encodeName(target).toStdString() + ": cannot be written");
     }
     return allPassed ? kExitOk : kExitFailed;
 }
@@ -337,8 +415,7 @@ Subcommand AddAnalyseCommand(CLI::App& root) {
     CLI::App* cmd = root.add_subcommand(
         "analyse",
         "Run the final click analysis on one measurement file (one channel) or four (four channels)");
-    o->editionOpt = cmd->add_option("--edition", o->edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)")
-                        ->check(CLI::IsMember({5, 6, 7}));
+    o->editionOpt = cmd->add_option("--edition", o->edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)");
     cmd->add_option("--limit", o->limits, "Limit L in dBuV: one value for every channel or one per channel");
     cmd->add_option("--margin", o->margins,
                     "PK margin in dB: one value for every channel or one per channel");
@@ -357,12 +434,20 @@ Subcommand AddAnalyseCommand(CLI::App& root) {
     cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
     cmd->add_option("--save", o->saveDir, "Also write the analysed measurement files into this folder");
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
+    cmd->footer(
+        "Text output: the route of the decision flow in words; warnings on stderr.\n"
+        "JSON: the route as flag numbers, warnings in each channel's \"warnings\".\n"
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage or input, 130/143 stopped.");
     return {cmd, [o]() {
+                ArmStopSignals();
                 try {
                     return Run(*o);
                 } catch (const CliError& e) {
-                    std::fprintf(stderr, "tarvex-cli analyse: %s\n", e.text.c_str());
+                    PrintError("analyse", e.text, o->json);
                     return kExitUsage;
+                } catch (const Stopped&) {
+                    // Everything of the run is gone with its temporary folder.
+                    return StopExitCode();
                 }
             }};
 }

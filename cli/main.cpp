@@ -29,7 +29,20 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForAllHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "tarvex-cli: %s\n", e.what());
+        // The error in the command's own style, also as JSON when asked for.
+        std::string command;
+        bool json = false;
+        for (int i = 1; i < argc; ++i) {
+            for (const auto& c : commands) {
+                if (command.empty() && c.app->get_name() == argv[i]) command = argv[i];
+            }
+            json = json || std::strcmp(argv[i], "--json") == 0;
+        }
+        if (command.empty()) {
+            std::fprintf(stderr, "tarvex-cli: %s\n", e.what());
+        } else {
+            PrintError(command, e.what(), json);
+        }
         return kExitUsage;
     }
     for (const auto& c : commands) {
