@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
-        AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app), AddIdentifyCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app),
     };
     try {
         app.parse(argc, argv);
