@@ -99,6 +99,8 @@ public:
     bool CheckDiskSpace(int32_t duration_s);
     // Whole seconds of the monotonic clock since the acquisition started.
     int32_t GetWallClockSeconds();
+    // Hides the performance warning (a click on it does).
+    void HidePerformanceWarning();
 
     const RunView& View() const { return m_view; }
     // Seconds spent stopped between Stop and Continue during this run.
@@ -116,7 +118,6 @@ private:
     void CheckRunEnd(int32_t elapsed, int32_t wall);
     void EndRun();
     void ShowPerformanceWarning(const QString& text);
-    void HidePerformanceWarning();
     void SetTimer(bool enabled);
     void SetState(RunState state);
     void Changed();
