@@ -174,21 +174,29 @@ bool cMeasurementRun::Start() {
 void cMeasurementRun::PrepareChannels() {
     const cMeasSettings& settings = m_state.g_MeasSettings;
     for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
-        const auto slot = static_cast<size_t>(c);
-        StartStep([&] {
-            auto& buffer = m_state.g_ResultBuffer[slot];
-            if (!buffer) buffer = std::make_unique<cResultBuffer>(m_state);
-            buffer->InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
-        });
+        StartStep([&] { Buffer(c).InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz()); });
         StartStep([&] {
             if (m_env.graphs != nullptr) m_env.graphs->InitEndGraph(c);
         });
-        StartStep([&] {
-            auto& check = m_state.g_LiveCheck[slot];
-            if (!check) check = std::make_unique<cCheckClickLive>(m_state, m_env.grid);
-            check->initialize(c);
-        });
+        StartStep([&] { LiveCheck(c).initialize(c); });
     }
+}
+
+cResultBuffer& cMeasurementRun::Buffer(int32_t channel) {
+    auto& buffer = m_state.g_ResultBuffer[static_cast<size_t>(channel)];
+    if (!buffer) buffer = std::make_unique<cResultBuffer>(m_state);
+    return *buffer;
+}
+
+cCheckClickLive& cMeasurementRun::LiveCheck(int32_t channel) {
+    auto& check = m_state.g_LiveCheck[static_cast<size_t>(channel)];
+    if (!check) {
+        check = std::make_unique<cCheckClickLive>(m_state);
+        check->initialize(channel);
+    }
+    // The figures go to this run's grid, whoever made the check.
+    check->SetResultGrid(m_env.grid);
+    return *check;
 }
 
 bool cMeasurementRun::StartMeas() {
@@ -253,18 +261,19 @@ bool cMeasurementRun::StartMeas() {
         StartStep([&] { SetMeasuringState(true); });
         SetState(RunState::Running);
         for (int32_t c = 1; c <= 4; ++c) {
-            const auto slot = static_cast<size_t>(c);
             const bool used = c <= settings.ChannelCount();
+            // The panels may have brought channels that the Start button's
+            // preparation did not see: their objects are made here.
             StartStep([&] {
-                cResultBuffer* buffer = m_state.g_ResultBuffer[slot].get();
-                if (!used || buffer == nullptr) return;
-                buffer->InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
-                buffer->ResetBuffer();
+                if (!used) return;
+                cResultBuffer& buffer = Buffer(c);
+                buffer.InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
+                buffer.ResetBuffer();
             });
             StartStep([&] {
                 ILiveGraph* graph = used && m_env.graphs != nullptr ? m_env.graphs->InitGraphLive(c) : nullptr;
                 m_scan.SetLiveGraph(c, graph);
-                m_scan.SetLiveCheck(c, used ? m_state.g_LiveCheck[slot].get() : nullptr);
+                m_scan.SetLiveCheck(c, used ? &LiveCheck(c) : nullptr);
             });
         }
         StartStep([&] {

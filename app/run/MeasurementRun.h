@@ -27,7 +27,9 @@
 
 namespace tarvex {
 
+class cCheckClickLive;
 class cProgramState;
+class cResultBuffer;
 class IChannelReports;
 class IMessages;
 class IResultGrid;
@@ -123,6 +125,9 @@ private:
     void Changed();
     int32_t LiveClicks(int32_t channel) const;
     void PrepareChannels();
+    // The channel's result buffer and live check, made when missing.
+    cResultBuffer& Buffer(int32_t channel);
+    cCheckClickLive& LiveCheck(int32_t channel);
 
     cProgramState& m_state;
     RunEnvironment m_env;
