@@ -44,6 +44,9 @@ TEST_P(RunEndsByTime, AfterTheDurationInDataNotInClockTime) {
     ASSERT_TRUE(h.run->Start());
     EXPECT_EQ(h.run->View().state, RunState::Running);
     EXPECT_TRUE(h.state.MeasurementRunning);
+    EXPECT_EQ(h.grid.caption, "Live Analysis");
+    EXPECT_EQ(h.grid.rows[1].limit, "66");
+    EXPECT_EQ(h.grid.rows[1].clickRate, "0.00");
     EXPECT_EQ(h.run->View().scaleEnd, "0:00:10");
     EXPECT_EQ(h.run->View().scaleResolution, "\\00:01");
     EXPECT_GE(h.clock.waited, 1200) << "the settling wait after the set-up";
@@ -167,6 +170,35 @@ TEST(RunStopContinue, ThePauseIsOutOfTheWatchAndTheDataGoOn) {
     h.run->Stop();
     h.run->StartAnalysis();
     ExpectAnalysed(h, 1);
+}
+
+// Start Analysis after a stopped four-channel run with channels 2 and 4
+// switched off: the panels' settings rule, only the active channels are
+// analysed and checked live, and the report buttons stay off.
+TEST(RunStopContinue, StartAnalysisTakesThePanelsAndTheActiveChannels) {
+    RunHarness h(kClicks, 20, Link::Socket, Mode::ClickMode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    h.panels.tmp.GetChannelMeasSetting(2).blnActive = false;
+    h.panels.tmp.GetChannelMeasSetting(4).blnActive = false;
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 5; }));
+    h.run->Stop();
+    EXPECT_GT(h.grid.ClicksText(1).toInt(), 0) << "checked live";
+    EXPECT_EQ(h.grid.ClicksText(2), "0") << "not checked live";
+    h.panels.tmp.GetChannelMeasSetting(1).Limit_dBuV = 95;  // above every click
+    h.run->StartAnalysis();
+    EXPECT_EQ(h.run->View().state, RunState::Idle);
+    EXPECT_EQ(h.grid.caption, "Final Analysis");
+    EXPECT_EQ(h.grid.rows[1].limit, "95");
+    EXPECT_EQ(h.grid.ClicksText(1), "0");
+    for (int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(h.state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid, c % 2 == 1);
+        EXPECT_EQ(h.Samples(c), h.Samples(1)) << "inactive channels still store their samples";
+    }
+    EXPECT_FALSE(h.run->View().reportEnabled);
+    EXPECT_FALSE(h.run->View().summaryReportEnabled);
 }
 
 TEST(RunStopContinue, ChangedSettingsAreRefused) {
