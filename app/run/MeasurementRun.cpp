@@ -100,14 +100,16 @@ StatusQuery ReceiverStatusQuery(cReceiverLink& link) {
         if (link.VisaSession == 0 || !link.Visa) return std::nullopt;
         const QByteArray bytes = command.toLatin1();
         uint32_t count = 0;
-        CheckVisaStatus(link.Visa->viWrite(link.VisaSession, reinterpret_cast<const uint8_t*>(bytes.constData()),
+        CheckVisaStatus(link.Visa->viWrite(link.VisaSession,
+                                           reinterpret_cast<const uint8_t*>(bytes.constData()),
                                            static_cast<uint32_t>(bytes.size()), &count));
         std::vector<uint8_t> reply(static_cast<size_t>(std::max(maxChars, 0)));
         count = 0;
         CheckVisaStatus(
             link.Visa->viRead(link.VisaSession, reply.data(), static_cast<uint32_t>(reply.size()), &count));
         count = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
-        return QString::fromLatin1(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(count));
+        return QString::fromLatin1(reinterpret_cast<const char*>(reply.data()),
+                                   static_cast<qsizetype>(count));
     };
 }
 
@@ -253,7 +255,8 @@ bool cMeasurementRun::StartMeas() {
             if (m_env.graphs != nullptr) m_env.graphs->ClearPicture();
         });
         StartStep([&] {
-            m_view.scaleResolution = QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(seconds / 10.0), true);
+            m_view.scaleResolution =
+                QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(seconds / 10.0), true);
             m_view.scaleBegin = QStringLiteral("0 s");
             m_view.scaleEnd = FormatDuration(seconds, false);
         });
@@ -271,7 +274,8 @@ bool cMeasurementRun::StartMeas() {
                 buffer.ResetBuffer();
             });
             StartStep([&] {
-                ILiveGraph* graph = used && m_env.graphs != nullptr ? m_env.graphs->InitGraphLive(c) : nullptr;
+                ILiveGraph* graph =
+                    used && m_env.graphs != nullptr ? m_env.graphs->InitGraphLive(c) : nullptr;
                 m_scan.SetLiveGraph(c, graph);
                 m_scan.SetLiveCheck(c, used ? &LiveCheck(c) : nullptr);
             });
@@ -325,11 +329,11 @@ bool cMeasurementRun::CheckDiskSpace(int32_t duration_s) {
     const double available = static_cast<double>(m_env.freeSpace(folder).value_or(0));
     if (available >= needed) return true;
     const QLocale locale;  // the user's number format: decimal separator and digit grouping
-    m_env.messages->MsgBox(QStringLiteral("Not enough disc space for measurement.\r\n") +
-                               locale.toString(needed / kBytesPerMiB, 'f', 1) + QStringLiteral(" MB needed,\r\n") +
-                               locale.toString(std::round(available) / kBytesPerMiB, 'f', 1) +
-                               QStringLiteral(" MB free!"),
-                           kMsgExclamation, QStringLiteral("Low disc space"));
+    m_env.messages->MsgBox(
+        QStringLiteral("Not enough disc space for measurement.\r\n") +
+            locale.toString(needed / kBytesPerMiB, 'f', 1) + QStringLiteral(" MB needed,\r\n") +
+            locale.toString(std::round(available) / kBytesPerMiB, 'f', 1) + QStringLiteral(" MB free!"),
+        kMsgExclamation, QStringLiteral("Low disc space"));
     return false;
 }
 
@@ -358,9 +362,9 @@ void cMeasurementRun::Tick() {
         ReadBusy = false;
         Changed();
     } catch (const std::exception& e) {
-        const QString description =
-            dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).description
-                                              : QString::fromLocal8Bit(e.what());
+        const QString description = dynamic_cast<const AppError*>(&e)
+                                        ? static_cast<const AppError&>(e).description
+                                        : QString::fromLocal8Bit(e.what());
         ReportPlain(description);
         SetTimer(false);
         ReadBusy = false;

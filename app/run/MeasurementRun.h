@@ -43,10 +43,10 @@ std::optional<int64_t> FileSystemFreeSpace(const QString& folder);
 // What a run works with besides the program state. Pointers marked optional
 // may be null: that part is then simply not there.
 struct RunEnvironment {
-    IMessages* messages = nullptr;  // required: message boxes and questions
-    IRunPanels* panels = nullptr;   // required: the settings panels
-    IResultGrid* grid = nullptr;    // optional: result grid (live and final figures)
-    IRunGraphs* graphs = nullptr;   // optional: live and end graphs
+    IMessages* messages = nullptr;                        // required: message boxes and questions
+    IRunPanels* panels = nullptr;                         // required: the settings panels
+    IResultGrid* grid = nullptr;                          // optional: result grid (live and final figures)
+    IRunGraphs* graphs = nullptr;                         // optional: live and end graphs
     IManualClickRateQuestion* manualClickRate = nullptr;  // optional
     IWaitWindow* wait = nullptr;                          // optional: progress of the final analysis
     IChannelReports* reports = nullptr;                   // optional: the channel report windows
@@ -138,9 +138,9 @@ private:
 
     bool ReadBusy = false;
     int32_t m_PauseTime = 0;
-    int64_t m_startMs = 0;      // MeasStartTime on the monotonic clock
-    int64_t m_stopMs = 0;       // StopTime on the monotonic clock
-    bool m_stopped = false;     // m_stopMs holds the start of a pause
+    int64_t m_startMs = 0;       // MeasStartTime on the monotonic clock
+    int64_t m_stopMs = 0;        // StopTime on the monotonic clock
+    bool m_stopped = false;      // m_stopMs holds the start of a pause
     bool m_endedInTick = false;  // the run ended during the current tick
     bool m_busy = false;         // a start or an end is in progress
 };
