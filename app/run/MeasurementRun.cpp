@@ -283,7 +283,10 @@ bool cMeasurementRun::StartMeas() {
         StartStep([&] {
             if (m_env.grid != nullptr) ResetLiveInfo(*m_env.grid, settings, -1);
         });
-        StartStep([&] { m_state.MeasStartText = QDateTime::currentDateTime().toString(Qt::ISODate); });
+        StartStep([&] {
+            m_state.MeasStartText =
+                QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        });
         for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
             StartStep([&] {
                 cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
