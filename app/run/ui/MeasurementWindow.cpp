@@ -13,12 +13,14 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFileActions.h"
+#include "run/ui/GraphPanelStandIn.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
@@ -75,6 +77,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     });
 
     m_strip = new ResultStrip(&m_ctx.messages, this);
+    m_grids = std::make_unique<ResultGrids>(*m_resultsPage, *m_strip);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -90,6 +93,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     layout->addWidget(m_strip);
     setCentralWidget(central);
     BuildMenus();
+    CreateRun();
 
     // Load: the panel set-up.
     UpdateTabVisibility();
@@ -97,6 +101,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     m_TmpMeasSettings.SetReceiver(&m_ctx.receiver);
     m_pages->SetUpForChannelMode();
     m_strip->SetChannelCount(m_TmpMeasSettings.ChannelCount());
+    m_resultsPage->SetChannelCount(m_TmpMeasSettings.ChannelCount());
     UpdateForm();
     TabMain->setCurrentIndex(0);
     m_currentTab = 0;
@@ -104,10 +109,14 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     BackupPdfPrinterFiles(PdfPrinterFolder());
 
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
-    resize(980, 680);
+    RunViewChanged(m_run->View());
+    resize(1040, 720);
 }
 
 MeasurementWindow::~MeasurementWindow() {
+    Timer_Meas->stop();
+    // The run reports to the window's grids and graphs: it goes first.
+    m_run.reset();
     // The settings must not call a receiver object that goes away with the program.
     m_TmpMeasSettings.SetReceiver(nullptr);
 }
@@ -158,6 +167,7 @@ QWidget* MeasurementWindow::BuildButtons() {
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("buttonColumn"));
     runButtonsPlaceholder = Placeholder("runButtonsPlaceholder", column);
+    runButtonsPlaceholder->layout()->addWidget(BuildRunButtons());
     reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
     cmdSettings = SideButton(QStringLiteral("General Settings"), "cmdSettings", column);
     cmdClose = SideButton(QStringLiteral("Close"), "cmdClose", column);
@@ -178,15 +188,26 @@ QWidget* MeasurementWindow::BuildButtons() {
 QWidget* MeasurementWindow::BuildTracePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("traceTab"));
-    // The live and end graph picture.
+    // The live and end graph picture, with the performance warning over it.
     graphPlaceholder = new QFrame(page);
     graphPlaceholder->setObjectName(QStringLiteral("graphPlaceholder"));
-    graphPlaceholder->setMinimumSize(560, 260);
-    graphPlaceholder->setAutoFillBackground(true);
-    QPalette p = graphPlaceholder->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    graphPlaceholder->setPalette(p);
     static_cast<QFrame*>(graphPlaceholder)->setFrameShape(QFrame::StyledPanel);
+    m_graph = new cGraphPanel(m_ctx.state, graphPlaceholder);
+    m_graph->setObjectName(QStringLiteral("PicSprite"));
+    lblPerformanceWarning = new QLabel(graphPlaceholder);
+    lblPerformanceWarning->setObjectName(QStringLiteral("lblPerformanceWarning"));
+    lblPerformanceWarning->setWordWrap(true);
+    lblPerformanceWarning->setAlignment(Qt::AlignCenter);
+    lblPerformanceWarning->setStyleSheet(
+        QStringLiteral("color: white; background: rgba(0, 0, 0, 170); font-weight: bold; padding: 6px;"));
+    lblPerformanceWarning->setCursor(Qt::PointingHandCursor);
+    lblPerformanceWarning->setToolTip(QStringLiteral("Click to hide"));
+    lblPerformanceWarning->installEventFilter(this);
+    lblPerformanceWarning->hide();
+    auto* over = new QGridLayout(graphPlaceholder);
+    over->setContentsMargins(1, 1, 1, 1);
+    over->addWidget(m_graph, 0, 0);
+    over->addWidget(lblPerformanceWarning, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     MeasEndBeg = new QLabel(QStringLiteral("0 s"), page);
     MeasEndBeg->setObjectName(QStringLiteral("MeasEndBeg"));
@@ -203,6 +224,7 @@ QWidget* MeasurementWindow::BuildTracePage() {
     scale->addStretch();
     scale->addWidget(MeasEndEnd);
     traceBoxesPlaceholder = Placeholder("traceBoxesPlaceholder", page);
+    traceBoxesPlaceholder->layout()->addWidget(m_graph->TraceBoxes());
 
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(graphPlaceholder, 1);
@@ -215,6 +237,9 @@ QWidget* MeasurementWindow::BuildInfoPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("fraMain_5"));
     resultsTabPlaceholder = Placeholder("resultsTabPlaceholder", page);
+    m_resultsPage = new ResultStrip(&m_ctx.messages, resultsTabPlaceholder, ResultStrip::kResultsPage);
+    resultsTabPlaceholder->layout()->addWidget(m_resultsPage);
+    static_cast<QVBoxLayout*>(resultsTabPlaceholder->layout())->addStretch();
     lblMeasTime = new QLabel(page);
     lblMeasTime->setObjectName(QStringLiteral("lblMeasTime_1"));
     auto* layout = new QVBoxLayout(page);
@@ -240,14 +265,17 @@ void MeasurementWindow::UpdateTabVisibility() {
 void MeasurementWindow::ShowDurationLabels(int32_t duration_s) {
     MeasEndEnd->setText(FormatDuration(duration_s, false));
     ResLab->setText(QStringLiteral("\\") + FormatDuration(ToInt32HalfEven(duration_s / 10.0), true));
+    m_graph->SetTimeScale(MeasEndBeg->text(), ResLab->text(), MeasEndEnd->text());
 }
 
 void MeasurementWindow::UpdateChannelLabels() {
     const cMeasSettings& s = m_ctx.state.g_MeasSettings;
     for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
         const auto& ch = s.GetChannelMeasSetting(n);
-        m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
-        m_strip->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+        for (ResultStrip* grid : {m_strip, m_resultsPage}) {
+            grid->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+            grid->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+        }
     }
     ShowDurationLabels(s.GetMeasDuration_s());
 }
@@ -255,6 +283,7 @@ void MeasurementWindow::UpdateChannelLabels() {
 void MeasurementWindow::ShowInterpretationResults(bool /*upperQuartile*/, const QString& percentCaption) {
     // The upper-quartile drawing belongs to the results page that follows.
     m_strip->SetPercentCaption(percentCaption);
+    m_resultsPage->SetPercentCaption(percentCaption);
 }
 
 void MeasurementWindow::ShowMeasTime(double exactMeasTime_us) {
@@ -270,6 +299,7 @@ void MeasurementWindow::UpdateForm() {
     for (int32_t n = 1; n <= m_TmpMeasSettings.ChannelCount() && n <= 4; ++n) {
         const auto& ch = m_TmpMeasSettings.GetChannelMeasSetting(n);
         m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+        m_resultsPage->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
     }
     m_pages->ShowLisnSettings();
     m_pages->UpdateTabChannels();
@@ -329,7 +359,7 @@ void MeasurementWindow::TabMain_Click(int previousTab, int newTab) {
 // ---- file menu ----
 
 bool MeasurementWindow::Busy() const {
-    return m_ctx.state.MeasurementFileBusy;
+    return m_ctx.state.MeasurementFileBusy || (m_run && m_run->InProgress()) || m_startClicked;
 }
 
 void MeasurementWindow::CloseIfPending() {
@@ -340,8 +370,9 @@ void MeasurementWindow::CloseIfPending() {
 }
 
 void MeasurementWindow::LoadMenu() {
-    if (Busy()) return;
+    if (Busy() || m_ctx.state.MeasurementRunning) return;
     cProgramState& state = m_ctx.state;
+    m_graph->TakePictureWidth();
     state.CreateResultBuffers();
     // A channel whose facts come back marked loaded was loaded now.
     std::array<bool, 5> before{};
@@ -362,6 +393,7 @@ void MeasurementWindow::LoadMenu() {
     }
     if (any) SelectTab(kTraceTab);
     UpdateForm();
+    if (any) m_graph->ShowEndGraphs();
     CloseIfPending();
 }
 
@@ -375,7 +407,7 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
     t.lq = f.lblLq_;
     t.clicksAboveLq = f.lblClicksGreateLq_;
     t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
-    m_strip->SetChannelResults(n, t);
+    m_grids->SetChannelResults(n, t);
     MeasEndBeg->setText(QStringLiteral("0 s"));
     MeasEndEnd->setText(QStringLiteral("2 s"));
     MeasEndBeg->setVisible(true);
@@ -387,7 +419,7 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
 }
 
 void MeasurementWindow::SaveMenu() {
-    if (Busy()) return;
+    if (Busy() || m_ctx.state.MeasurementRunning) return;
     SaveAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait);
     CloseIfPending();
 }
@@ -419,6 +451,8 @@ void MeasurementWindow::EndProgram() {
         m_closePending = true;
         return;
     }
+    if (m_run->View().measuring) m_run->Stop();
+    Timer_Meas->stop();
     tarvex::EndProgram(m_ctx.state, m_ctx.store);
     m_ended = true;
     m_TmpMeasSettings.SetReceiver(nullptr);
@@ -432,11 +466,13 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (Busy()) {
-        // Closing waits for the save or load to finish.
+        // Closing waits for the tick, start, analysis, save or load to finish.
         m_closePending = true;
         event->ignore();
         return;
     }
+    if (m_run->View().measuring) m_run->Stop();
+    Timer_Meas->stop();
     // The panel values at exit are what is saved (with the attenuation held:
     // the copy asks no receiver).
     m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
