@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -268,8 +269,8 @@ TEST_F(RunWindowTest, ThePerformanceWarnings) {
     OpenAgainstSim("run_stall.json", 10, true);
     SetDuration("1", "00", "00");
     Click(window->cmdStart);
-    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 3; }));
-    QTest::qWait(300);
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
+    QTest::qWait(500);  // the rest the receiver delivers before it stalls
     EXPECT_FALSE(window->lblPerformanceWarning->isVisible());
 
     LagTo(35);
@@ -376,7 +377,7 @@ TEST_F(RunWindowTest, StartAskesForAManualRateAt1400kHz) {
     SetDuration("0", "01", "00");
     bool asked = false;
     WhenModal([&](QWidget* w) {
-        auto* dialog = qobject_cast<ui::UseManualDialog*>(w);
+        auto* dialog = dynamic_cast<ui::UseManualDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         asked = true;
         dialog->txtCR500->setText("12,5");

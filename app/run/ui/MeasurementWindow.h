@@ -211,6 +211,12 @@ private:
     RunState m_shownState = RunState::Idle;
     bool m_analysed = false;      // a final analysis ran since the end graphs were drawn
     bool m_startClicked = false;  // inside the Start button's handler
+    // The entries the start checks read, as typed when Start was clicked
+    // (showing the validated settings again rewrites them, "0.50" as "0.5").
+    struct TypedEntries {
+        QString frequency, duration, attenuation, factor;
+        bool manualAttenuation = false;
+    } m_typed;
     QString m_shownScale;
     DebugInfoWindow* m_debugInfo = nullptr;
     int m_currentTab = 0;

@@ -159,6 +159,12 @@ void MeasurementWindow::cmdStart_Click() {
     // inside the start, finds the handler busy.
     if (m_startClicked || Busy() || m_ended) return;
     m_startClicked = true;
+    m_typed.frequency = m_pages->txtFrequency->text();
+    m_typed.duration = m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() +
+                       QLatin1Char(':') + m_pages->txtSeconds->text();
+    m_typed.manualAttenuation = m_pages->chkAtt->isChecked();
+    m_typed.attenuation = m_pages->txtAtt->text();
+    m_typed.factor = m_pages->Fac_Box->currentText();
     cmdStart->setEnabled(false);
     Start_men->setEnabled(false);
     m_run->Start();
@@ -214,25 +220,27 @@ void MeasurementWindow::ShowGraphPage() {
     if (m_startClicked) m_graph->TakePictureWidth();
 }
 
+// Outside the Start button (Continue, Start Analysis) the controls as they are.
 QString MeasurementWindow::FrequencyText() const {
-    return m_pages->txtFrequency->text();
+    return m_startClicked ? m_typed.frequency : m_pages->txtFrequency->text();
 }
 
 QString MeasurementWindow::DurationText() const {
+    if (m_startClicked) return m_typed.duration;
     return m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() + QLatin1Char(':') +
            m_pages->txtSeconds->text();
 }
 
 bool MeasurementWindow::ManualAttenuation() const {
-    return m_pages->chkAtt->isChecked();
+    return m_startClicked ? m_typed.manualAttenuation : m_pages->chkAtt->isChecked();
 }
 
 QString MeasurementWindow::AttenuationText() const {
-    return m_pages->txtAtt->text();
+    return m_startClicked ? m_typed.attenuation : m_pages->txtAtt->text();
 }
 
 QString MeasurementWindow::FactorText() const {
-    return m_pages->Fac_Box->currentText();
+    return m_startClicked ? m_typed.factor : m_pages->Fac_Box->currentText();
 }
 
 void MeasurementWindow::AskManualClickRate() {
