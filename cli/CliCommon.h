@@ -26,6 +26,7 @@ Subcommand AddSettingsCommand(CLI::App& root);
 Subcommand AddInfoCommand(CLI::App& root);
 Subcommand AddAnalyseCommand(CLI::App& root);
 Subcommand AddIdentifyCommand(CLI::App& root);
+Subcommand AddFlowCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

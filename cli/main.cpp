@@ -1,20 +1,26 @@
 // tarvex-cli: the engine without windows, for automation and batch work.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "CliCommon.h"
 
 using namespace tarvex::cli;
 
 int main(int argc, char** argv) {
-    QCoreApplication qapp(argc, argv);
+    // Drawing needs Qt's GUI side for its fonts; never a window, so the
+    // offscreen platform whatever the desktop.
+    const bool draws = argc > 1 && std::strcmp(argv[1], "flow") == 0;
+    if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> qapp = draws ? std::make_unique<QGuiApplication>(argc, argv)
+                                                         : std::make_unique<QCoreApplication>(argc, argv);
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app),
-        AddInfoCommand(app),
-        AddAnalyseCommand(app),
-        AddIdentifyCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app),
+        AddIdentifyCommand(app), AddFlowCommand(app),
     };
     try {
         app.parse(argc, argv);
