@@ -27,6 +27,7 @@ Subcommand AddInfoCommand(CLI::App& root);
 Subcommand AddAnalyseCommand(CLI::App& root);
 Subcommand AddIdentifyCommand(CLI::App& root);
 Subcommand AddFlowCommand(CLI::App& root);
+Subcommand AddReportCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);
