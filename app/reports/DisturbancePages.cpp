@@ -26,8 +26,9 @@ const QColor kMarkerColour(255, 0, 255);
 // dotted grid.
 constexpr double kFrameWidth = 10;
 constexpr double kLimitWidth = 20;
-constexpr double kTraceWidth = 6;
+constexpr double kTraceWidth = 10;
 constexpr double kGridWidth = 4;
+constexpr double kMarkerWidth = 12;
 
 double LevelY(double bottom, double level) {
     return bottom - level * 0.01 * kHeight;
@@ -234,7 +235,7 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
     p.drawPolyline(TracePolyline(pk, 2, pk.At(0), longForm, B));
     if (preTrigger) {
         const double x = StepX(longForm ? kPreTrigger / 2 : kPreTrigger);
-        p.setPen(QPen(kMarkerColour, kTraceWidth, Qt::DotLine, Qt::FlatCap));
+        p.setPen(QPen(kMarkerColour, kMarkerWidth, Qt::DotLine, Qt::FlatCap));
         p.drawLine(QPointF(x, B + 100), QPointF(x, T - 100));
     }
     p.setPen(QPen(kQpColour, kTraceWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -66,7 +66,11 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
             if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
         }
     }
+#ifdef _WIN32
+    const bool crlf = lines.isEmpty() || lines.front().endsWith(QLatin1Char('\r'));
+#else
     const bool crlf = !lines.isEmpty() && lines.front().endsWith(QLatin1Char('\r'));
+#endif
     for (QString& l : lines) {
         if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
     }

@@ -7,14 +7,13 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <memory>
 #include <vector>
-
-class QPagedPaintDevice;
 
 namespace tarvex {
 

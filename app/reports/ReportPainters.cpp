@@ -25,22 +25,36 @@ QString Lines(QString text) {
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
-// The largest font up to `points` with which `text` fits `rect`.
-QFont FitFont(const QString& text, const QRectF& rect, int flags, double points, bool bold) {
-    QFont font = ReportFont(points, bold);
-    while (points > kMinPoints) {
-        const QRectF need = QFontMetricsF(font).boundingRect(rect, flags, text);
-        if (need.width() <= rect.width() + 0.5 && need.height() <= rect.height() + 0.5) break;
-        points -= 0.5;
-        font = ReportFont(points, bold);
-    }
-    return font;
+bool Fits(const QFont& font, const QRectF& rect, int flags, const QString& text) {
+    const QRectF need = QFontMetricsF(font).boundingRect(rect, flags, text);
+    return need.width() <= rect.width() + 0.5 && need.height() <= rect.height() + 0.5;
 }
 
+// Draws `text` in `rect` at `points`, or smaller where it does not fit: a
+// little smaller on one line first, then wrapped where the flags allow, then
+// smaller still.
 void DrawFitted(QPainter& p, const QRectF& rect, int flags, const QString& text, double points,
                 bool bold = false) {
     const QString t = Lines(text);
-    p.setFont(FitFont(t, rect, flags, points, bold));
+    const int oneLine = flags & ~Qt::TextWordWrap;
+    double size = points;
+    QFont font = ReportFont(size, bold);
+    while (size > points * 0.85 && !Fits(font, rect, oneLine, t)) {
+        size -= 0.25;
+        font = ReportFont(size, bold);
+    }
+    if (Fits(font, rect, oneLine, t)) {
+        p.setFont(font);
+        p.drawText(rect, oneLine, t);
+        return;
+    }
+    size = points;
+    font = ReportFont(size, bold);
+    while (size > kMinPoints && !Fits(font, rect, flags, t)) {
+        size -= 0.25;
+        font = ReportFont(size, bold);
+    }
+    p.setFont(font);
     p.drawText(rect, flags, t);
 }
 

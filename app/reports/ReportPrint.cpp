@@ -25,6 +25,17 @@ void Guarded(Step&& step) {
 
 }  // namespace
 
+ReportButtonStates ReportButtons(const cMeasurementData& d, bool running) {
+    const cMeasSettings& s = d.g_MeasSettings;
+    ReportButtonStates b{true, s.MCM};
+    for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
+        const auto& buffer = d.g_ResultBuffer[static_cast<std::size_t>(n)];
+        if (!buffer || !buffer->m_TestResults.m_blnValid) return {};
+    }
+    if (running || s.ChannelCount() < 1) return {};
+    return b;
+}
+
 int32_t PrintMode(bool allClicks, bool exceptionsOnly) {
     return allClicks ? 1 : (exceptionsOnly ? 2 : 0);
 }

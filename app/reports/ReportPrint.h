@@ -24,6 +24,15 @@ struct DetailedPrintOptions {
     bool Anything() const { return testResults || mode > 0 || flowDiagram; }
 };
 
+// EnableReportButtons: "Report (detailed)" when every configured channel
+// holds a valid result, "Report (summary)" also only in four-channel mode;
+// neither while a measurement runs.
+struct ReportButtonStates {
+    bool detailed = false;
+    bool summary = false;
+};
+ReportButtonStates ReportButtons(const cMeasurementData& data, bool measurementRunning);
+
 // The mode of "Print report": 1 with "All Clicks", else 2 with "Exceptions
 // Only", else 0.
 int32_t PrintMode(bool allClicks, bool exceptionsOnly);

@@ -1,0 +1,143 @@
+// The detailed report of a four-hour channel (about 3,600 disturbances,
+// 1,200 pages) written as a PDF with every disturbance page, against a plain
+// PDF of as many pages with the same number of traces drawn from memory in
+// the same iteration; and a results-only report against an empty one-page PDF.
+// Counters: op_s (the report), raw_s (the baseline), x_raw = op_s / raw_s;
+// MB (the report's file size), pages, disturbances.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "FourHourRecording.h"
+#include "base/UserInterface.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "reports/DetailedReport.h"
+#include "reports/ReportPage.h"
+#include "reports/ReportPrint.h"
+
+namespace {
+
+using namespace tarvex;
+using bench::Recording;
+
+// The four-hour channel, analysed once.
+Recording& AnalysedChannel() {
+    static Recording rec(1);
+    static const bool analysed = [] {
+        SilentWaitWindow wait;
+        AnalysisHooks hooks;
+        hooks.wait = &wait;
+        AnalyseAllChannels(rec.state, hooks);
+        return true;
+    }();
+    (void)analysed;
+    return rec;
+}
+
+// As many pages of three graphs, each two 1001-point polylines from memory.
+void PlainPdf(const QString& path, int32_t disturbances) {
+    auto writer = NewPdfWriter(path, QStringLiteral("baseline"));
+    PagedReportDocument doc(*writer);
+    QPainter& p = doc.Painter();
+    QPolygonF line(1001);
+    for (int32_t i = 0; i < disturbances; ++i) {
+        if (i > 0 && i % 3 == 0) doc.NewPage();
+        const double top = 2100 + 3600 * (i % 3);
+        for (int trace = 0; trace < 2; ++trace) {
+            for (int n = 0; n <= 1000; ++n)
+                line[n] = QPointF(2400 + 7.6 * n, top + 2000 - ((n * 37 + i + trace) % 97) * 10);
+            p.drawPolyline(line);
+        }
+    }
+}
+
+void BM_DetailedReportAllPages(benchmark::State& st) {
+    Recording& rec = AnalysedChannel();
+    cResultBuffer& b = *rec.state.g_ResultBuffer[1];
+    const cDetailedReport report = FillDetailedReport(b.m_TestResults, 1, rec.state.g_MeasSettings);
+    DetailedPrintOptions options;
+    options.mode = 1;
+    options.flowDiagram = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.pdf"));
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    SilentWaitWindow wait;
+    double opTotal = 0, rawTotal = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        PlainPdf(plain, b.intClickPosCnt());
+        const double raw = t.nsecsElapsed() / 1e9;
+        t.restart();
+        {
+            auto writer = NewPdfWriter(path, QStringLiteral("Test report"));
+            PagedReportDocument doc(*writer);
+            PaintDetailedReport(doc, report, rec.state, options, &wait);
+        }
+        const double op = t.nsecsElapsed() / 1e9;
+        st.SetIterationTime(op);
+        opTotal += op;
+        rawTotal += raw;
+    }
+    st.counters["op_s"] = opTotal / st.iterations();
+    st.counters["raw_s"] = rawTotal / st.iterations();
+    st.counters["x_raw"] = opTotal / rawTotal;
+    st.counters["MB"] = QFileInfo(path).size() / 1e6;
+    st.counters["baseline_MB"] = QFileInfo(plain).size() / 1e6;
+    st.counters["disturbances"] = b.intClickPosCnt();
+    st.counters["pages"] = 1 + (b.intClickPosCnt() / 3 + 1) + 1;
+}
+BENCHMARK(BM_DetailedReportAllPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ResultsOnlyReport(benchmark::State& st) {
+    Recording& rec = AnalysedChannel();
+    const cDetailedReport report =
+        FillDetailedReport(rec.state.g_ResultBuffer[1]->m_TestResults, 1, rec.state.g_MeasSettings);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("results.pdf"));
+    const QString empty = dir.filePath(QStringLiteral("empty.pdf"));
+    double opTotal = 0, rawTotal = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        {
+            auto writer = NewPdfWriter(empty, QStringLiteral("empty"));
+            PagedReportDocument doc(*writer);
+        }
+        const double raw = t.nsecsElapsed() / 1e9;
+        t.restart();
+        {
+            auto writer = NewPdfWriter(path, QStringLiteral("Test report"));
+            PagedReportDocument doc(*writer);
+            PaintDetailedReport(doc, report, rec.state, DetailedPrintOptions{});
+        }
+        const double op = t.nsecsElapsed() / 1e9;
+        st.SetIterationTime(op);
+        opTotal += op;
+        rawTotal += raw;
+    }
+    st.counters["op_s"] = opTotal / st.iterations();
+    st.counters["raw_s"] = rawTotal / st.iterations();
+    st.counters["x_raw"] = opTotal / rawTotal;
+    st.counters["kB"] = QFileInfo(path).size() / 1e3;
+}
+BENCHMARK(BM_ResultsOnlyReport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts need Qt's GUI side; no window is opened.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
