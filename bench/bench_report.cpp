@@ -1,7 +1,8 @@
-// The detailed report of a four-hour channel (about 3,600 disturbances,
+// The detailed report of a four-hour channel (about 3,500 disturbances,
 // 1,200 pages) written as a PDF with every disturbance page, against a plain
-// PDF of as many pages with the same number of traces drawn from memory in
-// the same iteration; and a results-only report against an empty one-page PDF.
+// PDF of the same traces (computed beforehand, drawn without text, grid or
+// sample reading) in the same iteration; and a results-only report against
+// an empty one-page PDF.
 // Counters: op_s (the report), raw_s (the baseline), x_raw = op_s / raw_s;
 // MB (the report's file size), pages, disturbances.
 #include <benchmark/benchmark.h>
@@ -13,7 +14,10 @@
 #include <QPainter>
 #include <QPolygonF>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "FourHourRecording.h"
 #include "base/UserInterface.h"
@@ -41,20 +45,39 @@ Recording& AnalysedChannel() {
     return rec;
 }
 
-// As many pages of three graphs, each two 1001-point polylines from memory.
-void PlainPdf(const QString& path, int32_t disturbances) {
+// The two traces of every disturbance as the report draws them (1001 points
+// on whole twips each), computed beforehand from the sample files.
+std::vector<QPolygonF> TracesOf(cResultBuffer& b) {
+    std::vector<QPolygonF> traces;
+    std::vector<float> block(2002);
+    for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
+        const int32_t pos = b.lngClickPos(i);
+        const int64_t start = pos > 100 ? pos - 100 : pos;
+        const bool longForm = b.bytClickType(i) >= 3 || b.UsedRule(i) == 2;
+        const double bottom = 2100 + 3600 * (i % 3) + 3000;
+        for (const auto trace : {cResultBuffer::Trace::PK, cResultBuffer::Trace::QP}) {
+            const int64_t got = std::max<int64_t>(1, b.ReadBlock(trace, start, block.data(), 2002));
+            auto at = [&](int64_t k) { return block[static_cast<size_t>(std::min(k, got - 1))]; };
+            QPolygonF line;
+            for (int n = 0; n <= 1000; ++n) {
+                const float level = longForm ? std::max(at(2 * n), at(2 * n + 1)) : at(n);
+                line.append(QPointF(std::round(2400 + 7.6 * n), std::round(bottom - level * 30)));
+            }
+            traces.push_back(line);
+        }
+    }
+    return traces;
+}
+
+// Those traces alone, three disturbances to a page: what any PDF of them costs.
+void PlainPdf(const QString& path, const std::vector<QPolygonF>& traces) {
     auto writer = NewPdfWriter(path, QStringLiteral("baseline"));
     PagedReportDocument doc(*writer);
     QPainter& p = doc.Painter();
-    QPolygonF line(1001);
-    for (int32_t i = 0; i < disturbances; ++i) {
-        if (i > 0 && i % 3 == 0) doc.NewPage();
-        const double top = 2100 + 3600 * (i % 3);
-        for (int trace = 0; trace < 2; ++trace) {
-            for (int n = 0; n <= 1000; ++n)
-                line[n] = QPointF(2400 + 7.6 * n, top + 2000 - ((n * 37 + i + trace) % 97) * 10);
-            p.drawPolyline(line);
-        }
+    p.setPen(QPen(Qt::blue, 10));
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        if (t > 0 && t % 6 == 0) doc.NewPage();
+        p.drawPolyline(traces[t]);
     }
 }
 
@@ -69,11 +92,12 @@ void BM_DetailedReportAllPages(benchmark::State& st) {
     const QString path = dir.filePath(QStringLiteral("report.pdf"));
     const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
     SilentWaitWindow wait;
+    const std::vector<QPolygonF> traces = TracesOf(b);
     double opTotal = 0, rawTotal = 0;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
-        PlainPdf(plain, b.intClickPosCnt());
+        PlainPdf(plain, traces);
         const double raw = t.nsecsElapsed() / 1e9;
         t.restart();
         {

@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "base/ErrorSink.h"
@@ -58,13 +59,20 @@ private:
     int64_t m_have = 0;
 };
 
+// A trace point on whole twips (1/1440 inch, far below what paper shows):
+// the file then holds short integers, not float noise, which roughly halves
+// the size of a report with every disturbance.
+QPointF TracePoint(double x, double y) {
+    return {std::round(x), std::round(y)};
+}
+
 // The 1000 drawing steps of a trace as one polyline: from the starting level,
 // each step one new sample, or in the long form the larger of the next two.
 QPolygonF TracePolyline(const TraceWindow& w, int64_t firstStep, float startLevel, bool longForm,
                         double bottom) {
     QPolygonF line;
     line.reserve(kSteps + 1);
-    line.append(QPointF(StepX(0), LevelY(bottom, startLevel)));
+    line.append(TracePoint(StepX(0), LevelY(bottom, startLevel)));
     for (int n = 0; n < kSteps; ++n) {
         float level;
         if (longForm) {
@@ -72,7 +80,7 @@ QPolygonF TracePolyline(const TraceWindow& w, int64_t firstStep, float startLeve
         } else {
             level = w.At(firstStep + n);
         }
-        line.append(QPointF(StepX(n + 1), LevelY(bottom, level)));
+        line.append(TracePoint(StepX(n + 1), LevelY(bottom, level)));
     }
     return line;
 }

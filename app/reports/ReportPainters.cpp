@@ -207,8 +207,8 @@ std::array<QRectF, 5> SummaryHeaderRects(QSizeF page) {
     const double x = SummaryOffset(page) + kBlockLeft;
     const double valueX = x + 1560;
     const double right = x + kBlockWidth;
-    return {QRectF(x, kHeaderTop, kColumns[3] - kBlockLeft - 200, 480),
-            QRectF(x, kHeaderTop + 520, kBlockWidth, 420),
+    // The company leaves room for the date at the top right.
+    return {QRectF(x, kHeaderTop, kBlockWidth - 2200, 480), QRectF(x, kHeaderTop + 520, kBlockWidth, 420),
             QRectF(valueX, kHeaderTop + 1060, right - valueX, 330),
             QRectF(valueX, kHeaderTop + 1430, right - valueX, 520),
             QRectF(valueX, kHeaderTop + 1990, right - valueX, 900)};

@@ -30,7 +30,7 @@ ReportSettingsDialog::ReportSettingsDialog(IMessages& messages, QWidget* parent)
     lblReportFolder->setObjectName(QStringLiteral("lblReportFolder"));
     txtReportFolder = new QLineEdit(this);
     txtReportFolder->setObjectName(QStringLiteral("txtReportFolder"));
-    txtReportName->setMinimumWidth(txtReportName->fontMetrics().averageCharWidth() * 40);
+    txtReportName->setMinimumWidth(txtReportName->fontMetrics().averageCharWidth() * 56);
 
     cmdOverwrite = new QPushButton(QStringLiteral("Overwrite"), this);
     cmdOverwrite->setObjectName(QStringLiteral("cmdOverwrite"));

@@ -285,6 +285,8 @@ void ReportWindow::changeEvent(QEvent* event) {
 
 void ReportWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // The header editor starts in the company box; a report window with its results.
+    if (!m_headerOnly) Cancel_button->setFocus();
     Activate();
 }
 

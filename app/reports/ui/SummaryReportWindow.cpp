@@ -144,6 +144,8 @@ SummaryReportWindow::SummaryReportWindow(ReportContext context, QWidget* parent)
     m_viewport->setFixedSize(m_page->width(), height);
     setFixedSize(sizeHint());
 
+    // The page opens unselected; a click into a header box selects its text.
+    cmdClose->setFocus();
     connect(cmdClose, &QPushButton::clicked, this, [this] { reject(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     UpdateForm();
