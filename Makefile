@@ -16,7 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Builds only the program the demo runs: a newcomer sees the result in minutes.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvex-cli
 	@scripts/run-demo $(BUILD)
 
 test: build

@@ -17,7 +17,7 @@ class cProgramState;
 namespace tarvex::cli {
 
 struct AnalyseOptions {
-    int edition = 7;
+    std::string edition = "7";
     std::string limits;
     std::string margins;
     double frequency = 150;
@@ -35,15 +35,6 @@ struct AnalyseOptions {
     CLI::Option* clickRateOpt = nullptr;
     CLI::Option* maxClicksOpt = nullptr;
 };
-
-// A usage or input error: one line on stderr.
-struct CliError {
-    std::string text;
-};
-[[noreturn]] void Fail(const std::string& text);
-
-// One measurement file or four, each readable; else Fail.
-void CheckFiles(const AnalyseOptions& o);
 
 // Messages of the loader and the saver: questions answered with OK, texts kept
 // for the error line instead of being printed.
@@ -64,9 +55,12 @@ public:
 // repetitive igniters, maximum clicks above Lq, settings file) and the files.
 void AddAnalysisOptions(CLI::App* cmd, AnalyseOptions& o);
 
-// Checks the files (one or four, readable), loads them into `state` (whose
-// TempFolder the caller has set) and runs the final analysis. Warnings of the
-// loader go to stderr after "tarvex-cli <command>: ".
+// One measurement file or four, each readable; else Fail.
+void CheckFiles(const AnalyseOptions& o);
+
+// Checks the files, loads them into `state` (whose TempFolder the caller has
+// set) and runs the final analysis, as `analyse` does. The loader's warnings
+// go to stderr in the style of `command`.
 void LoadAndAnalyse(const AnalyseOptions& o, cProgramState& state, const char* command);
 
 }  // namespace tarvex::cli

@@ -18,8 +18,11 @@
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/AnalysisWarnings.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/ResultGrid.h"
+#include "evaluation/RouteWords.h"
+#include "settings/EntryRules.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::cli {
@@ -32,20 +35,23 @@ struct AnalyseCommandOptions : AnalyseOptions {
     std::string saveDir;
 };
 
-nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
+nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStringList& warnings) {
     const cTestResults& t = b.m_TestResults;
     nlohmann::ordered_json route = nlohmann::ordered_json::array();
     const auto& flags = t.GetEvalRoute();
     for (size_t i = 0; i < flags.size(); ++i) {
         if (flags[i]) route.push_back(i);
     }
+    nlohmann::ordered_json texts = nlohmann::ordered_json::array();
+    for (const QString& w : warnings)
+        texts.push_back(w.toStdString());
     nlohmann::ordered_json disturbances = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
         disturbances.push_back({{"type", b.bytClickType(i)},
                                 {"start", b.lngClickPos(i)},
                                 {"rule", b.UsedRule(i)},
-                                {"duration_ms", static_cast<double>(b.DurationOfClick(i))},
-                                {"separation_ms", static_cast<double>(b.DurationOfSeparation(i))}});
+                                {"duration_ms", Json32(b.DurationOfClick(i))},
+                                {"separation_ms", Json32(b.DurationOfSeparation(i))}});
     }
     return {{"channel", n},
             {"samples", b.PKFileLength() / 4},
@@ -53,16 +59,17 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n) {
             {"clicks_10_20ms", t.m_lng_Clicks10_20ms},
             {"clicks_20ms", t.m_lng_Clicks20ms},
             {"cont_dist", t.m_lng_ContDist},
-            {"click_rate", t.m_dbl_ClickRate},
-            {"lq", t.m_dbl_Lq},
+            {"click_rate", Json32(t.m_dbl_ClickRate)},
+            {"lq", Json32(t.m_dbl_Lq)},
             {"clicks_above_lq", t.m_lngClicksLqNumber},
-            {"upper_quartile", t.m_dblClicksLqPrcnt},
+            {"upper_quartile", Json32(t.m_dblClicksLqPrcnt)},
             {"rule600_used", t.m_blnRule600Used},
             {"fridge_pairs", t.m_lngNumFridgeRules},
-            {"longest_click_ms", t.m_dblLongestDurationOfClick},
-            {"shortest_separation_ms", t.m_dblShortestDurationOfSeparation},
+            {"longest_click_ms", Json32(t.m_dblLongestDurationOfClick)},
+            {"shortest_separation_ms", Json32(t.m_dblShortestDurationOfSeparation)},
             {"status", t.GetStatusString().toStdString()},
             {"route", route},
+            {"warnings", texts},
             {"disturbances", disturbances}};
 }
 
@@ -105,12 +112,11 @@ void PrintTable(const cProgramState& state, const std::vector<std::string>& file
             std::printf("  %-28s %d\n", "Refrigerator pairs", t.m_lngNumFridgeRules);
         }
         std::printf("  %-28s %d\n", "Disturbances stored", b.intClickPosCnt());
-        QString route;
-        const auto& flags = t.GetEvalRoute();
-        for (size_t i = 0; i < flags.size(); ++i) {
-            if (flags[i]) route += (route.isEmpty() ? QString() : QStringLiteral(" ")) + QString::number(i);
+        const QStringList steps = RouteInWords(t, s.N_Type, s.m_blnRepetitiveIgniters);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            std::printf("  %-28s %lld. %s\n", i == 0 ? "Route" : "", static_cast<long long>(i + 1),
+                        qPrintable(steps[i]));
         }
-        std::printf("  %-28s %s\n", "Route", qPrintable(route));
         std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
     }
 }
@@ -119,16 +125,27 @@ int Run(const AnalyseCommandOptions& o) {
     CheckFiles(o);
     const int32_t count = static_cast<int32_t>(o.files.size());
     QString saveDir;
+    std::vector<QString> targets;
     if (!o.saveDir.empty()) {
-        saveDir = QDir(Q(o.saveDir)).absolutePath();
-        if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
-        for (const std::string& f : o.files) {
-            const QFileInfo target(QDir(saveDir).filePath(QFileInfo(Q(f)).fileName()));
+        saveDir = QDir(QFile::decodeName(o.saveDir.c_str())).absolutePath();
+        for (std::size_t i = 0; i < o.files.size(); ++i) {
+            const QString input = FilePath(o.files[i]);
+            const QString target =
+                QDir(saveDir).filePath(QFileInfo(QFile::decodeName(o.files[i].c_str())).fileName());
             // Re-saving over an input would replace the measurement being analysed.
-            if (target.exists() && target.canonicalFilePath() == QFileInfo(Q(f)).canonicalFilePath()) {
-                Fail(o.saveDir + ": would overwrite the input file " + f);
+            const QFileInfo t(target);
+            if (t.exists() && t.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+                Fail(o.saveDir + ": would overwrite the input file " + o.files[i]);
+            // Two channels saved under one name: the second would replace the first.
+            for (std::size_t j = 0; j < i; ++j) {
+                if (targets[j] == target) {
+                    Fail(o.saveDir + ": " + o.files[j] + " and " + o.files[i] + " would both be saved as " +
+                         QFileInfo(target).fileName().toStdString());
+                }
             }
+            targets.push_back(target);
         }
+        if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
     }
 
     cProgramState state;
@@ -136,34 +153,39 @@ int Run(const AnalyseCommandOptions& o) {
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     LoadAndAnalyse(o, state, "analyse");
+    QuietMessages messages;
+    CliWaitWindow wait;
 
     bool allPassed = true;
     nlohmann::ordered_json channels = nlohmann::ordered_json::array();
     for (int32_t n = 1; n <= count; ++n) {
         const cResultBuffer& b = *state.g_ResultBuffer[n];
         if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
-        if (o.json) channels.push_back(ChannelJson(b, n));
+        const QStringList warnings = ChannelWarnings(state, n);
+        if (o.json) {
+            channels.push_back(ChannelJson(b, n, warnings));
+        } else {
+            for (const QString& w : warnings)
+                PrintWarning("analyse", o.files[n - 1] + ": " + w.toStdString());
+        }
     }
     if (o.json) {
-        std::printf("%s\n", nlohmann::ordered_json{{"channels", channels}}.dump(2).c_str());
+        std::printf("%s\n", nlohmann::ordered_json{{"channels", channels}}
+                                .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                                .c_str());
     } else {
         PrintTable(state, o.files);
     }
 
-    if (!saveDir.isEmpty()) {
-        QuietMessages messages;
-        ConsoleWaitWindow wait;
-        for (int32_t n = 1; n <= count; ++n) {
-            const QString target = QDir(saveDir).filePath(QFileInfo(Q(o.files[n - 1])).fileName());
-            messages.shown.clear();
-            messages.nextSavePath = target;
-            QFile::remove(target);
-            state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
-            if (!QFileInfo(target).isFile()) {
-                std::fprintf(stderr, "tarvex-cli analyse: %s: cannot be written\n", qPrintable(target));
-                return kExitUsage;
-            }
-        }
+    for (int32_t n = 1; n <= static_cast<int32_t>(targets.size()); ++n) {
+        const QString& target = targets[static_cast<std::size_t>(n - 1)];
+        messages.shown.clear();
+        messages.nextSavePath = target;
+        QFile::remove(target);
+        state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
+        ThrowIfStopRequested();
+        if (!QFileInfo(target).isFile())
+            Fail(QFile::encodeName(target).toStdString() + ": cannot be written");
     }
     return allPassed ? kExitOk : kExitFailed;
 }
@@ -178,12 +200,20 @@ Subcommand AddAnalyseCommand(CLI::App& root) {
     AddAnalysisOptions(cmd, *o);
     cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
     cmd->add_option("--save", o->saveDir, "Also write the analysed measurement files into this folder");
+    cmd->footer(
+        "Text output: the route of the decision flow in words; warnings on stderr.\n"
+        "JSON: the route as flag numbers, warnings in each channel's \"warnings\".\n"
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage or input, 130/143 stopped.");
     return {cmd, [o]() {
+                ArmStopSignals();
                 try {
                     return Run(*o);
                 } catch (const CliError& e) {
-                    std::fprintf(stderr, "tarvex-cli analyse: %s\n", e.text.c_str());
+                    PrintError("analyse", e.text, o->json);
                     return kExitUsage;
+                } catch (const Stopped&) {
+                    // Everything of the run is gone with its temporary folder.
+                    return StopExitCode();
                 }
             }};
 }

@@ -50,39 +50,38 @@ Subcommand AddInfoCommand(CLI::App& root) {
         root.add_subcommand("info", "Print the report facts and sample counts of measurement files");
     cmd->add_flag("--json", opts->json, "Print one JSON object {\"files\": [...]}");
     cmd->add_option("files", opts->files, "Measurement files (*.txt)")->required();
-    return {
-        cmd, [opts]() {
-            int status = kExitOk;
-            nlohmann::ordered_json files = nlohmann::ordered_json::array();
-            for (const std::string& file : opts->files) {
-                const MeasurementFileInfo info = InspectMeasurementFile(Q(file));
-                if (!info.typeOk) {
-                    // A file that cannot be read or fails the type check: the
-                    // message on stderr; "files" holds only entries of the
-                    // documented shape, so such a file gets none.
-                    std::fprintf(stderr, "tarvex-cli info: %s: %s\n", file.c_str(), qPrintable(info.error));
-                    status = kExitUsage;
-                    continue;
-                }
-                if (!info.error.isEmpty()) {
-                    std::fprintf(stderr, "tarvex-cli info: %s: %s\n", file.c_str(), qPrintable(info.error));
-                    status = kExitUsage;
+    return {cmd, [opts]() {
+                int status = kExitOk;
+                nlohmann::ordered_json files = nlohmann::ordered_json::array();
+                nlohmann::ordered_json errors = nlohmann::ordered_json::array();
+                for (const std::string& file : opts->files) {
+                    const MeasurementFileInfo info = InspectMeasurementFile(FilePath(file));
+                    if (!info.error.isEmpty()) {
+                        // A file that cannot be read or fails the checks: the
+                        // reason on stderr (and in "errors"); "files" holds only
+                        // entries of the documented shape, so such a file gets none.
+                        PrintError("info", file + ": " + info.error.toStdString(), false);
+                        errors.push_back({{"file", file}, {"error", info.error.toStdString()}});
+                        status = kExitUsage;
+                        continue;
+                    }
+                    if (opts->json) {
+                        files.push_back(ToJson(file, info));
+                    } else {
+                        PrintText(file, info);
+                    }
                 }
                 if (opts->json) {
-                    files.push_back(ToJson(file, info));
-                } else {
-                    PrintText(file, info);
+                    nlohmann::ordered_json out{{"files", files}};
+                    if (!errors.empty()) out["errors"] = errors;
+                    // A file name that is not UTF-8 must not end the program
+                    // before the object is printed.
+                    std::printf(
+                        "%s\n",
+                        out.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
                 }
-            }
-            if (opts->json) {
-                // A file name that is not UTF-8 must not end the program
-                // before the object is printed.
-                const std::string out = nlohmann::ordered_json{{"files", files}}.dump(
-                    2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-                std::printf("%s\n", out.c_str());
-            }
-            return status;
-        }};
+                return status;
+            }};
 }
 
 }  // namespace tarvex::cli

@@ -36,7 +36,7 @@ struct ReportOptions : AnalyseOptions {
 // A header file: company, device, operator and operating condition on the
 // first four lines, the comment on the lines after them.
 ReportHeader ReadHeaderFile(const std::string& path) {
-    QFile f(Q(path));
+    QFile f(FilePath(path));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) Fail(path + ": cannot be read");
     QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
@@ -67,7 +67,7 @@ int Run(const ReportOptions& o) {
             s);
     }
 
-    const QString path = Q(o.pdf);
+    const QString path = FilePath(o.pdf);
     QFile::remove(path);
     std::unique_ptr<QPagedPaintDevice> writer = NewPdfWriter(
         path, o.summary ? QStringLiteral("Test report (summary)") : QStringLiteral("Test report"));
@@ -81,11 +81,12 @@ int Run(const ReportOptions& o) {
             DetailedPrintOptions options;
             options.mode = o.pages == "all" ? 1 : (o.pages == "exceptions" ? 2 : 0);
             options.flowDiagram = o.flow;
-            ConsoleWaitWindow wait;
+            CliWaitWindow wait;
             for (int32_t n = 1; n <= count && completed; ++n) {
                 cTestResults& t = state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults;
                 if (!t.m_blnValid) {
-                    std::fprintf(stderr, "tarvex-cli report: channel %d has no result\n", n);
+                    PrintWarning("report",
+                                 o.files[static_cast<std::size_t>(n - 1)] + ": no result, no report");
                     continue;
                 }
                 if (n > 1) doc.NewPage();
@@ -97,10 +98,14 @@ int Run(const ReportOptions& o) {
         doc.End();
     }
     writer.reset();
+    if (!completed) {
+        // Stopped half-way: half a report is no report.
+        QFile::remove(path);
+        ThrowIfStopRequested();
+    }
     if (!completed || !QFileInfo(path).isFile()) {
         QFile::remove(path);
-        std::fprintf(stderr, "tarvex-cli report: %s: cannot be written\n", o.pdf.c_str());
-        return kExitUsage;
+        Fail(o.pdf + ": cannot be written");
     }
 
     bool allPassed = true;
@@ -129,12 +134,17 @@ Subcommand AddReportCommand(CLI::App& root) {
                     "Report header: company, device, operator and operating condition on lines 1 to 4, the "
                     "comment after them");
     cmd->add_option("--pdf", o->pdf, "The PDF file to write")->required();
+    cmd->footer(
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
     return {cmd, [o]() {
+                ArmStopSignals();
                 try {
                     return Run(*o);
                 } catch (const CliError& e) {
-                    std::fprintf(stderr, "tarvex-cli report: %s\n", e.text.c_str());
+                    PrintError("report", e.text, false);
                     return kExitUsage;
+                } catch (const Stopped&) {
+                    return StopExitCode();
                 }
             }};
 }

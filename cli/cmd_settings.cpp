@@ -37,7 +37,7 @@ nlohmann::json ToJson(const cMeasSettings& s) {
             {"clicks_to_end", s.TestDurationNoClicks},
             {"clicks_end", s.m_ClicksEnd},
             {"manual_attenuation", s.blnAttenuation},
-            {"attenuation_db", s.Attenuation()},
+            {"attenuation_db", s.HeldAttenuation()},
             {"correction_db", s.Correction},
             {"input", s.Input_},
             {"mcm", s.MCM},
@@ -70,12 +70,9 @@ void PrintTable(const cMeasSettings& s) {
                                    : qPrintable(QString("at %1 clicks").arg(s.TestDurationNoClicks)));
     std::printf("Channels           %d (%s)\n", s.ChannelCount(),
                 s.MCM ? "four-channel click mode" : "time-domain scan");
-    if (s.blnAttenuation) {
-        std::printf("Attenuation        %s dB (manual)\n", qPrintable(FormatShortest(s.Attenuation())));
-    } else {
-        std::printf("Attenuation        automatic (%s dB asked of the receiver)\n",
-                    qPrintable(FormatShortest(s.CalcAutoAttenuation())));
-    }
+    // The value held, as the JSON shows it: no receiver is asked here.
+    std::printf("Attenuation        %s dB (%s)\n", qPrintable(FormatShortest(s.HeldAttenuation())),
+                s.blnAttenuation ? "manual" : "automatic");
     std::printf("Correction         %s dB\n", qPrintable(FormatShortest(s.Correction)));
     std::printf("Input              %d\n", s.Input_);
     std::printf("CISPR 14-1         %s\n", edition);
@@ -111,6 +108,12 @@ Subcommand AddSettingsCommand(CLI::App& root) {
                 s.MCM_av = opts->fourChannel;
                 s.MCM = opts->fourChannel;
                 if (opts->fourChannel) s.SetExactMeasTime_us(499.973);
+                // The program ignores what it does not know; say so here.
+                for (const QString& option : UnknownCommandLineOptions(state.CommandLine)) {
+                    PrintWarning("settings", "--command-line: \"" + option.toStdString() +
+                                                 "\" is not an option the program takes (it knows \"-c s\" "
+                                                 "and \"-m ri\"); ignored");
+                }
                 cRegistryStore store = cRegistryStore::FromEnvironment();
                 s.DeSerializeMeasSettings(store, state.CommandLine);
                 if (opts->json) {

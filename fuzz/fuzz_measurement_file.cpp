@@ -1,6 +1,6 @@
 // Measurement files come from anywhere: the loader and the inspector must never
-// crash, hang or read past a buffer, and a file that fails the type check must
-// change nothing.
+// crash, hang or read past a buffer; they refuse the same files, and a file
+// that fails the type check or is damaged changes nothing.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +21,8 @@ using namespace tarvex;
 
 struct Quiet : IMessages {
     int32_t MsgBox(const QString& text, int32_t, const QString&) override {
-        refused = refused || text == QLatin1String("Incorrect File Type!");
+        refused = refused || text.startsWith(QLatin1String("Incorrect File Type!")) ||
+                  text.startsWith(QLatin1String("The measurement file is damaged"));
         return kResultOk;
     }
     std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
@@ -63,17 +64,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     cResultBuffer& b = *s.state.g_ResultBuffer[1];
     b.AppendPK(1.0f);
-    const int32_t before = b.PKFileLength();
-    const int32_t durationBefore = s.state.g_MeasSettings.GetMeasDuration_s();
+    // What a load changes: all of it must stay as it is when the file is refused.
+    struct Snapshot {
+        int32_t pkBytes, qpBytes, duration, elapsed, clicks, pkIndex;
+        bool useLoadedPeriod, loaded;
+        double period;
+        QString start, company;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const cMeasSettings& settings = s.state.g_MeasSettings;
+    auto snapshot = [&] {
+        return Snapshot{b.PKFileLength(),
+                        b.FileLength(cResultBuffer::Trace::QP),
+                        settings.GetMeasDuration_s(),
+                        s.state.ElapsedSeconds,
+                        b.intClickPosCnt(),
+                        b.m_lngPKTraceIndex,
+                        settings.m_blnUseAlterAnalMeasTime,
+                        b.m_ReportFacts.Loaded,
+                        settings.ExactMeasTime_us(),
+                        s.state.MeasStartText,
+                        b.m_ReportFacts.Company_name};
+    };
+    b.m_ReportFacts.Loaded = false;
+    const Snapshot before = snapshot();
     s.messages.refused = false;
     cMeasSettings tmp;
     tmp.CopyFrom(s.state.g_MeasSettings);
     b.LoadMeasurement(s.messages, s.wait, tmp);
-    if (s.messages.refused != !info.typeOk) std::abort();  // inspector and loader disagree
-    if (s.messages.refused &&
-        (b.PKFileLength() != before || s.state.g_MeasSettings.GetMeasDuration_s() != durationBefore)) {
-        std::abort();  // a refused file changed something
-    }
-    if (!s.messages.refused && b.PKFileLength() / 4 != info.pkSamples) std::abort();
+    if (s.messages.refused != !info.error.isEmpty()) std::abort();    // inspector and loader disagree
+    if (s.messages.refused && !(snapshot() == before)) std::abort();  // a refused file changed something
+    if (!s.messages.refused && (b.PKFileLength() / 4 != info.pkSamples ||
+                                b.FileLength(cResultBuffer::Trace::QP) / 4 != info.qpSamples))
+        std::abort();
     return 0;
 }

@@ -90,9 +90,10 @@ bool ScpiDispatcher::Match(const std::vector<Node>& nodes, size_t n, const std::
             }
         }
         if (token == node.shortForm || token == node.longForm) {
-            int inner = *suffix;
+            int inner = -1;
             if (Match(nodes, n + 1, tokens, t + 1, &inner)) {
-                *suffix = node.numericSuffix ? value : inner;
+                // The last numbered node of the pattern gives the suffix.
+                *suffix = inner >= 0 ? inner : (node.numericSuffix ? value : -1);
                 return true;
             }
         }
@@ -126,9 +127,9 @@ const ScpiHandler* ScpiDispatcher::Find(std::string_view unit, ScpiCall* call) c
             if (Upper(header) == row.commonText) return &row.handler;
             continue;
         }
-        int suffix = 1;
+        int suffix = -1;
         if (Match(row.nodes, 0, tokens, 0, &suffix)) {
-            call->suffix = suffix;
+            call->suffix = suffix < 0 ? 1 : suffix;
             return &row.handler;
         }
     }

@@ -14,7 +14,7 @@ namespace tarvex::sim {
 struct ScpiCall {
     std::string header;     // as received, without the parameters
     std::string arguments;  // the text after the header, trimmed
-    int suffix = 1;         // numeric suffix of the node marked "#" (1 when absent)
+    int suffix = 1;         // numeric suffix of the last node marked "#" (1 when absent)
 };
 
 // A query handler returns the response element (bytes, a block may be

@@ -10,6 +10,12 @@ uint32_t ToUnsigned(const std::string& text) {
     return v < 0 ? 0u : static_cast<uint32_t>(v & 0xFFFFFFFF);
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 std::optional<std::string> Number(uint32_t v) {
     return std::to_string(v);
 }
@@ -45,7 +51,11 @@ void SimDevice::RegisterCommon() {
     ScpiDispatcher& t = m_table;
     t.Add("*IDN?", [this](const ScpiCall&) { return std::optional<std::string>(m_idn); });
     t.Add("*OPT?", [this](const ScpiCall&) { return std::optional<std::string>(m_options); });
-    t.Add("*RST", [](const ScpiCall&) { return std::nullopt; });
+    t.Add("*RST", [this](const ScpiCall&) {
+        for (auto& s : m_scenarios)
+            s->Reset(*this);
+        return std::nullopt;
+    });
     t.Add("*CLS", [this](const ScpiCall&) {
         eventStatus = 0;
         operation.event = questionable.event = questionablePower.event = 0;
@@ -121,8 +131,8 @@ std::string SimDevice::Execute(const std::string& message) {
         ScpiCall call;
         const ScpiHandler* handler = m_table.Find(unit, &call);
         if (!handler) {
-            // Settings the simulator does not model are taken silently, as
-            // the program sends many; an unknown query gets no answer.
+            // Logged; an unknown query also raises the error a receiver would, and gets no answer.
+            Problem("unknown command: " + Trimmed(unit));
             if (!call.header.empty() && call.header.back() == '?') {
                 errors.push_back("-113,\"Undefined header;" + call.header + "\"");
                 eventStatus |= 0x20;

@@ -1,7 +1,13 @@
 #pragma once
 // The simulated receiver: identification, the IEEE 488.2 status model and
 // the SCPI status registers, a command log, and a hook through which a
-// scenario adds commands and data (blocks, measurement set-ups) later.
+// scenario adds commands and data (the measuring receiver of
+// MeasuringReceiver.h).
+//
+// The log holds every message received, one per line; link events as
+// "@what", and "! what" for every command the device did not understand or
+// that left it in a state it cannot measure in.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +41,8 @@ public:
     virtual ~Scenario() = default;
     virtual void Register(SimDevice& device, ScpiDispatcher& table) = 0;
     virtual void Advance(SimDevice&, std::chrono::steady_clock::time_point) {}
+    // "*RST": back to the state after power-on.
+    virtual void Reset(SimDevice&) {}
 };
 
 class SimDevice {
@@ -54,7 +62,13 @@ public:
     // Control events of the link (go-to-local and the like), logged as "@what".
     void LogEvent(const std::string& what);
 
+    // A dropped connection on request: each link closes its connection before
+    // the next message once the generation has moved on from the one it began in.
+    uint32_t ConnectionGeneration() const { return m_generation.load(); }
+    void DropConnections() { ++m_generation; }
+
     // For handlers and scenarios (called with the device lock held).
+    void Problem(const std::string& what) { Log("! " + what); }
     StatusRegister operation;
     StatusRegister questionable;
     StatusRegister questionablePower;
@@ -74,6 +88,7 @@ private:
     std::FILE* m_log = nullptr;
     ScpiDispatcher m_table;
     std::vector<std::unique_ptr<Scenario>> m_scenarios;
+    std::atomic<uint32_t> m_generation{0};
 };
 
 }  // namespace tarvex::sim

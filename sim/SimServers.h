@@ -15,32 +15,41 @@ struct LinkFaults {
     long dropAfterBytes = -1;  // send this much of an answer, then close the connection
 };
 
-class SocketServer {
+// A listener that hands every accepted connection to Serve on a thread of its own.
+class LinkServer {
 public:
-    SocketServer(SimDevice& device, LinkFaults faults) : m_device(device), m_faults(faults) {}
+    LinkServer(SimDevice& device, LinkFaults faults) : m_device(device), m_faults(faults) {}
+    virtual ~LinkServer() = default;
+    LinkServer(const LinkServer&) = delete;
+    LinkServer& operator=(const LinkServer&) = delete;
+
     bool Listen(uint16_t port) { return m_listener.Listen(port) == net::NetStatus::Ok; }
     uint16_t Port() const { return m_listener.LocalPort(); }
     void Start();  // accepts on a background thread
 
-private:
-    void Serve(net::TcpSocket client);
+protected:
+    virtual void Serve(net::TcpSocket client) = 0;
     SimDevice& m_device;
     LinkFaults m_faults;
+
+private:
     net::TcpSocket m_listener;
 };
 
-class Vxi11Server {
+class SocketServer : public LinkServer {
 public:
-    Vxi11Server(SimDevice& device, LinkFaults faults) : m_device(device), m_faults(faults) {}
-    bool Listen(uint16_t port) { return m_listener.Listen(port) == net::NetStatus::Ok; }
-    uint16_t Port() const { return m_listener.LocalPort(); }
-    void Start();
+    using LinkServer::LinkServer;
 
 private:
-    void Serve(net::TcpSocket client);
-    SimDevice& m_device;
-    LinkFaults m_faults;
-    net::TcpSocket m_listener;
+    void Serve(net::TcpSocket client) override;
+};
+
+class Vxi11Server : public LinkServer {
+public:
+    using LinkServer::LinkServer;
+
+private:
+    void Serve(net::TcpSocket client) override;
 };
 
 // Best effort: registers the VXI-11 core channel at `port` with the local

@@ -1,5 +1,6 @@
 // tarvex-sim: a simulated EMI test receiver on loopback, serving a raw SCPI
-// socket and the VXI-11 core channel. Prints one line per endpoint once it
+// socket and the VXI-11 core channel. It follows the program's measurement
+// set-ups and measures a scenario. Prints one line per endpoint once it
 // listens, then serves until it is terminated.
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -7,10 +8,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <thread>
 
-#include "FrontEnd.h"
+#include "MeasuringReceiver.h"
+#include "ScenarioFile.h"
+#include "SignalSource.h"
 #include "SimDevice.h"
 #include "SimServers.h"
 
@@ -32,6 +34,9 @@ int main(int argc, char** argv) {
     std::string logPath;
     bool noPortmap = false;
     LinkFaults faults;
+    std::string scenarioPath;
+    double speed = 1;
+    uint64_t seed = 1;
 
     CLI::App app{"Simulated EMI test receiver on loopback (raw SCPI socket and VXI-11)"};
     app.add_option("--socket-port", socketPort, "Port of the raw SCPI socket (0: a free port)")
@@ -48,7 +53,36 @@ int main(int argc, char** argv) {
     app.add_option("--drop-after-bytes", faults.dropAfterBytes,
                    "Fault: send this many bytes of an answer, then drop the connection")
         ->check(CLI::Range(0L, 1L << 30));
+    app.add_option("--scenario", scenarioPath,
+                   "What the receiver measures (JSON; default: four quiet channels)");
+    app.add_option("--speed", speed, "Produce data this many times faster than real time")
+        ->check(CLI::Range(0.001, 1000.0));
+    app.add_option("--seed", seed, "Seed of the noise: the same seed gives the same samples (default 1)");
     CLI11_PARSE(app, argc, argv);
+
+    ScenarioSpec scenario = QuietScenario();
+    if (!scenarioPath.empty()) {
+        std::string error;
+        auto loaded = LoadScenario(scenarioPath, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "tarvex-sim: %s\n", error.c_str());
+            return 2;
+        }
+        scenario = std::move(*loaded);
+    }
+    std::vector<std::shared_ptr<const Recording>> recordings;
+    for (const ChannelSpec& channel : scenario.channels) {
+        std::shared_ptr<const Recording> recording;
+        if (!channel.replayPath.empty()) {
+            std::string error;
+            recording = LoadRecording(channel.replayPath, &error);
+            if (!recording) {
+                std::fprintf(stderr, "tarvex-sim: %s: %s\n", scenarioPath.c_str(), error.c_str());
+                return 2;
+            }
+        }
+        recordings.push_back(std::move(recording));
+    }
 
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_IGN);
@@ -57,7 +91,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     SimDevice device(idn, opt, logPath);
-    device.AddScenario(std::make_unique<FrontEnd>());
+    device.AddScenario(
+        std::make_unique<MeasuringReceiver>(std::move(scenario), std::move(recordings), speed, seed));
     SocketServer socketServer(device, faults);
     Vxi11Server vxi11Server(device, faults);
     if (!socketServer.Listen(static_cast<uint16_t>(socketPort))) {

@@ -86,7 +86,8 @@ public:
     // Bytes Room() always leaves free: a value line, or a disturbance line.
     static constexpr std::size_t kRoom = 64;
 
-    explicit TextWriter(QFile& file) : m_file(file), m_buf(kFlushAt + kRoom) {}
+    // A QFile, or a QSaveFile that replaces its target only when committed.
+    explicit TextWriter(QFileDevice& file) : m_file(file), m_buf(kFlushAt + kRoom) {}
     // `s` and a CR LF.
     void Line(std::string_view s) {
         Append(s);
@@ -107,7 +108,7 @@ public:
 
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-    QFile& m_file;
+    QFileDevice& m_file;
     std::vector<char> m_buf;
     std::size_t m_len = 0;  // bytes waiting in m_buf, never more than kFlushAt - 1 + kRoom
     bool m_failed = false;

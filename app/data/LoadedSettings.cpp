@@ -5,6 +5,7 @@
 #include "base/UserInterface.h"
 #include "data/MeasurementData.h"
 #include "data/MeasurementFile.h"
+#include "settings/EntryRules.h"
 
 namespace tarvex {
 
@@ -14,10 +15,9 @@ namespace {
 void ApplyLoadedDuration(IMessages& messages, cMeasSettings& tmp, int32_t seconds) {
     int32_t h = 0, m = 0, s = 0;
     FormatDuration(seconds, h, m, s, false);
-    const int32_t total = h * 3600 + m * 60 + s;
-    if (h < 0 || m < 0 || s < 0 || total == 0 || total > 14400 || m > 59 || s > 59 || h > 4) {
-        messages.MsgBox(QStringLiteral("Invalid entry for meas duration!\r\nMaximum meas duration: 4:00:00"),
-                        kMsgOkOnly, QStringLiteral("Error in time declaration"));
+    if (!DurationValid(h, m, s)) {
+        messages.MsgBox(QString::fromLatin1(kDurationRefusal), kMsgOkOnly,
+                        QString::fromLatin1(kDurationRefusalTitle));
         h = 4, m = 0, s = 0;
     }
     tmp.Duration_h = h;

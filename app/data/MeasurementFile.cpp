@@ -6,7 +6,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
@@ -117,20 +119,34 @@ int32_t LeadingInt(std::string_view s) {
 
 // ---- reading ----
 
-bool CheckFileType(LineReader& reader, int32_t& expectedCount) {
+bool CheckFileType(LineReader& reader, int32_t& expectedCount, QString* reason) {
     bool ok = true;
     std::string_view line;
+    int32_t lineNo = 0;
     auto next = [&]() {
+        ++lineNo;
         if (reader.Next(line)) return true;
         line = {};
         return false;
     };
-    ok &= next() && line == kReportFacts;
-    ok &= next() && line == kSeparatorLine;
-    for (const auto& label : kLabels)
-        ok &= next() && StartsWith(line, label);
-    ok &= next() && line == kDisturbanceHeading;
-    ok &= next() && line == kSeparatorLine;
+    // Each check; the first that fails gives the reason.
+    auto check = [&](bool passed, std::string_view expected) {
+        if (!passed && ok && reason != nullptr) {
+            const std::string_view found = line.substr(0, 40);
+            *reason = QStringLiteral("line %1: expected \"%2\", found \"%3\"")
+                          .arg(lineNo)
+                          .arg(Text(expected), Text(found));
+        }
+        ok &= passed;
+    };
+    check(next() && line == kReportFacts, kReportFacts);
+    check(next() && line == kSeparatorLine, kSeparatorLine);
+    for (const auto& label : kLabels) {
+        const bool got = next();
+        check(got && StartsWith(line, label), label);
+    }
+    check(next() && line == kDisturbanceHeading, kDisturbanceHeading);
+    check(next() && line == kSeparatorLine, kSeparatorLine);
     bool found = false;
     while (next()) {
         if (line == kPkValues) {
@@ -138,6 +154,7 @@ bool CheckFileType(LineReader& reader, int32_t& expectedCount) {
             break;
         }
     }
+    if (!found && ok && reason != nullptr) *reason = QStringLiteral("no line \"PK-VALUES\"");
     ok &= found;
     expectedCount = 1;
     if (found && next() && line != kSeparatorLine) {
@@ -146,6 +163,128 @@ bool CheckFileType(LineReader& reader, int32_t& expectedCount) {
         expectedCount = count > 0 ? count : 1;
     }
     return ok;
+}
+
+namespace {
+
+// A value line holds a number: after blanks, an optional sign, then a digit
+// or a point or comma before one; and the number fits a float.
+bool HoldsNumber(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+    if (i < line.size() && (line[i] == '.' || line[i] == ',')) ++i;
+    if (i >= line.size() || line[i] < '0' || line[i] > '9') return false;
+    bool ok = true;
+    LeadingValue(line, ok);
+    return ok;
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+QString Quoted(std::string_view line) {
+    return QStringLiteral("\"") + Text(line.substr(0, 40)) + QStringLiteral("\"");
+}
+
+}  // namespace
+
+SectionCheck CheckSampleSections(LineReader& reader) {
+    SectionCheck c;
+    std::string_view line;
+    int64_t lineNo = 0;
+    auto next = [&]() {
+        if (!reader.Next(line)) return false;
+        ++lineNo;
+        return true;
+    };
+    auto damage = [&](int64_t at, const QString& what) {
+        c.damage = QStringLiteral("line %1: %2").arg(at).arg(what);
+        return c;
+    };
+    // Runs of value lines in the program's own form, checked at the reader's
+    // speed; `count` grows by their number.
+    std::vector<float> scratch(4096);
+    auto commonRun = [&](int64_t& count) {
+        for (;;) {
+            const auto got = static_cast<int64_t>(reader.CommonValues(scratch.data(), scratch.size()));
+            lineNo += got;
+            count += got;
+            if (got < static_cast<int64_t>(scratch.size())) return;
+        }
+    };
+    // The type check found "PK-VALUES" after the header, which holds none.
+    bool have = next();
+    while (have && line != kPkValues)
+        have = next();
+    have = next();
+    std::optional<int64_t> count;
+    int64_t countLine = 0;
+    if (have && line != kSeparatorLine) {
+        countLine = lineNo;
+        if (!HoldsNumber(line))
+            return damage(lineNo, QStringLiteral("the count line after \"PK-VALUES\" holds no number: ") +
+                                      Quoted(line));
+        bool ok = true;
+        count = static_cast<int64_t>(RoundHalfEven(LeadingValue(line, ok)));
+        have = next();
+    }
+    if (have && line == kSeparatorLine) have = next();
+
+    int64_t qpHeading = 0;
+    while (have) {
+        if (line == kQpValues) {
+            qpHeading = lineNo;
+            break;
+        }
+        if (!HoldsNumber(line))
+            return damage(lineNo, QStringLiteral("a PK value line holds no number: ") + Quoted(line));
+        ++c.pkSamples;
+        commonRun(c.pkSamples);
+        have = next();
+    }
+    if (qpHeading == 0) {
+        return damage(
+            lineNo + 1,
+            QStringLiteral(
+                "the QP section is missing (no line \"QP-VALUES\" after %1 PK values): the file is cut short")
+                .arg(c.pkSamples));
+    }
+    have = next();
+    if (have && line == kSeparatorLine) have = next();
+    int64_t firstBlank = 0;
+    while (have) {
+        if (IsBlank(line)) {
+            if (firstBlank == 0) firstBlank = lineNo;
+        } else {
+            if (firstBlank != 0)
+                return damage(firstBlank, QStringLiteral("an empty line among the QP values"));
+            if (!HoldsNumber(line))
+                return damage(lineNo, QStringLiteral("a QP value line holds no number: ") + Quoted(line));
+            ++c.qpSamples;
+            commonRun(c.qpSamples);
+        }
+        have = next();
+    }
+    const int64_t end = firstBlank != 0 ? firstBlank : lineNo + 1;
+    if (count && *count != c.pkSamples) {
+        return damage(
+            countLine,
+            QStringLiteral("the count line after \"PK-VALUES\" says %1 values, the PK section holds %2")
+                .arg(*count)
+                .arg(c.pkSamples));
+    }
+    if (c.pkSamples != c.qpSamples) {
+        return damage(
+            c.pkSamples < c.qpSamples ? qpHeading : end,
+            QStringLiteral(
+                "the PK section holds %1 values and the QP section %2: the file is cut short or damaged")
+                .arg(c.pkSamples)
+                .arg(c.qpSamples));
+    }
+    return c;
 }
 
 void ReadHeader(LineReader& reader, FileHeader& h) {
@@ -249,12 +388,21 @@ std::optional<std::string_view> SkipCountAndSeparator(LineReader& reader) {
 void WriteHeader(TextWriter& out, const HeaderFacts& f) {
     const cMeasSettings& s = f.settings;
     const cTestResults& r = f.results;
-    std::array<QString, kLabels.size()> text;  // the comment stays empty
-    text[kCompany] = s.m_strRH_CompanyName;
-    text[kDevice] = s.m_strRH_DeviceName;
-    text[kOperator] = s.m_strRH_Operator;
-    text[kOpCond] = s.m_strRH_OpCond;
-    text[kStartTime] = f.measStartText;
+    std::array<QString, kLabels.size()> text;  // the comment stays empty unless the file had one
+    if (f.loaded != nullptr) {
+        text[kCompany] = f.loaded->Company_name;
+        text[kDevice] = f.loaded->Device_name;
+        text[kOperator] = f.loaded->operator_name;
+        text[kOpCond] = f.loaded->OperatingCond;
+        text[kComment] = f.loaded->comment;
+        text[kStartTime] = f.loaded->MeasStartText;
+    } else {
+        text[kCompany] = s.m_strRH_CompanyName;
+        text[kDevice] = s.m_strRH_DeviceName;
+        text[kOperator] = s.m_strRH_Operator;
+        text[kOpCond] = s.m_strRH_OpCond;
+        text[kStartTime] = f.measStartText;
+    }
     text[kLimit] = FormatShortest(RoundHalfEven(f.limit_dBuV, 1)) + QStringLiteral(" [dBuV]");
     text[kLq] = Fixed(r.m_dbl_Lq, 1);
     text[kRule600] = TrueFalse(r.m_blnRule600Used);
@@ -316,9 +464,10 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path) {
         return info;
     }
     LineReader reader(file);
-    info.typeOk = CheckFileType(reader, info.expectedCount);
+    QString reason;
+    info.typeOk = CheckFileType(reader, info.expectedCount, &reason);
     if (!info.typeOk) {
-        info.error = QStringLiteral("Incorrect File Type!");
+        info.error = QStringLiteral("Incorrect File Type! ") + reason;
         return info;
     }
     reader.Rewind();
@@ -329,20 +478,11 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path) {
     info.measTime_us = h.measTime_us.value_or(0);
     info.duration_s = h.duration_s;
     info.disturbances = static_cast<int32_t>(h.disturbances.size());
-    std::optional<std::string_view> first = SkipCountAndSeparator(reader);
-    std::string_view line;
-    bool inQp = false;
-    if (first) {
-        line = *first;
-        do {
-            if (!inQp && line == kQpValues) {
-                inQp = true;
-                if (reader.Next(line) && line != kSeparatorLine) ++info.qpSamples;
-                continue;
-            }
-            ++(inQp ? info.qpSamples : info.pkSamples);
-        } while (reader.Next(line));
-    }
+    reader.Rewind();
+    const SectionCheck sections = CheckSampleSections(reader);
+    info.pkSamples = sections.pkSamples;
+    info.qpSamples = sections.qpSamples;
+    if (!sections.damage.isEmpty()) info.error = QStringLiteral("damaged, not loaded: ") + sections.damage;
     if (reader.Failed()) info.error = file.errorString();
     return info;
 }

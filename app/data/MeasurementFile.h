@@ -56,8 +56,23 @@ struct FileHeader {
 
 // The file-type check, from the first line. Leaves the reader after the
 // count line and the separator that follow "PK-VALUES" (either may be
-// missing). All checks are made; true only when every one holds.
-bool CheckFileType(LineReader& reader, int32_t& expectedCount);
+// missing). All checks are made; true only when every one holds. `reason`,
+// when given, gets why the first failing check failed ("line 1: expected
+// "REPORT FACTS"").
+bool CheckFileType(LineReader& reader, int32_t& expectedCount, QString* reason = nullptr);
+
+// The value sections of a file that passed the type check, checked before
+// anything of it is loaded (the reader must stand at the file's start). A
+// damaged file is refused: a PK or QP section missing or cut short (the two
+// hold different numbers of values), a count line after "PK-VALUES" that
+// disagrees with the PK values present, a value line that holds no number
+// (blank lines at the very end excepted).
+struct SectionCheck {
+    int64_t pkSamples = 0;
+    int64_t qpSamples = 0;
+    QString damage;  // empty for a sound file; else "line N: what is wrong"
+};
+SectionCheck CheckSampleSections(LineReader& reader);
 // Reads the report facts and the disturbance entries (the reader must stand
 // at the start of a file that passed the check); stops after "PK-VALUES".
 void ReadHeader(LineReader& reader, FileHeader& header);
@@ -76,6 +91,11 @@ struct HeaderFacts {
     double limit_dBuV = 0;
     double frequency_kHz = 0;
     int32_t elapsedSeconds = 0;
+    // The header texts of a loaded file (company, device, operator, operating
+    // condition, comment, start time) instead of the settings' and the run's:
+    // re-saving never replaces a customer's identification. Nullptr for a
+    // measurement of this program.
+    const cReportFacts* loaded = nullptr;
     std::span<const uint8_t> types;  // the stored disturbance list, so a reloaded measurement keeps it
     std::span<const int32_t> positions;
 };

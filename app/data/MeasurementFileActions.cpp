@@ -3,6 +3,8 @@
 #include "data/MeasurementFileActions.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -51,8 +53,10 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
                         QStringLiteral("Overwrite?")) != kResultOk) {
         return;
     }
-    QFile file(*chosen);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    // Written beside the target and put in its place only when complete: an
+    // interrupted or failed save never leaves a broken file where a good one was.
+    QSaveFile file(*chosen);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
         return;
     }
@@ -69,6 +73,7 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
                          .limit_dBuV = limit,
                          .frequency_kHz = m_dblFrequency,
                          .elapsedSeconds = m_state.ElapsedSeconds,
+                         .loaded = m_ReportFacts.Loaded ? &m_ReportFacts : nullptr,
                          .types = std::span(m_bytClickType, static_cast<std::size_t>(m_intClickPosCnt)),
                          .positions = std::span(m_lngClickPos, static_cast<std::size_t>(m_intClickPosCnt))});
 
@@ -86,8 +91,13 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
         samples.Write(qp);
     }
     out.Flush();
-    if (out.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
-    file.close();
+    if (samples.Aborted()) {
+        // An aborted save would be a file cut short: the target stays as it was.
+        file.cancelWriting();
+        file.commit();
+    } else if (out.Failed() || !file.commit()) {
+        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+    }
     SeekPK(1);
     SeekQP(1);
     wait.Hide();
@@ -106,13 +116,6 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     BusyGuard busy(m_state.MeasurementFileBusy);
     if (!busy.Acquired()) return;
     const int32_t n = m_lngChannel;
-    if (messages.MsgBox(
-            QStringLiteral("Warning! If a measurement is loaded, the current measurement Data will be "
-                           "lost !\r\nContinue loading results for channel %1?")
-                .arg(n),
-            kMsgOkCancel, QStringLiteral("Warning")) != kResultOk) {
-        return;
-    }
     const std::optional<QString> chosen =
         messages.GetOpenFileName(QStringLiteral("Select a measurement file to load"), kFileFilter,
                                  m_state.LastLoadFolder + QStringLiteral("Channel %1 Results").arg(n));
@@ -128,14 +131,33 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
         ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
         return;
     }
+    // The file is checked whole before the user is asked to give up the
+    // current measurement; a file that fails changes nothing.
     LineReader reader(file);
     int32_t expected = 1;
-    if (!CheckFileType(reader, expected)) {
-        // Nothing has changed yet, and nothing will.
-        messages.MsgBox(QStringLiteral("Incorrect File Type!"), kMsgOkOnly, QStringLiteral("Tarvex"));
+    QString reason;
+    const QString name = QFileInfo(*chosen).fileName();
+    if (!CheckFileType(reader, expected, &reason)) {
+        messages.MsgBox(QStringLiteral("Incorrect File Type!\r\n") + name + QStringLiteral(", ") + reason,
+                        kMsgOkOnly, QStringLiteral("Tarvex"));
         return;
     }
-    if (reader.Failed()) ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+    reader.Rewind();
+    const SectionCheck sections = CheckSampleSections(reader);
+    if (!sections.damage.isEmpty() || reader.Failed()) {
+        const QString why = reader.Failed() ? file.errorString() : sections.damage;
+        messages.MsgBox(QStringLiteral("The measurement file is damaged and was not loaded:\r\n") + name +
+                            QStringLiteral(", ") + why,
+                        kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
+        return;
+    }
+    if (messages.MsgBox(
+            QStringLiteral("Warning! If a measurement is loaded, the current measurement Data will be "
+                           "lost !\r\nContinue loading results for channel %1?")
+                .arg(n),
+            kMsgOkCancel, QStringLiteral("Warning")) != kResultOk) {
+        return;
+    }
 
     // Only a file that passed the check empties the display traces.
     ClearTraces();
@@ -200,6 +222,29 @@ void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& 
             buffer.InitBuffer(i, state.g_MeasSettings.GetChannelMeasSetting(i).Frequency_kHz());
         }
         buffer.LoadMeasurement(messages, wait, tmpSettings);
+    }
+    // Files of one four-channel measurement share the sample period and the
+    // data time; the last file's would otherwise hold for every channel.
+    QStringList periods, durations;
+    for (int32_t i = 1; i <= channels; ++i) {
+        const cReportFacts& f = state.g_ResultBuffer[i]->m_ReportFacts;
+        if (!f.Loaded) continue;
+        for (const auto& [label, text] : f.Lines) {
+            if (label == QLatin1String("MEASTIME") && !periods.contains(text)) periods << text;
+        }
+        if (!durations.contains(f.Duration)) durations << f.Duration;
+    }
+    if (periods.size() > 1 || durations.size() > 1) {
+        messages.MsgBox(
+            QStringLiteral("The loaded files are not one measurement:\r\n") +
+                (periods.size() > 1 ? QStringLiteral("MEASTIME ") + periods.join(QStringLiteral(", ")) +
+                                          QStringLiteral("\r\n")
+                                    : QString()) +
+                (durations.size() > 1 ? QStringLiteral("DURATION ") + durations.join(QStringLiteral(", ")) +
+                                            QStringLiteral("\r\n")
+                                      : QString()) +
+                QStringLiteral("The sample period and the duration of the last file apply to every channel."),
+            kMsgOkOnly | kMsgExclamation, QStringLiteral("Warning"));
     }
 }
 

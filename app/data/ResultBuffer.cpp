@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "base/ErrorSink.h"
 #include "data/MeasurementData.h"
@@ -78,7 +81,8 @@ void cResultBuffer::DeleteSampleFiles() {
 }
 
 void cResultBuffer::ResetBuffer() {
-    DeleteSampleFiles();  // closes both files first
+    DeleteSampleFiles();           // closes both files first
+    m_ReportFacts.Loaded = false;  // a new run: its files carry this program's header texts
     std::fill(std::begin(m_DurationOfClick), std::end(m_DurationOfClick), 0.0f);
     std::fill(std::begin(m_DurationOfSeparation), std::end(m_DurationOfSeparation), 0.0f);
     OpenSampleFiles();
@@ -103,6 +107,36 @@ bool AddToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, 
     return false;
 }
 
+// The maximum and minimum of a point after `values` joined it, as the
+// one-at-a-time comparisons of AddToTrace give them (a NaN never wins). Four
+// lanes at once where the platform has SIMD: the live data of four channels
+// passes here; only the sign of a zero extreme may come out differently.
+void FoldRun(const float* values, int64_t count, float& high, float& low) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        __m128 h = _mm_set1_ps(high), l = _mm_set1_ps(low);
+        for (; k + 4 <= count; k += 4) {
+            const __m128 v = _mm_loadu_ps(values + k);
+            h = _mm_max_ps(v, h);  // v > h ? v : h
+            l = _mm_min_ps(v, l);  // v < l ? v : l
+        }
+        float hs[4], ls[4];
+        _mm_storeu_ps(hs, h);
+        _mm_storeu_ps(ls, l);
+        for (int j = 0; j < 4; ++j) {
+            if (hs[j] >= high) high = hs[j];
+            if (ls[j] <= low) low = ls[j];
+        }
+    }
+#endif
+    for (; k < count; ++k) {
+        const float value = values[k];
+        if (value >= high) high = value;
+        if (value <= low) low = value;
+    }
+}
+
 // As many AddToTrace calls, one sample each. Samples that only join the
 // newest point are folded in runs, without the per-sample bookkeeping.
 // Returns true when a new point was started.
@@ -120,15 +154,7 @@ bool AddBlockToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& in
         // Up to the sample that starts the next point; past the last point
         // that never comes.
         const int64_t run = last ? count - i : std::min<int64_t>(count - i, decimation - fill);
-        float high = trace[index][0];
-        float low = trace[index][1];
-        for (int64_t k = i; k < i + run; ++k) {
-            const float value = values[k];
-            if (value >= high) high = value;
-            if (value <= low) low = value;
-        }
-        trace[index][0] = high;
-        trace[index][1] = low;
+        FoldRun(values + i, run, trace[index][0], trace[index][1]);
         fill = static_cast<int32_t>((fill + run) % decimation);
         i += run;
     }

@@ -66,6 +66,8 @@ public:
     // The samples of one trace. The PK and QP forms below are the same
     // operations with the trace fixed, for the callers that name one.
     void Append(Trace t, float value);
+    // As many Append calls, for blocks of samples.
+    void AppendBlock(Trace t, const float* values, int64_t count);
     float Read(Trace t);
     void Seek(Trace t, int64_t position);  // 1-based byte position, 4k-3 for sample k
     int32_t FileLength(Trace t) const;     // bytes; samples = length / 4
@@ -131,6 +133,12 @@ public:
     // becomes one entry of type 2 and its further records are skipped.
     template <class Records>
     void StoreClickList(const Records& records);
+    // StoreClickList in parts, for a list that changes only at its end: the
+    // first `count` entries stay (and the count of disturbances not stored is
+    // cleared), and the entries of `records` follow them.
+    void KeepClicks(int32_t count);
+    template <class Records>
+    void AppendClickList(const Records& records);
     int32_t GetLongestDurationOfClick() const;
     int32_t GetShortestDurationOfSeparation() const;
 
@@ -186,8 +194,6 @@ private:
                               TestStatus testStatus);
     void ClearTraces();
     void OpenSampleFiles();
-    // As many Append calls, for the loader's blocks of samples.
-    void AppendBlock(Trace t, const float* values, int64_t count);
     static bool InList(int32_t i) { return i >= 0 && i < kMaxClicks; }
 
     cMeasurementData& m_state;
@@ -212,8 +218,17 @@ private:
 
 template <class Records>
 void cResultBuffer::StoreClickList(const Records& records) {
-    m_intClickPosCnt = 0;
+    KeepClicks(0);
+    AppendClickList(records);
+}
+
+inline void cResultBuffer::KeepClicks(int32_t count) {
+    if (count >= 0 && count < m_intClickPosCnt) m_intClickPosCnt = static_cast<int16_t>(count);
     m_lngClicksNotStored = 0;
+}
+
+template <class Records>
+void cResultBuffer::AppendClickList(const Records& records) {
     const int64_t upper = static_cast<int64_t>(std::size(records)) - 1;  // the empty last record
     for (int64_t i = 0; i < upper; ++i) {
         const auto& r = records[static_cast<std::size_t>(i)];

@@ -82,7 +82,8 @@ bool SampleLoader::ReadSection(std::string_view line) {
             qpHeading = true;
             break;
         }
-        Store(Value(line));
+        // A checked file has blank lines only at its very end: they are no samples.
+        if (line.find_first_not_of(" \t") != std::string_view::npos) Store(Value(line));
         // Common lines in runs up to the next pace point.
         while (!m_aborted) {
             const int64_t room = kPaceLines - m_lines % kPaceLines;

@@ -5,6 +5,7 @@
 #include "base/Numbers.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/AnalysisState.h"
+#include "evaluation/LiveEvaluation.h"
 #include "evaluation/ResultGrid.h"
 #include "evaluation/RouteFlags.h"
 
@@ -35,10 +36,11 @@ void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
     if (s.N_Type != 0) N = s.dblUserDefinedClickRate();
 }
 
-DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy, int32_t channel,
+template <class Eval, class ClickList>
+DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_t channel,
                                 const std::vector<DisturbanceRecord>& list, float T, double L,
-                                bool switchingOperationsSelected, std::vector<ClickRecord>& clickList,
-                                EvalRouteFlags& route, ClickRates& rates) {
+                                bool switchingOperationsSelected, ClickList& clickList, EvalRouteFlags& route,
+                                ClickRates& rates) {
     cAnalysisState& state = eval.State();
     const cMeasSettings& settings = state.g_MeasSettings;
     DecisionOutcome o;
@@ -144,10 +146,11 @@ DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy,
     return o;
 }
 
-void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::vector<ClickRecord>& clickList,
+template <class Eval, class ClickList>
+void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& clickList,
                          const DecisionOutcome& o, bool overload, const EvalRouteFlags& route,
                          const ClickRates& rates) {
-    RunStep([&] { buffer.StoreClickList(clickList); });
+    RunStep([&] { eval.StoreClickList(buffer, clickList); });
     bool rule600 = false;
     int32_t pairs = 0;
     RunStep([&] { rule600 = eval.Check600msRuleUsed(clickList); });
@@ -159,6 +162,17 @@ void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::ve
         buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
     });
 }
+
+template DecisionOutcome RunDecisionFlow(cEvaluation&, const DecisionPolicy&, int32_t,
+                                         const std::vector<DisturbanceRecord>&, float, double, bool,
+                                         std::vector<ClickRecord>&, EvalRouteFlags&, ClickRates&);
+template DecisionOutcome RunDecisionFlow(cLiveEvaluation&, const DecisionPolicy&, int32_t,
+                                         const std::vector<DisturbanceRecord>&, float, double, bool,
+                                         cLiveClickList&, EvalRouteFlags&, ClickRates&);
+template void StoreChannelOutcome(cEvaluation&, cResultBuffer&, const std::vector<ClickRecord>&,
+                                  const DecisionOutcome&, bool, const EvalRouteFlags&, const ClickRates&);
+template void StoreChannelOutcome(cLiveEvaluation&, cResultBuffer&, const cLiveClickList&,
+                                  const DecisionOutcome&, bool, const EvalRouteFlags&, const ClickRates&);
 
 void ShowChannelResults(IResultGrid* grid, int32_t clicks, double N, int32_t continuous, int32_t L, double Lq,
                         int32_t clicksAboveLq, int32_t X, int32_t channel, bool final) {

@@ -54,14 +54,19 @@ struct DecisionOutcome {
 // the counts, N, Lq and the upper-quartile test. Sets the flags of `route`
 // (the caller clears 0..44) and the click rates of `rates` it reaches, and
 // leaves the final evaluation list in `clickList` (one empty record on entry).
-DecisionOutcome RunDecisionFlow(cEvaluation& eval, const DecisionPolicy& policy, int32_t channel,
+// The steps are those of `eval`: cEvaluation on a whole list
+// (std::vector<ClickRecord>), or cLiveEvaluation, which keeps the live
+// check's list up to date block by block (cLiveClickList).
+template <class Eval, class ClickList>
+DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_t channel,
                                 const std::vector<DisturbanceRecord>& list, float T, double L,
-                                bool switchingOperationsSelected, std::vector<ClickRecord>& clickList,
-                                EvalRouteFlags& route, ClickRates& rates);
+                                bool switchingOperationsSelected, ClickList& clickList, EvalRouteFlags& route,
+                                ClickRates& rates);
 
 // StoreClickList and StoreTestResults (N, Lq and X as 32-bit floats), with the
 // 600 ms flag and the number of fridge pairs taken from the list.
-void StoreChannelOutcome(cEvaluation& eval, cResultBuffer& buffer, const std::vector<ClickRecord>& clickList,
+template <class Eval, class ClickList>
+void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& clickList,
                          const DecisionOutcome& outcome, bool overload, const EvalRouteFlags& route,
                          const ClickRates& rates);
 

@@ -349,16 +349,23 @@ void cEvaluation::BuildClickList(std::vector<ClickRecord>& clickList, double& N,
             c.sngSeparation = Span(T, static_cast<double>(list[i + 1].PPosition) - d.NPosition - 1);
         records.emplace_back();
     }
-    const int32_t elapsed = m_state.ElapsedSeconds;
-    if (elapsed == 0) return;
+    if (m_state.ElapsedSeconds == 0) return;
     // The raw click rate counts every disturbance, continuous ones included.
-    N = RoundHalfEven(static_cast<double>(ub) / (elapsed / 60.0), 2);
+    N = RawClickRate(ub);
     // A disturbance that starts at sample index 0 is not carried over.
     clickList.clear();
     for (int32_t i = 0; i < ub; ++i) {
         if (records[i].lngStartPos >= 1) clickList.push_back(records[i]);
     }
     clickList.emplace_back();
+}
+
+void cEvaluation::StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList) {
+    buffer.StoreClickList(clickList);
+}
+
+double cEvaluation::RawClickRate(int32_t records) const {
+    return RoundHalfEven(static_cast<double>(records) / (m_state.ElapsedSeconds / 60.0), 2);
 }
 
 void cEvaluation::MergeCloseDisturbances(std::vector<ClickRecord>& clickList) {
@@ -600,18 +607,9 @@ double cEvaluation::CalcLqValue(double N, double L) const {
 void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L,
                                         double& Lq, int32_t& X, int32_t& clicksAboveLq, bool& result,
                                         bool& xIsMaximum) {
-    const cMeasSettings& settings = m_state.g_MeasSettings;
-    Lq = 0;
     X = 0;
     clicksAboveLq = 0;
-    bool fixed = false;
-    double n = N;
-    if (settings.m_blnRepetitiveIgniters) n = 2;
-    // Lq is lowered by 0.05 and rounded to one decimal (half to even): 69.56 and
-    // 69.54 both give 69.5.
-    Lq = CalcLqValue(n, L);
-    Lq = RoundHalfEven((Lq - 0.05) * 10) / 10;
-
+    Lq = UpperQuartileLq(N, L);
     const float lq = static_cast<float>(Lq);
     int32_t below = 0;
     const int32_t ub = UpperBound(clickList);
@@ -622,8 +620,24 @@ void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickLis
             ++below;
         }
     }
-    int32_t total = clicksAboveLq + below;  // continuous disturbances included
+    // Every record counts, continuous disturbances included.
+    DecideUpperQuartile(clicksAboveLq, clicksAboveLq + below, X, result, xIsMaximum);
+}
 
+double cEvaluation::UpperQuartileLq(float N, float L) const {
+    double n = N;
+    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) n = 2;
+    // Lq is lowered by 0.05 and rounded to one decimal (half to even): 69.56 and
+    // 69.54 both give 69.5.
+    const double Lq = CalcLqValue(n, L);
+    return RoundHalfEven((Lq - 0.05) * 10) / 10;
+}
+
+void cEvaluation::DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result,
+                                      bool& xIsMaximum) {
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    X = 0;
+    bool fixed = false;
     const int32_t channel = m_buffer != nullptr ? m_buffer->GetChannelNumber() : 0;
     if (settings.FollowsChannel2(channel)) {
         RunStep([&] {

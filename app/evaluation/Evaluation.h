@@ -136,6 +136,9 @@ public:
                             float T);
     void BuildClickList(std::vector<ClickRecord>& clickList, double& N,
                         const std::vector<DisturbanceRecord>& list, float T);
+    // The raw click rate of BuildClickList: `records` disturbances over
+    // ElapsedSeconds (not 0), per minute, rounded to 2 decimals.
+    double RawClickRate(int32_t records) const;
     void MergeCloseDisturbances(std::vector<ClickRecord>& clickList);
     void CountClickClasses(const std::vector<ClickRecord>& clickList, ClickCounts& counts, double& N);
     bool IsLongerThan10ms(double duration) const;
@@ -160,6 +163,15 @@ public:
         bool xIsMaximum = false;
         EvaluateUpperQuartile(clickList, N, L, Lq, X, clicksAboveLq, result, xIsMaximum);
     }
+    // EvaluateUpperQuartile in its parts: the Lq that the levels are compared
+    // with, and the result and X from the number of records above it and the
+    // number of all records.
+    double UpperQuartileLq(float N, float L) const;
+    void DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result,
+                             bool& xIsMaximum);
+
+    // StoreClickList of the result buffer, the step that ends the flow.
+    void StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList);
 
 private:
     cAnalysisState& m_state;

@@ -32,6 +32,10 @@ public:
     virtual void SetAnalysisCaption(const QString& caption, uint32_t color) = 0;
     // What lblClicks2_(channel) shows now.
     virtual QString ClicksText(int32_t channel) const = 0;
+    // What lblClickRate_(channel) shows now, and a new text for both click-rate
+    // labels of the channel (the live check shows channel 2's rate for 3 and 4).
+    virtual QString ClickRateText(int32_t channel) const = 0;
+    virtual void SetClickRateText(int32_t channel, const QString& text) = 0;
     // True while "Counting Switching Operations" (optN(2)) is selected.
     virtual bool SwitchingOperationsSelected() const = 0;
 };
@@ -48,6 +52,12 @@ public:
     }
     QString ClicksText(int32_t channel) const override {
         return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clicks : QString();
+    }
+    QString ClickRateText(int32_t channel) const override {
+        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clickRate : QString();
+    }
+    void SetClickRateText(int32_t channel, const QString& text) override {
+        if (channel >= 1 && channel <= 4) rows[static_cast<size_t>(channel)].clickRate = text;
     }
     bool SwitchingOperationsSelected() const override { return switchingOperations; }
 

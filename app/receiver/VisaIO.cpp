@@ -1,6 +1,7 @@
 #include "receiver/VisaIO.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/ErrorSink.h"
@@ -101,15 +102,37 @@ bool CheckVisaStatus(ViStatus status) {
     return true;
 }
 
+namespace {
+
+void WriteChecked(cReceiverLink& state, const char* bytes, size_t size) {
+    uint32_t written = 0;
+    const ViStatus s = state.Visa
+                           ? state.Visa->viWrite(state.VisaSession, reinterpret_cast<const uint8_t*>(bytes),
+                                                 static_cast<uint32_t>(size), &written)
+                           : VI_ERROR_INV_OBJECT;
+    Checked(s);
+}
+
+}  // namespace
+
 void VisaWrite(cReceiverLink& state, const QString& command) {
     if (state.VisaSession == 0) return;
     const QByteArray bytes = command.toLatin1();
-    uint32_t written = 0;
-    const ViStatus s = state.Visa ? state.Visa->viWrite(state.VisaSession,
-                                                        reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                        static_cast<uint32_t>(bytes.size()), &written)
-                                  : VI_ERROR_INV_OBJECT;
+    WriteChecked(state, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+void VisaWrite(cReceiverLink& state, const char* command) {
+    if (state.VisaSession == 0) return;
+    WriteChecked(state, command, std::strlen(command));
+}
+
+uint32_t VisaReadBytes(cReceiverLink& state, uint8_t* buffer, uint32_t capacity, int32_t count) {
+    if (state.VisaSession == 0) return 0;
+    uint32_t got = 0;
+    const ViStatus s =
+        ReadInto(state, buffer, std::min(capacity, static_cast<uint32_t>(std::max(count, 0))), &got);
     Checked(s);
+    return got;
 }
 
 namespace {

@@ -15,6 +15,8 @@ class cReceiverLink;
 
 // Writes the command's bytes (one byte per character, Latin-1), no terminator.
 void VisaWrite(cReceiverLink& state, const QString& command);
+// The same for a command text of the program's own (ASCII), without a copy.
+void VisaWrite(cReceiverLink& state, const char* command);
 
 // Reads up to `count` bytes over the start of `buffer`, one character per
 // byte; the rest of the buffer keeps its preset text. The number of bytes
@@ -22,6 +24,12 @@ void VisaWrite(cReceiverLink& state, const QString& command);
 // reply is cut there, never written past it.
 void VisaRead(cReceiverLink& state, QString& buffer, int32_t count);
 void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count);
+
+// Reads up to `count` bytes straight into `buffer` (room for `capacity`;
+// `count` is clamped to it), for callers that must not allocate per read.
+// Returns the number of bytes kept: 0 after a time-out, whatever arrived
+// before it, as the text forms keep their preset then.
+uint32_t VisaReadBytes(cReceiverLink& state, uint8_t* buffer, uint32_t capacity, int32_t count);
 
 // The VISA error name of a failed status (empty for codes without one), or
 // nothing for success (0, terminator read, count read).

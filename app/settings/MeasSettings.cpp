@@ -112,7 +112,8 @@ double cMeasSettings::Attenuation() const {
     const double value = CalcAutoAttenuation();
     // Without a receiver there is no exchange, which counts as a failed one.
     if (m_Receiver == nullptr) return 0;
-    const double reported = m_Receiver->SetReceiverAttenuation(value);
+    // The receiver reports what it took; the setting is that, rounded to whole decibels.
+    const double reported = RoundHalfEven(m_Receiver->SetReceiverAttenuation(value));
     m_AutoAsked = value;
     m_AutoReported = reported < 0 ? 0 : reported;
     return m_AutoReported;

@@ -1,6 +1,7 @@
 #pragma once
 // Everything that describes one click-rate measurement.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -157,6 +158,11 @@ private:
     mutable double m_AutoAsked = -1;
     mutable double m_AutoReported = 0;
 };
+
+// The tokens of a program command line that begin with "-" and that the
+// settings do not take as an option ("-c s", "-m ri", among the tokens the
+// program looks at), in their order.
+QStringList UnknownCommandLineOptions(const QString& commandLine);
 
 // "h:mm:ss" (one-digit hour) to seconds; the reading twin of FormatDuration.
 int32_t ParseDuration(const QString& text);

@@ -226,21 +226,54 @@ bool cMeasSettings::DeSerializeMeasSettings(cRegistryStore& store, const QString
     return true;
 }
 
-void cMeasSettings::ApplyCommandLine(const QString& commandLine) {
-    // Split at single blanks: two blanks in a row give an empty token.
-    const QStringList t = commandLine.split(QLatin1Char(' '));
-    const qsizetype dashes = commandLine.count(QLatin1Char('-'));
+namespace {
+
+// The options among the command line's tokens: for each one taken, the
+// index of its first token. Split at single blanks (two blanks in a row give
+// an empty token); only the first d + 1 tokens are looked at, d being the
+// number of "-" in the line.
+enum class Option { ForceOneChannel, RepetitiveIgniters };
+std::vector<std::pair<qsizetype, Option>> OptionsOf(const QStringList& t, qsizetype dashes) {
+    std::vector<std::pair<qsizetype, Option>> found;
     for (qsizetype i = 0; i <= dashes && i + 1 < t.size(); ++i) {
         if (t[i] == QLatin1String("-c") && t[i + 1] == QLatin1String("s")) {
+            found.emplace_back(i, Option::ForceOneChannel);
+        } else if (t[i] == QLatin1String("-m") && t[i + 1] == QLatin1String("ri")) {
+            found.emplace_back(i, Option::RepetitiveIgniters);
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void cMeasSettings::ApplyCommandLine(const QString& commandLine) {
+    const QStringList t = commandLine.split(QLatin1Char(' '));
+    for (const auto& [index, option] : OptionsOf(t, commandLine.count(QLatin1Char('-')))) {
+        if (option == Option::ForceOneChannel) {
             MCM_av = false;
             MCM = false;
             m_ForceFFS = true;
             while (ChannelSettings.size() > 1)
                 ChannelSettings.pop_back();
-        } else if (t[i] == QLatin1String("-m") && t[i + 1] == QLatin1String("ri")) {
+        } else {
             m_blnRepetitiveIgniters = true;
         }
     }
+}
+
+QStringList UnknownCommandLineOptions(const QString& commandLine) {
+    const QStringList t = commandLine.split(QLatin1Char(' '));
+    std::vector<bool> taken(static_cast<std::size_t>(t.size()), false);
+    for (const auto& [index, option] : OptionsOf(t, commandLine.count(QLatin1Char('-')))) {
+        taken[static_cast<std::size_t>(index)] = true;
+        taken[static_cast<std::size_t>(index + 1)] = true;
+    }
+    QStringList unknown;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (!taken[static_cast<std::size_t>(i)] && t[i].startsWith(QLatin1Char('-'))) unknown << t[i];
+    }
+    return unknown;
 }
 
 }  // namespace tarvex

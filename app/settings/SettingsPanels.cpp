@@ -1,27 +1,26 @@
 #include "settings/SettingsPanels.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
+#include "settings/EntryRules.h"
 #include "settings/MeasSettings.h"
 
 namespace tarvex {
 
 namespace {
 
-constexpr int32_t kMaxDuration_s = 4 * 3600;
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kError = QStringLiteral("Error");
 
-void Refuse(IMessages& messages, const QString& text, const QString& valid) {
-    messages.MsgBox(text + kCrLf + valid, kMsgExclamation, kError);
-}
-
-// An entry within [low, high]; a non-numeric entry is out of range too.
-bool InRange(const std::optional<double>& v, double low, double high) {
-    return v && *v >= low && *v <= high;
+// The check of one entry, with the ranges and messages tarvex-cli uses too
+// (settings/EntryRules.h); a non-numeric entry is refused. True when refused.
+bool Refused(IMessages& messages, SettingEntry entry, const std::optional<double>& v) {
+    const std::optional<QString> refusal = RefuseEntry(entry, v ? *v : NAN);
+    if (refusal) messages.MsgBox(*refusal, kMsgExclamation, kError);
+    return refusal.has_value();
 }
 
 }  // namespace
@@ -57,11 +56,9 @@ PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, 
     const int32_t hi = h ? ToInt32HalfEven(*h) : -1;
     const int32_t mi = m ? ToInt32HalfEven(*m) : -1;
     const int32_t si = s ? ToInt32HalfEven(*s) : -1;
-    const int64_t total = int64_t{hi} * 3600 + int64_t{mi} * 60 + si;
-    if (hi < 0 || mi < 0 || si < 0 || total == 0 || total > kMaxDuration_s || mi > 59 || si > 59 || hi > 4) {
-        messages.MsgBox(QStringLiteral("Invalid entry for meas duration!") + kCrLf +
-                            QStringLiteral("Maximum meas duration: 4:00:00"),
-                        kMsgOkOnly, QStringLiteral("Error in time declaration"));
+    if (!DurationValid(hi, mi, si)) {
+        messages.MsgBox(QString::fromLatin1(kDurationRefusal), kMsgOkOnly,
+                        QString::fromLatin1(kDurationRefusalTitle));
         tmp.Duration_h = 4;
         tmp.Duration_m = 0;
         tmp.Duration_s = 0;
@@ -73,9 +70,7 @@ PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, 
         return out;
     }
     const auto clicks = ReadEntry(f.numberOfClicks);
-    if (!InRange(clicks, 1, 1000)) {
-        Refuse(messages, QStringLiteral("Invalid value for clicks!"),
-               QStringLiteral("Valid values: 1 - 1000"));
+    if (Refused(messages, SettingEntry::NumberOfClicks, clicks)) {
         out.ok = false;
         out.focus = PanelField::NumberOfClicks;
         out.texts.emplace_back(PanelField::NumberOfClicks, QStringLiteral("40"));
@@ -120,26 +115,21 @@ PanelOutcome UpdateTmpChannelSettings(const ChannelPageFields& f, int32_t channe
     ch.blnActive = f.active;
 
     const auto limit = ReadEntry(f.limit);
-    if (!InRange(limit, 0, 200)) {
-        Refuse(messages, QStringLiteral("Invalid value for limit!"), QStringLiteral("Valid values: 0 - 200"));
+    if (Refused(messages, SettingEntry::Limit, limit)) {
         out.ok = false;
         out.focus = PanelField::Limit;
         out.texts.emplace_back(PanelField::Limit, PlainNumber(ch.Limit_dBuV));
         return out;
     }
     const auto margin = ReadEntry(f.pkMargin);
-    if (!InRange(margin, -100, 100)) {
-        Refuse(messages, QStringLiteral("Invalid value for Margin of PK Detector!"),
-               QStringLiteral("Valid values: -100 - +100"));
+    if (Refused(messages, SettingEntry::PkMargin, margin)) {
         out.ok = false;
         out.focus = PanelField::PkMargin;
         out.texts.emplace_back(PanelField::PkMargin, QStringLiteral("0"));
         return out;
     }
     const auto correction = ReadEntry(f.channelCorrection);
-    if (!InRange(correction, 0, 100)) {
-        Refuse(messages, QStringLiteral("Invalid value for Channel Correction!"),
-               QStringLiteral("Valid values: 0 - 100"));
+    if (Refused(messages, SettingEntry::ChannelCorrection, correction)) {
         out.ok = false;
         out.focus = PanelField::ChannelCorrection;
         out.texts.emplace_back(PanelField::ChannelCorrection, QStringLiteral("0"));
@@ -175,9 +165,7 @@ PanelOutcome UpdateTmpClickRateSettings(const ClickRatePageFields& f, cMeasSetti
     tmp.lngSwitchingOperations = ReadCount(f.switchingOperations);
     out.texts.emplace_back(PanelField::SwitchingOperations, QString::number(tmp.lngSwitchingOperations));
     const auto rate = ReadEntry(f.clickRate);
-    if ((f.nType == 1 || f.nType == 2) && !InRange(rate, 0, 1000)) {
-        Refuse(messages, QStringLiteral("Invalid value for click rate!"),
-               QStringLiteral("Valid values: 0 - 1000"));
+    if ((f.nType == 1 || f.nType == 2) && Refused(messages, SettingEntry::ClickRate, rate)) {
         out.ok = false;
         out.focus = PanelField::ClickRate;
         out.texts.emplace_back(PanelField::ClickRate, QStringLiteral("5"));

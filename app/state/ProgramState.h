@@ -5,10 +5,13 @@
 // cAnalysisState).
 #include <QDateTime>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <memory>
 
 #include "base/DebugLog.h"
 #include "evaluation/AnalysisState.h"
+#include "evaluation/CheckClickLive.h"
 
 namespace tarvex {
 
@@ -26,6 +29,9 @@ public:
     bool ProgramEnded = false;  // EndProgram has run
 
     // Run
+    // g_LiveCheck[n] checks channel n during a run (1..4; index 0 unused);
+    // the acquisition hands each active channel's blocks to it.
+    std::array<std::unique_ptr<cCheckClickLive>, 5> g_LiveCheck;
     int32_t RemainingSeconds = 0;
     QDateTime MeasStartTime;
     double SampleScale = 0;

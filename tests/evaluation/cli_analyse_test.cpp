@@ -3,10 +3,18 @@
 // (500 us) under a one-minute duration, so one click is 1/min.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "TempEnv.h"
@@ -60,7 +68,7 @@ TEST_F(CliAnalyse, JsonFollowsTheContract) {
                                            "rule600_used",     "fridge_pairs",
                                            "longest_click_ms", "shortest_separation_ms",
                                            "status",           "route",
-                                           "disturbances"};
+                                           "warnings",         "disturbances"};
     std::vector<std::string> got;
     for (auto it = c.begin(); it != c.end(); ++it)
         got.push_back(it.key());
@@ -147,10 +155,18 @@ TEST_F(CliAnalyse, BadUsageAndUnreadableInput) {
         out.write(bytes);
     }
     const QString pass = Data("analyse_pass.txt");
+    const QString cut = dir.filePath("cut.txt");
+    {
+        QFile in(pass), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = in.readAll();
+        out.write(bytes.left(bytes.size() / 2));  // cut off in the PK values
+    }
     const struct {
         const char* name;
         QStringList args;
     } cases[] = {
+        {"cut short", {cut}},
         {"two files", {pass, pass}},
         {"five files", {pass, pass, pass, pass, pass}},
         {"missing file", {dir.filePath("missing.txt")}},
@@ -168,6 +184,53 @@ TEST_F(CliAnalyse, BadUsageAndUnreadableInput) {
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
     }
+}
+
+TEST_F(CliAnalyse, DamagedFilesAreRefusedWithTheirReasonAndNamesNeedNotBeUtf8) {
+    QTemporaryDir dir;
+    QFile in(Data("analyse_pass.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    QFile cut(dir.filePath("cut.txt"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() - 100));  // cut off in the QP values
+    cut.close();
+    CliResult r = RunAnalyse({"--json", cut.fileName()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("the PK section holds 20000 values and the QP section"), std::string::npos) << r.err;
+    EXPECT_TRUE(Json(r).contains("error"));
+
+    // A name that is not UTF-8, passed as raw bytes through the shell.
+    const std::string name = QFile::encodeName(dir.path()).toStdString() + "/caf\xe9.txt";
+    {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), f);
+        std::fclose(f);
+    }
+    const std::string command = "'" TARVEX_BIN_DIR "/tarvex-cli' analyse --json '" + name + "' 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+        out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(nlohmann::json::parse(out)["channels"][0]["status"], "PASSED");
+}
+
+TEST_F(CliAnalyse, SaveKeepsTheHeaderTextsOfTheInput) {
+    QTemporaryDir dir;
+    ASSERT_EQ(RunAnalyse({"--save", dir.path(), Data("analyse_pass.txt")}).exitCode, 0);
+    QFile f(dir.filePath("analyse_pass.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    for (const char* line :
+         {"COMPANY NAME : Test Lab\r\n", "DEVICE NAME : Test Device\r\n", "OPERATOR : Test\r\n",
+          "OP.COND. : test\r\n", "TIME (BEGINNING OF MEASUREMENT) : 01.02.2025 09:00:00\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"analyse_pass.txt"})
+        << "no temporary file left";
 }
 
 TEST_F(CliAnalyse, TableIsTheDefaultOutput) {
@@ -214,4 +277,269 @@ TEST_F(CliAnalyse, SaveWritesTheAnalysisIntoTheFiles) {
     // Never over the input itself.
     const CliResult same = RunAnalyse({"--save", QString(TARVEX_TEST_DATA_DIR), Data("analyse_fail.txt")});
     EXPECT_EQ(same.exitCode, 2);
+}
+
+namespace {
+
+// A small measurement file in the program's format: `pk` and `qp` one value
+// per line, at `meastime` us, with the given DURATION text.
+QString WriteMeasurement(const QString& path, const std::vector<float>& pk, const std::vector<float>& qp,
+                         const char* duration = "0:00:10", const char* meastime = "500") {
+    QByteArray text = "REPORT FACTS\r\n----------------------------\r\n";
+    const char* header[] = {"COMPANY NAME : Lab",
+                            "DEVICE NAME : Dev",
+                            "OPERATOR : Op",
+                            "OP.COND. : c",
+                            "COMMENT : ",
+                            "TIME (BEGINNING OF MEASUREMENT) : 01.02.2025 09:00:00",
+                            "LIMIT : 66 [dBuV]",
+                            "Lq : 0.0",
+                            "600msRule Used ? False",
+                            "Number of refrigerator rule use : 0",
+                            "CLICKS < 10MS : 0",
+                            "CLICKS 10MS - 20MS : 0",
+                            "CLICKS > 20MS : 0",
+                            "CLICKS > Lq (NUMBER) : 0",
+                            "CLICKS > Lq (PERCENT) : 0",
+                            "CONT.DIST. : 0",
+                            "OVERLOAD : False",
+                            "MISREPRESENTATION : False",
+                            "FREQUENCY : 150 [kHz]"};
+    for (const char* line : header)
+        text += QByteArray(line) + "\r\n";
+    text += QByteArray("MEASTIME : ") + meastime + " [us]\r\nDURATION : " + duration + "\r\n";
+    text +=
+        "CLICK RATE : 0.00\r\nRESULT : PASSED\r\nTYPE AND POSITION OF DISTURBANCES\r\n"
+        "----------------------------\r\nPK-VALUES\r\n " +
+        QByteArray::number(static_cast<qulonglong>(pk.size())) + " \r\n----------------------------\r\n";
+    for (float v : pk)
+        text += " " + QByteArray::number(v) + " \r\n";
+    text += "QP-VALUES\r\n----------------------------\r\n";
+    for (float v : qp)
+        text += " " + QByteArray::number(v) + " \r\n";
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+}
+
+// 10 s at 500 us on a floor of 30 dBuV, with bursts {start sample, samples, PK level} (QP 10 dB lower).
+void Trace(std::vector<float>& pk, std::vector<float>& qp, std::initializer_list<std::array<int, 3>> bursts) {
+    pk.assign(20000, 30);
+    qp.assign(20000, 30);
+    for (const auto& b : bursts) {
+        for (int i = b[0]; i < b[0] + b[1]; ++i) {
+            pk[i] = static_cast<float>(b[2]);
+            qp[i] = static_cast<float>(b[2] - 10);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(CliAnalyse, OptionsAreCheckedAsTheSettingsPagesCheckThem) {
+    QTemporaryDir dir;
+    const QString pass = Data("analyse_pass.txt");
+    const QString ini = dir.filePath("settings.ini");
+    {
+        QSettings store(ini, QSettings::IniFormat);
+        store.setValue("MeasSettings/ChannelSettings_1/dblChannelCorrection", "150");
+    }
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--limit", "200.5", pass}, "--limit: 200.5: Invalid value for limit!; Valid values: 0 - 200"},
+        {{"--margin", "-101", pass},
+         "--margin: -101: Invalid value for Margin of PK Detector!; Valid values: -100 - +100"},
+        {{"--n-type", "1", "--click-rate", "1001", pass},
+         "--click-rate: 1001: Invalid value for click rate!; Valid values: 0 - 1000"},
+        {{"--frequency", "0", pass},
+         "--frequency: 0: Invalid value for frequency!; Valid values: above 0 kHz"},
+        {{"--edition", "6.5", pass},
+         "--edition: \"6.5\": Invalid CISPR 14-1 edition!; Valid values: 5, 6, 7"},
+        {{"--frequency", "500", Data("analyse4_ch1.txt"), Data("analyse4_ch2.txt"), Data("analyse4_ch3.txt"),
+          Data("analyse4_ch4.txt")},
+         "--frequency: in four-channel mode each channel has its fixed frequency"},
+        {{"--settings", ini, pass}, "Invalid value for Channel Correction!; Valid values: 0 - 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const CliResult r = RunAnalyse(QStringList{"--json"} + c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarvex-cli analyse: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        // Scripts get the same text as JSON.
+        const nlohmann::ordered_json j = Json(r);
+        EXPECT_EQ(j.size(), 1u);
+        EXPECT_NE(j["error"].get<std::string>().find(c.message), std::string::npos) << r.out;
+    }
+    // A click rate of 5000 is not checked while N is measured, as on the page.
+    EXPECT_EQ(RunAnalyse({"--click-rate", "5000", pass}).exitCode, 0);
+    // A parse error of the options is reported the same way.
+    const CliResult parse = RunAnalyse({"--json", "--click-rate", "abc", pass});
+    EXPECT_EQ(parse.exitCode, 2);
+    EXPECT_EQ(parse.err.rfind("tarvex-cli analyse: ", 0), 0u) << parse.err;
+    EXPECT_TRUE(Json(parse).contains("error"));
+}
+
+TEST_F(CliAnalyse, FourFilesOfDifferentMeasurementsAreRefused) {
+    QTemporaryDir dir;
+    std::vector<float> pk, qp;
+    Trace(pk, qp, {{2000, 10, 80}});
+    const QString a = WriteMeasurement(dir.filePath("a.txt"), pk, qp);
+    const QString b = WriteMeasurement(dir.filePath("b.txt"), pk, qp);
+    const QString period = WriteMeasurement(dir.filePath("period.txt"), pk, qp, "0:00:10", "491.699");
+    const QString duration = WriteMeasurement(dir.filePath("duration.txt"), pk, qp, "0:01:00");
+    CliResult r = RunAnalyse({"--json", a, b, b, b});
+    EXPECT_NE(r.exitCode, 2) << r.err;
+
+    r = RunAnalyse({a, b, period, b});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("MEASTIME 491.699 us differs from 500 us"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    r = RunAnalyse({a, duration, b, b});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("DURATION 0:01:00 differs from 0:00:10"), std::string::npos) << r.err;
+}
+
+TEST_F(CliAnalyse, WhatTheRulesAllowIsSaidNotPassedOverSilently) {
+    QTemporaryDir dir;
+    std::vector<float> pk, qp;
+    // Above the limit from the first sample for 1 s: never a click, yet PASSED.
+    Trace(pk, qp, {{0, 2000, 90}});
+    const QString start = WriteMeasurement(dir.filePath("start.txt"), pk, qp);
+    // 10 s held under a minute's DURATION, and no data time at all.
+    Trace(pk, qp, {{2000, 10, 80}});
+    const QString longer = WriteMeasurement(dir.filePath("longer.txt"), pk, qp, "0:01:00");
+    const QString none = WriteMeasurement(dir.filePath("none.txt"), pk, qp, "0:00:00");
+    const QString clean = WriteMeasurement(dir.filePath("clean.txt"), pk, qp);
+
+    const struct {
+        QString file;
+        const char* warning;  // nullptr: none
+    } cases[] = {
+        {start, "the limit for continuous disturbances is exceeded and must be assessed"},
+        {longer, "DURATION 0:01:00 differs from the 20000 samples x 500 us = 10 s held"},
+        {none, "no data time was recorded"},
+        {clean, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const CliResult json = RunAnalyse({"--json", c.file});
+        const nlohmann::ordered_json all = Json(json);
+        const nlohmann::ordered_json& warnings = all["channels"][0]["warnings"];
+        EXPECT_TRUE(json.err.empty()) << json.err;
+        const CliResult text = RunAnalyse({c.file});
+        EXPECT_EQ(text.exitCode, json.exitCode);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(warnings.empty()) << warnings.dump();
+            EXPECT_TRUE(text.err.empty()) << text.err;
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << warnings.dump();
+        EXPECT_NE(warnings[0].get<std::string>().find(c.warning), std::string::npos) << warnings[0];
+        EXPECT_NE(text.err.find("tarvex-cli analyse: warning: "), std::string::npos) << text.err;
+        EXPECT_NE(text.err.find(c.warning), std::string::npos) << text.err;
+    }
+}
+
+TEST_F(CliAnalyse, JsonNumbersOf32BitFieldsAreTheirShortestText) {
+    // Lq = 57.4 + 20 = 77.4, held as a 32-bit float.
+    const CliResult r = RunAnalyse({"--json", "--limit", "57.4", Data("analyse_pass.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("\"lq\": 77.4,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("77.400"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"click_rate\": 3.0,"), std::string::npos) << r.out;
+}
+
+TEST_F(CliAnalyse, TheTextTableGivesTheRouteInWords) {
+    CliResult r = RunAnalyse({Data("analyse_pass.txt")});
+    EXPECT_NE(r.out.find("Route                        1. N from the measured clicks\n"), std::string::npos)
+        << r.out;
+    for (const char* step :
+         {"2. N < 30\n", "3. only clicks: no exception rule needed\n", "4. short-click pattern, N = 3.00\n",
+          "5. N <= 5: PASSED\n", "6. verdict: PASSED\n"})
+        EXPECT_NE(r.out.find(step), std::string::npos) << step << "\n" << r.out;
+    r = RunAnalyse({Data("analyse_fail.txt")});
+    EXPECT_NE(r.out.find("not only clicks: the refrigerator and 600 ms rules applied"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("disturbances other than clicks remain after the exceptions: FAILED"),
+              std::string::npos);
+    r = RunAnalyse({"--n-type", "1", "--click-rate", "2", "--limit", "40", Data("analyse_pass.txt")});
+    EXPECT_NE(r.out.find("N entered by the user"), std::string::npos) << r.out;
+}
+
+TEST_F(CliAnalyse, SaveRefusesTwoInputsOfOneNameBeforeWritingAnything) {
+    QTemporaryDir dir, out;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("other"));
+    const QString a = dir.filePath("ch.txt"), b = dir.filePath("other/ch.txt");
+    ASSERT_TRUE(QFile::copy(Data("analyse4_ch1.txt"), a) && QFile::copy(Data("analyse4_ch2.txt"), b));
+    const CliResult r =
+        RunAnalyse({"--save", out.path(), a, b, Data("analyse4_ch3.txt"), Data("analyse4_ch4.txt")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("would both be saved as ch.txt"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+TEST_F(CliAnalyse, SigtermAndCtrlCStopCleanlyAndRemoveTheSampleFiles) {
+    QTemporaryDir dir;
+    // Long enough that the run is still loading when the signal comes.
+    std::vector<float> pk(1500000, 30.5f), qp(1500000, 20.25f);
+    const QString big = WriteMeasurement(dir.filePath("big.txt"), pk, qp, "0:12:30");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const QString temp = dir.filePath(QString("tmp%1").arg(signal));
+        ASSERT_TRUE(QDir().mkpath(temp));
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TMPDIR", temp);
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"analyse", big});
+        ASSERT_TRUE(p.waitForStarted());
+        // Stopped as soon as its sample files exist, so the signal surely
+        // comes while it works.
+        QElapsedTimer clock;
+        clock.start();
+        bool working = false;
+        while (!working && clock.elapsed() < 20000 && p.state() == QProcess::Running) {
+            QDirIterator it(temp, {"PKValues*"}, QDir::Files, QDirIterator::Subdirectories);
+            working = it.hasNext();
+            if (!working) QThread::usleep(200);
+        }
+        ASSERT_TRUE(working) << "the sample files never appeared";
+        ::kill(static_cast<pid_t>(p.processId()), SIGSTOP);
+        ::kill(static_cast<pid_t>(p.processId()), signal);
+        ::kill(static_cast<pid_t>(p.processId()), SIGCONT);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signal);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        QDirIterator left(temp, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << "left behind: " << left.next().toStdString();
+    }
+}
+
+// The example that `make run` analyses says in its header what its analysis gives.
+TEST_F(CliAnalyse, TheBundledExampleStoresItsOwnAnalysis) {
+    const QString example = QStringLiteral(TARVEX_SOURCE_DIR "/resources/examples/example_one_channel.txt");
+    const CliResult r = RunAnalyse({"--json", example});
+    ASSERT_NE(r.exitCode, 2) << r.err;
+    const nlohmann::ordered_json c = Json(r)["channels"][0];
+    EXPECT_TRUE(c["warnings"].empty()) << c["warnings"].dump();
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"info", "--json", example});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const nlohmann::ordered_json facts =
+        nlohmann::ordered_json::parse(p.readAllStandardOutput().toStdString())["files"][0]["facts"];
+    auto fixed = [](double v, int decimals) { return QString::number(v, 'f', decimals).toStdString(); };
+    EXPECT_EQ(facts["RESULT"], c["status"]);
+    EXPECT_EQ(facts["CLICK RATE"], fixed(c["click_rate"].get<double>(), 2));
+    EXPECT_EQ(facts["Lq"], fixed(c["lq"].get<double>(), 1));
+    EXPECT_EQ(facts["CLICKS < 10MS"], std::to_string(c["clicks_10ms"].get<int>()));
+    EXPECT_EQ(facts["CLICKS 10MS - 20MS"], std::to_string(c["clicks_10_20ms"].get<int>()));
+    EXPECT_EQ(facts["CLICKS > 20MS"], std::to_string(c["clicks_20ms"].get<int>()));
+    EXPECT_EQ(facts["CONT.DIST."], std::to_string(c["cont_dist"].get<int>()));
+    EXPECT_EQ(facts["CLICKS > Lq (NUMBER)"], std::to_string(c["clicks_above_lq"].get<int>()));
 }

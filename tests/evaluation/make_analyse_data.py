@@ -4,6 +4,12 @@ the bundled example use. Run from the repository root:
 
     python3 tests/evaluation/make_analyse_data.py
 
+The example is then saved through the program, so that its header holds its
+own analysis (a test checks this):
+
+    build/bin/tarvex-cli analyse --save /tmp/example resources/examples/example_one_channel.txt
+    cp /tmp/example/example_one_channel.txt resources/examples/
+
 Sample period 500 us (2 samples per ms). The test files hold 10 s of data under
 a one-minute DURATION, so a click counts 1/min in the click rate. Their QP
 trace is rectangular (the PK burst's level minus 10 dB over the burst), which

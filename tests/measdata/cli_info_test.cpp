@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <cstdio>
@@ -31,7 +32,7 @@ TEST(CliInfo, JsonObjectPerFileAndStatusTwoForAFileOfTheWrongType) {
     ASSERT_EQ(j.at("files").size(), 1u);
     const auto& f = j["files"][0];
     EXPECT_EQ(f["pk_samples"], 3);
-    EXPECT_EQ(f["qp_samples"], 2);
+    EXPECT_EQ(f["qp_samples"], 3);
     EXPECT_DOUBLE_EQ(f["meastime_us"].get<double>(), 491.699);
     EXPECT_EQ(f["duration_s"], 2);
     EXPECT_EQ(f["disturbances"], 2);
@@ -49,11 +50,34 @@ TEST(CliInfo, JsonObjectPerFileAndStatusTwoForAFileOfTheWrongType) {
     EXPECT_EQ(badJson.status, 2);
     EXPECT_TRUE(badJson.err.contains("Incorrect File Type!"));
     const auto jb = nlohmann::json::parse(badJson.out.toStdString());
-    ASSERT_EQ(jb.size(), 1u);
+    ASSERT_EQ(jb.size(), 2u);
     ASSERT_EQ(jb.at("files").size(), 1u);
+    ASSERT_EQ(jb.at("errors").size(), 1u);
+    EXPECT_NE(jb["errors"][0]["error"].get<std::string>().find("Incorrect File Type! line 1: expected"),
+              std::string::npos);
     for (const char* key :
          {"file", "pk_samples", "qp_samples", "meastime_us", "duration_s", "disturbances", "facts"})
         EXPECT_TRUE(jb["files"][0].contains(key)) << key;
+}
+
+TEST(CliInfo, ADamagedFileIsReportedWithItsReason) {
+    if (!QFile::exists(QString(TARVEX_BIN_DIR) + "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    QFile in(QString(TARVEX_TEST_DATA_DIR) + "/measdata_comma.txt");
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    bytes.replace(" 40,3 \r\n", "");
+    const QString path = QDir::temp().filePath("tarvex_info_cut.txt");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const CliRun r = Info({"--json", path});
+    QFile::remove(path);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.contains("tarvex-cli info: ")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("the PK section holds 3 values and the QP section 2")) << r.err.toStdString();
+    const auto j = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_EQ(j["files"].size(), 0u);
 }
 
 TEST(CliInfo, JsonForAFileNameThatIsNotUtf8StillEndsWithStatusTwo) {

@@ -34,7 +34,7 @@ protected:
         cResultBuffer& b = Buffer();
         for (float v : {45.3f, -1.5f, 0.0f, 12345678.0f, 0.000012f})
             b.AppendPK(v);
-        for (float v : {40.0f, 41.25f})
+        for (float v : {40.0f, 41.25f, 42.5f, 43.0f, 44.75f})
             b.AppendQP(v);
         b.AddClick(2, 15000, 30, 100, 0);
         b.AddClick(0, 100, 5, 0, 0);  // stored as 10
@@ -159,7 +159,7 @@ TEST_F(MeasurementFileTest, DecimalCommaFileWithoutCountLoads) {
     EXPECT_TRUE(reports.empty());
     EXPECT_DOUBLE_EQ(state->g_MeasSettings.ExactMeasTime_us(), 491.699);
     EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 47.0f}));
-    EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f}));
+    EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f, 40.3f}));
     // Extra lines in the disturbance section: ";" then the skipped sign place.
     cResultBuffer& b = Buffer();
     ASSERT_EQ(b.intClickPosCnt(), 2);
@@ -203,11 +203,29 @@ TEST_F(MeasurementFileTest, DisturbanceLinesReadTypeAndStartAfterTheSkippedPlace
 // signs and points), many more than fit in one buffer refill: each sample is
 // what LeadingValue gives for its line.
 TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
-    std::vector<std::string> bodies = {
-        "33.8",       " 33.8 ", "\t-0,125", "-0",         "0000001.5",     "1234567.1234567", "12345678",
-        "1.23456789", ".5",     "-.5",      "5.",         " 5. ",          "1.2.3",           "12,5,7",
-        "+3",         "1e3",    "  7 x",    "         9", "        -9",    "0.001234567",     "-",
-        "",           " ",      "7  ",      "1234567",    "9999999.999999"};
+    std::vector<std::string> bodies = {"33.8",
+                                       " 33.8 ",
+                                       "\t-0,125",
+                                       "-0",
+                                       "0000001.5",
+                                       "1234567.1234567",
+                                       "12345678",
+                                       "1.23456789",
+                                       ".5",
+                                       "-.5",
+                                       "5.",
+                                       " 5. ",
+                                       "1.2.3",
+                                       "12,5,7",
+                                       "+3",
+                                       "1e3",
+                                       "  7 x",
+                                       "         9",
+                                       "        -9",
+                                       "0.001234567",
+                                       "7  ",
+                                       "1234567",
+                                       "9999999.999999"};
     // Around the edge of the shape the program writes (8 bytes after the sign place).
     bodies.insert(bodies.end(), {" 1234567.", "-1.234567", " 12.34567", " 12.345678", "-0.0", " 1,5 ", " 9.",
                                  " 12.3456 7"});
@@ -239,8 +257,10 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
         bool ok = true;
         expected.push_back(static_cast<float>(LeadingValue(line, ok)));
     }
+    // The same lines in both sections, which must hold as many values.
     QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
     bytes.replace(" 45,3 \r\n-2,5 \r\n 47 \r\n", lines);
+    bytes.replace(" 40,1 \r\n 40.2 \r\n 40,3 \r\n", lines);
     WriteAll(PathIn("shapes.txt"), bytes);
     LoadFresh(PathIn("shapes.txt"));
     const std::vector<float> pk = PK();
@@ -248,7 +268,7 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
     for (std::size_t i = 0; i < pk.size(); ++i)
         ASSERT_EQ(std::bit_cast<uint32_t>(pk[i]), std::bit_cast<uint32_t>(expected[i]))
             << i << ": " << bodies[i];
-    EXPECT_EQ(QP(), (std::vector<float>{40.1f, 40.2f}));
+    EXPECT_EQ(QP(), pk);
 }
 
 // The loader appends in blocks: its display traces and new-point flag are
@@ -261,7 +281,7 @@ TEST_F(MeasurementFileTest, LoadedDisplayTracesMatchSampleBySampleAppends) {
     for (int i = 0; i < 120000; ++i) {
         const float v = static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 8.0f;
         Buffer().AppendPK(v);
-        if (i % 3 != 0) Buffer().AppendQP(v / 2);
+        Buffer().AppendQP(v / 2);
     }
     Save(PathIn("traces.txt"));
     state = NewState();
@@ -297,30 +317,49 @@ TEST_F(MeasurementFileTest, LoadedDisplayTracesMatchSampleBySampleAppends) {
     }
 }
 
-TEST_F(MeasurementFileTest, FileThatFailsTheCheckChangesNothing) {
+TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
     const QByteArray good = ReadAll(Data("measdata_saved.txt"));
     struct Case {
         const char* what;
         QByteArray bytes;
+        const char* message;  // the start of the refusal
     };
     QByteArray noPk = good;
     noPk.replace("PK-VALUES", "PK VALUES");
     QByteArray noDevice = good;
     noDevice.replace("DEVICE NAME :", "DEVICE :");
+    const qsizetype cutInPk = good.indexOf(" 1.2e-05 \r\n");
+    const char* const type = "Incorrect File Type!\r\nbad.txt, ";
+    const char* const damaged = "The measurement file is damaged and was not loaded:\r\nbad.txt, ";
     const std::vector<Case> cases = {
-        {"letter case of the first line", QByteArray(good).replace("REPORT FACTS", "Report Facts")},
-        {"27 hyphens", QByteArray(good).replace("----------------------------\r\nCOMPANY",
-                                                "---------------------------\r\nCOMPANY")},
-        {"no PK-VALUES", noPk},
-        {"a label missing", noDevice},
-        {"truncated header", good.left(200)},
-        {"empty", QByteArray()},
-        {"binary", QByteArray("\x00\xff\r\n\x00", 5)},
+        {"letter case of the first line", QByteArray(good).replace("REPORT FACTS", "Report Facts"),
+         "line 1: expected \"REPORT FACTS\", found \"Report Facts\""},
+        {"27 hyphens",
+         QByteArray(good).replace("----------------------------\r\nCOMPANY",
+                                  "---------------------------\r\nCOMPANY"),
+         "line 2: expected \"----------------------------\""},
+        {"no PK-VALUES", noPk, "no line \"PK-VALUES\""},
+        {"a label missing", noDevice, "line 4: expected \"DEVICE NAME :\", found \"DEVICE : Fridge X\""},
+        {"truncated header", good.left(200), "line 9: expected \"LIMIT :\""},
+        {"empty", QByteArray(), "line 1: expected \"REPORT FACTS\", found \"\""},
+        {"binary", QByteArray("\x00\xff\r\n\x00", 5), "line 1: expected \"REPORT FACTS\""},
+        {"cut off in the PK values", good.left(cutInPk), "line 37: the QP section is missing"},
+        {"cut off in the QP values", good.left(good.size() - 9),
+         "line 44: the PK section holds 5 values and the QP section 4: the file is cut short"},
+        {"the count disagrees", QByteArray(good).replace("PK-VALUES\r\n 5 \r\n", "PK-VALUES\r\n 6 \r\n"),
+         "line 31: the count line after \"PK-VALUES\" says 6 values, the PK section holds 5"},
+        {"a word for a value", QByteArray(good).replace("\r\n 43 \r\n", "\r\nabc\r\n"),
+         "line 43: a QP value line holds no number: \"abc\""},
+        {"an empty line inside", QByteArray(good).replace("\r\n-1.5 \r\n", "\r\n\r\n"),
+         "line 34: a PK value line holds no number: \"\""},
+        {"a value beyond a float", QByteArray(good).replace("\r\n 0 \r\n", "\r\n 1e999 \r\n"),
+         "line 35: a PK value line holds no number: \" 1e999 \""},
     };
     cResultBuffer& b = Buffer();
     b.AppendPK(1);
     b.AppendPK(2);
     state->g_MeasSettings.Duration_h = 1;
+    state->MeasStartText = "before";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteAll(PathIn("bad.txt"), c.bytes);
@@ -328,15 +367,32 @@ TEST_F(MeasurementFileTest, FileThatFailsTheCheckChangesNothing) {
         messages.openPath = PathIn("bad.txt");
         tmp.CopyFrom(state->g_MeasSettings);
         b.LoadMeasurement(messages, wait, tmp);
-        ASSERT_EQ(messages.shown.size(), 2u);
-        EXPECT_EQ(messages.shown[1].text, "Incorrect File Type!");
+        // Refused before the question about losing the current measurement.
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const QString& text = messages.shown[0].text;
+        const bool isType =
+            std::string_view(c.message).find("line 1:") == 0 || std::string_view(c.what) == "27 hyphens" ||
+            std::string_view(c.what) == "no PK-VALUES" || std::string_view(c.what) == "a label missing" ||
+            std::string_view(c.what) == "truncated header";
+        EXPECT_TRUE(text.startsWith(QString(isType ? type : damaged) + c.message)) << text.toStdString();
         EXPECT_EQ(b.PKFileLength(), 8);
         EXPECT_EQ(b.m_lngPKTraceIndex, 0);
         EXPECT_FALSE(state->g_MeasSettings.m_blnUseAlterAnalMeasTime);
         EXPECT_EQ(state->g_MeasSettings.Duration_h, 1);
+        EXPECT_EQ(state->MeasStartText, "before");
         EXPECT_FALSE(b.m_ReportFacts.Loaded);
+        EXPECT_FALSE(wait.visible);
+        // The inspector refuses it with the same reason.
+        const MeasurementFileInfo info = InspectMeasurementFile(PathIn("bad.txt"));
+        EXPECT_TRUE(info.error.contains(QString(c.message).left(30))) << info.error.toStdString();
     }
     EXPECT_TRUE(reports.empty());
+
+    // Blank lines at the very end are no damage, and no samples.
+    WriteAll(PathIn("blank.txt"), good + "\r\n  \r\n");
+    LoadFresh(PathIn("blank.txt"));
+    EXPECT_EQ(PK().size(), 5u);
+    EXPECT_EQ(QP().size(), 5u);
 }
 
 TEST_F(MeasurementFileTest, CancelsAndTheOverwriteQuestion) {
@@ -347,8 +403,9 @@ TEST_F(MeasurementFileTest, CancelsAndTheOverwriteQuestion) {
     messages.answers = {kResultCancel};
     messages.openPath = Data("measdata_comma.txt");
     Buffer().LoadMeasurement(messages, wait, tmp);
-    EXPECT_TRUE(messages.dialogs.size() == 1u) << "no open dialog after Cancel";
+    EXPECT_EQ(messages.dialogs.size(), 2u) << "the question comes after the file is chosen and checked";
     EXPECT_EQ(Buffer().PKFileLength(), 20);
+    EXPECT_FALSE(Buffer().m_ReportFacts.Loaded);
 
     WriteAll(PathIn("exists.txt"), "keep");
     messages.answers = {kResultCancel};
@@ -362,38 +419,59 @@ TEST_F(MeasurementFileTest, CancelsAndTheOverwriteQuestion) {
     EXPECT_TRUE(ReadAll(PathIn("exists.txt")).startsWith("REPORT FACTS\r\n"));
 }
 
-TEST_F(MeasurementFileTest, AbortedSaveStillPassesTheCheck) {
+TEST_F(MeasurementFileTest, AnAbortedSaveLeavesTheFileThatWasThere) {
     FillChannel1();
     wait.abortOnShow = true;
     Save(PathIn("aborted.txt"));
-    EXPECT_TRUE(
-        ReadAll(PathIn("aborted.txt")).endsWith("PK-VALUES\r\n 5 \r\n----------------------------\r\n"));
-    const MeasurementFileInfo info = InspectMeasurementFile(PathIn("aborted.txt"));
-    EXPECT_TRUE(info.typeOk);
-    EXPECT_EQ(info.pkSamples, 0);
-    EXPECT_EQ(info.expectedCount, 5);
+    EXPECT_FALSE(QFile::exists(PathIn("aborted.txt")));
+    WriteAll(PathIn("kept.txt"), "a good file");
+    Save(PathIn("kept.txt"));
+    EXPECT_EQ(ReadAll(PathIn("kept.txt")), "a good file");
+    EXPECT_EQ(QDir(env.Path()).entryList({"kept*", "aborted*"}, QDir::Files), QStringList{"kept.txt"})
+        << "no temporary file left beside it";
+}
+
+// A loaded file saved again keeps its own header texts, never the settings'
+// placeholders: a customer's identification survives a re-analysis.
+TEST_F(MeasurementFileTest, ReSavingALoadedFileKeepsItsHeaderTexts) {
+    QByteArray bytes = ReadAll(Data("measdata_saved.txt"));
+    bytes.replace("COMMENT : \r\n", "COMMENT : batch 7\r\n");
+    WriteAll(PathIn("in.txt"), bytes);
+    LoadFresh(PathIn("in.txt"));
+    state->g_MeasSettings.m_strRH_CompanyName = "Company Name";
+    Save(PathIn("out.txt"));
+    const QByteArray out = ReadAll(PathIn("out.txt"));
+    for (const char* line : {"COMPANY NAME : Lab North\r\n", "DEVICE NAME : Fridge X\r\n",
+                             "OPERATOR : J. Doe\r\n", "OP.COND. : cooling\r\n", "COMMENT : batch 7\r\n",
+                             "TIME (BEGINNING OF MEASUREMENT) : 13.12.2024 10:22:05\r\n"})
+        EXPECT_TRUE(out.contains(line)) << line;
+    // A new run writes the settings' texts again.
+    Buffer().ResetBuffer();
+    Save(PathIn("run.txt"));
+    EXPECT_TRUE(ReadAll(PathIn("run.txt")).contains("COMPANY NAME : Company Name\r\n"));
 }
 
 TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
     QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
     bytes.replace("DURATION : 0:00:02", "DURATION : 5:00:00");
     bytes.replace("MEASTIME : 491,699 [us]", "MEASTIME : 0 [us]");
-    bytes.replace(" 47 \r\n", " nan \r\n 1e999 \r\n - \r\n" + QByteArray(3 << 20, '7') + "\r\n 1,5e1 \r\n");
+    bytes.replace(" 47 \r\n", " 1,5e1 \r\n");
     WriteAll(PathIn("odd.txt"), bytes);
     LoadFresh(PathIn("odd.txt"));
-    // nan, "-" and unconvertible lines count as samples of 0.
-    EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 0, 0, 0, 0, 15}));
-    EXPECT_EQ(QP().size(), 2u);
+    EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 15}));
+    EXPECT_EQ(QP().size(), 3u);
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].title, "Error in time declaration");
     EXPECT_EQ(state->g_MeasSettings.GetMeasDuration_s(), 14400);
     EXPECT_FALSE(state->g_MeasSettings.m_blnUseAlterAnalMeasTime) << "a period of 0 is not taken";
-    EXPECT_EQ(reports.size(), 3u);  // the period, the first bad line and the summary
+    EXPECT_EQ(reports.size(), 1u);  // the period
 }
 
 TEST_F(MeasurementFileTest, SaveAndLoadAllChannels) {
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= 4; ++n) {
         Buffer(n).AppendPK(static_cast<float>(n));
+        Buffer(n).AppendQP(static_cast<float>(n));
+    }
     messages.savePath = PathIn("all.txt");
     messages.answers = {kResultOk, kResultOk, kResultOk};
     SaveAllChannels(*state, messages, wait);
@@ -406,6 +484,33 @@ TEST_F(MeasurementFileTest, SaveAndLoadAllChannels) {
     LoadAllChannels(*state, messages, wait, t);
     for (int n = 1; n <= 4; ++n)
         EXPECT_EQ(Buffer(n).MapPK()[0], 4.0f) << n;
+    auto notOne = [](const ScriptedMessages& m) {
+        for (const auto& shown : m.shown) {
+            if (shown.text.startsWith("The loaded files are not one measurement:")) return shown.text;
+        }
+        return QString();
+    };
+    EXPECT_TRUE(notOne(messages).isEmpty()) << "one measurement: no warning";
+
+    // Files of different measurements: loaded, then the user is warned.
+    QByteArray other = ReadAll(PathIn("all.txt"));
+    const qsizetype at = other.indexOf("MEASTIME : ");
+    other.replace(at, other.indexOf("\r\n", at) - at, "MEASTIME : 480 [us]");
+    WriteAll(PathIn("other.txt"), other);
+    struct Sequence : ScriptedMessages {
+        std::vector<QString> paths;
+        std::optional<QString> GetOpenFileName(const QString& t, const QString& f,
+                                               const QString& i) override {
+            ScriptedMessages::GetOpenFileName(t, f, i);
+            return paths[dialogs.size() - 1];
+        }
+    } seq;
+    seq.paths = {PathIn("all.txt"), PathIn("all.txt"), PathIn("other.txt"), PathIn("all.txt")};
+    LoadAllChannels(*state, seq, wait, t);
+    EXPECT_TRUE(
+        notOne(seq).startsWith("The loaded files are not one measurement:\r\nMEASTIME 491.699 [us], "
+                               "480 [us]\r\n"))
+        << notOne(seq).toStdString();
 }
 
 TEST(PrintNumber, WritesSevenSignificantDigitsBetweenBlanks) {

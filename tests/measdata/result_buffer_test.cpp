@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "MeasDataFixture.h"
@@ -259,6 +260,49 @@ TEST_F(ResultBufferTest, StoreTestResultsCopiesTheOutcomeAndTheSettings) {
     EXPECT_EQ(r.m_dblShortestDurationOfSeparation, 20);
     EXPECT_FALSE(r.m_blnRule600Used);
     EXPECT_EQ(r.m_lngNumFridgeRules, 0);
+}
+
+// The stored list and the display decimation are read back by older
+// programs and by the reports: their boundaries are fixed values.
+TEST_F(ResultBufferTest, BoundariesThatStoredFilesAndReportsDependOn) {
+    cResultBuffer& b = Buffer();
+    const struct {
+        Rec rec;
+        int type, rule;
+    } cases[] = {
+        {{std::nextafter(10.0f, 0.0f), 1, 1000}, 0, 0},
+        {{10, 1, 1000}, 1, 0},
+        {{20, 1, 1000}, 1, 0},
+        {{std::nextafter(20.0f, 21.0f), 1, 1000}, 2, 0},
+        {{std::nextafter(200.0f, 0.0f), 1, 1000}, 2, 0},
+        {{200, 1, 1000}, 3, 0},
+        {{5, 1, 1000, 0, false, true}, 0, 1},   // fridge pair: type from the duration
+        {{5, 1, 1000, 0, true, false}, 2, 2},   // 600 ms group: type 2 whatever the duration
+        {{500, 1, 1000, 0, true, true}, 2, 1},  // both: the fridge code wins, the group's type stays
+    };
+    for (const auto& c : cases) {
+        b.StoreClickList(std::vector<Rec>{c.rec, {}});
+        ASSERT_EQ(b.intClickPosCnt(), 1);
+        EXPECT_EQ(b.bytClickType(0), c.type) << c.rec.sngDuration;
+        EXPECT_EQ(b.UsedRule(0), c.rule) << c.rec.sngDuration;
+    }
+
+    // Samples per display point come from the nominal 500 us, never from the
+    // exact period of the click mode or of a loaded file.
+    const struct {
+        int h, m, s;
+        int32_t decimation;
+    } durations[] = {{2, 0, 0, 24283}, {0, 2, 0, 404}, {4, 0, 0, 48566}};
+    cMeasSettings& s = state->g_MeasSettings;
+    s.MCM = true;
+    s.SetExactMeasTime_us(491.699);
+    s.SetAlterAnalysisMeasTime_us(400);
+    s.m_blnUseAlterAnalMeasTime = true;
+    for (const auto& d : durations) {
+        s.Duration_h = d.h, s.Duration_m = d.m, s.Duration_s = d.s;
+        b.InitBuffer(1, 150);
+        EXPECT_EQ(b.Decimation(), d.decimation) << d.h << ":" << d.m;
+    }
 }
 
 TEST(TestResults, InitializeResetsButKeepsClickRatesAndReadsPassed) {

@@ -21,7 +21,11 @@ public:
     ViStatus setAttributeStatus = VI_SUCCESS;
     ViStatus writeStatus = VI_SUCCESS;
     // Query text -> reply bytes; a query without an entry times out on read.
+    // Reads take the reply in order, as a stream; once it is used up they time out.
     std::map<std::string, std::string> replies;
+    // What viReadSTB hands back.
+    uint16_t statusByte = 0;
+    ViStatus statusByteStatus = VI_SUCCESS;
     // When set, every read hands back this many bytes of 'X' (to probe buffer limits).
     uint32_t floodBytes = 0;
     // When set, a read hands back these bytes and then reports a time-out.
@@ -56,6 +60,7 @@ public:
         if (vi != kSession) return VI_ERROR_INV_OBJECT;
         writes.emplace_back(reinterpret_cast<const char*>(buffer), count);
         m_pending = writes.back();
+        m_replyPos = 0;
         *returnCount = count;
         return writeStatus;
     }
@@ -76,15 +81,16 @@ public:
             return n == count ? VI_SUCCESS_MAX_CNT : VI_SUCCESS;
         }
         const auto it = replies.find(m_pending);
-        if (it == replies.end()) return VI_ERROR_TMO;
-        const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(it->second.size()));
-        std::memcpy(buffer, it->second.data(), n);
+        if (it == replies.end() || m_replyPos >= it->second.size()) return VI_ERROR_TMO;
+        const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(it->second.size() - m_replyPos));
+        std::memcpy(buffer, it->second.data() + m_replyPos, n);
+        m_replyPos += n;
         *returnCount = n;
         return n == count ? VI_SUCCESS_MAX_CNT : VI_SUCCESS;
     }
     ViStatus viReadSTB(ViSession, uint16_t* status) override {
-        *status = 0;
-        return VI_SUCCESS;
+        *status = statusByte;
+        return statusByteStatus;
     }
     ViStatus viGpibControlREN(ViSession vi, uint16_t mode) override {
         renCalls.emplace_back(vi, mode);
@@ -94,6 +100,7 @@ public:
 
 private:
     std::string m_pending;
+    size_t m_replyPos = 0;
 };
 
 }  // namespace tarvex::test

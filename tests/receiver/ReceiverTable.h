@@ -26,6 +26,13 @@ inline const std::vector<ReceiverCase>& ReceiverCases() {
         {"Vant150", "Norvik,VANT-7,101234,1.50", "", 4, 1.5, true, false, 491.699},
         {"Vant100", "Norvik,VANT-7,101234,1.00", "", 4, 1.0, false, false, 500},
         {"Vant210", "Norvik,VANT-7,101234,2.10", "", 4, 2.1, true, false, 499.973},
+        // The firmware boundaries exactly: 1.1, 1.5, 2.17, 2.26, 2.27 and 3.46.
+        {"Vant110", "Norvik,VANT-7,101234,1.10", "", 4, 1.1, true, false, 491.699},
+        {"Vant109", "Norvik,VANT-7,101234,1.09", "", 4, 1.09, false, false, 500},
+        {"Vant151", "Norvik,VANT-7,101234,1.51", "", 4, 1.51, true, false, 499.973},
+        {"Pirx217", "Norvik,PIRX 26,100100,2.17", "Q12,Q47", 3, 2.17, true, true, 491.699},
+        {"Pirx217Q12", "Norvik,PIRX 26,100100,2.17 SP1", "Q12", 3, 2.17, false, true, 500},
+        {"Pirx347", "Norvik,PIRX 40,100300,3.47", "Q12", 3, 3.47, true, false, 499.973},
         {"Pirx226SpQ12", "Norvik,PIRX 26,100100,2.26 SP3", "Q12,B2", 3, 2.26, true, false, 491.699},
         {"Pirx226Q12", "Norvik,PIRX 26,100100,2.26", "Q12,B2", 3, 2.26, false, false, 500},
         {"Pirx226Q12Q47", "Norvik,PIRX 26,100100,2.26", "B2,Q12,Q47", 3, 2.26, true, false, 491.699},

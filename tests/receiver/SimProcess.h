@@ -55,17 +55,33 @@ public:
 
     // The messages the simulator received, in order; link events ("@...") only when asked for.
     std::vector<std::string> Log(bool withEvents = false) const {
-        QFile f(LogPath());
         std::vector<std::string> lines;
-        if (!f.open(QIODevice::ReadOnly)) return lines;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (line.isEmpty() || (!withEvents && line.startsWith('@'))) continue;
-            lines.push_back(line.toStdString());
+        for (const std::string& line : AllLines()) {
+            if (line.empty() || line[0] == '!' || (!withEvents && line[0] == '@')) continue;
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // What the simulator did not understand or could not measure with ("! ..." lines).
+    std::vector<std::string> Problems() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : AllLines()) {
+            if (!line.empty() && line[0] == '!') lines.push_back(line);
         }
         return lines;
     }
 
 private:
+    std::vector<std::string> AllLines() const {
+        QFile f(LogPath());
+        std::vector<std::string> lines;
+        if (!f.open(QIODevice::ReadOnly)) return lines;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.isEmpty()) lines.push_back(line.toStdString());
+        }
+        return lines;
+    }
     QString LogPath() const { return m_dir.path() + QStringLiteral("/commands.log"); }
     QTemporaryDir m_dir;
     QProcess m_process;

@@ -1,6 +1,7 @@
 // `tarvex-cli identify` against tarvex-sim: the JSON contract and the exit code.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,18 +15,19 @@ namespace {
 
 struct CliRun {
     int exitCode = -1;
-    QByteArray out;
+    QByteArray out, err;
 };
 
 CliRun Identify(const QString& resource, const QStringList& extra = {"--json"}) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARVEX_VISA", "builtin");
+    env.remove("TARVEX_VXI11_PORT");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
             QStringList{"identify", "--resource", resource} + extra);
     p.waitForFinished(30000);
-    return {p.exitCode(), p.readAllStandardOutput()};
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
 TEST(CliIdentify, JsonObjectForASupportedReceiver) {
@@ -67,6 +69,57 @@ TEST(CliIdentify, MessagesOfAFailedConnectionInOrder) {
     run = Identify(sim.SocketResource(), {});
     EXPECT_TRUE(run.out.contains("Message            Selected Device is not supported!"))
         << run.out.toStdString();
+}
+
+// A failure says what happened, with the VISA status name and a hint.
+TEST(CliIdentify, FailuresNameTheVisaStatusAndGiveAHint) {
+    test::TempEnv env;
+    test::SimProcess silent({"--no-reply"});
+    ASSERT_TRUE(silent.Running());
+    const struct {
+        QString resource;
+        const char* what;
+    } cases[] = {
+        {"not a resource", "could not open the resource (VI_ERROR_INV_RSRC_NAME)"},
+        {silent.SocketResource(), "no answer within 10 s (VI_ERROR_TMO)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource.toStdString());
+        const CliRun run = Identify(c.resource);
+        EXPECT_EQ(run.exitCode, 1);
+        const QJsonObject o = QJsonDocument::fromJson(run.out).object();
+        EXPECT_TRUE(o["error"].toString().startsWith(c.resource + ": ")) << run.out.toStdString();
+        EXPECT_TRUE(o["error"].toString().contains(QString::fromLatin1(c.what))) << run.out.toStdString();
+        EXPECT_TRUE(run.err.startsWith(("tarvex-cli identify: " + c.resource + ": ").toUtf8()))
+            << run.err.toStdString();
+    }
+}
+
+// On a terminal the wait for the receiver's answers is shown (here a
+// pseudo-terminal through util-linux's `script`).
+TEST(CliIdentify, ATerminalShowsThatItWaits) {
+    if (!QFile::exists("/usr/bin/script")) GTEST_SKIP() << "no /usr/bin/script";
+    test::TempEnv env;
+    QProcess p;
+    p.start("/usr/bin/script",
+            {"-qec", "'" TARVEX_BIN_DIR "/tarvex-cli' identify --resource nowhere", "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.readAllStandardOutput().contains("Waiting for nowhere (up to 10 s per answer)..."));
+    const CliRun piped = Identify("nowhere", {});
+    EXPECT_FALSE(piped.err.contains("Waiting")) << "not on a pipe";
+}
+
+// Run on its own under the portmapper lock (see CMakeLists.txt): no simulator
+// may be registered there meanwhile.
+TEST(CliIdentifyPortmapper, DISABLED_Vxi11WithoutAServerHintsAtThePort) {
+    test::TempEnv env;
+    const CliRun run = Identify("TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains("could not open the resource (VI_ERROR_RSRC_NFOUND); hint: a VXI-11 resource is "
+                         "found through the portmapper of its host (port 111); without one, give the "
+                         "receiver's port: TARVEX_VXI11_PORT=<port>"))
+        << run.err.toStdString();
 }
 
 }  // namespace

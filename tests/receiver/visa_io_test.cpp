@@ -1,6 +1,8 @@
 // VisaWrite, VisaRead, CheckVisaStatus and GetVisaErrorName.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "FakeVisaLibrary.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
@@ -10,42 +12,64 @@
 namespace tarvex {
 namespace {
 
-TEST(VisaErrorName, NamedCodes) {
-    const std::pair<uint32_t, const char*> cases[] = {
+// The names and the nameless codes as the VISA standard's table has them;
+// scripts and lab logs match on these texts.
+TEST(VisaErrorName, EveryNamedCode) {
+    const std::pair<uint32_t, const char*> table[] = {
         {0xBFFF0000, "VI_ERROR_SYSTEM_ERROR"},
         {0xBFFF000E, "VI_ERROR_INV_OBJECT"},
+        {0xBFFF000F, "VI_ERROR_RSRC_LOCKED"},
+        {0xBFFF0010, "VI_ERROR_INV_EXPR"},
         {0xBFFF0011, "VI_ERROR_RSRC_NFOUND"},
         {0xBFFF0012, "VI_ERROR_INV_RSRC_NAME"},
+        {0xBFFF0013, "VI_ERROR_INV_ACC_MODE"},
         {0xBFFF0015, "VI_ERROR_TMO"},
+        {0xBFFF0016, "VI_ERROR_CLOSING_FAILED"},
+        {0xBFFF001B, "VI_ERROR_INV_DEGREE"},
+        {0xBFFF001C, "VI_ERROR_INV_JOB_ID"},
         {0xBFFF001D, "VI_ERROR_NSUP_ATTR"},
+        {0xBFFF001E, "VI_ERROR_NSUP_ATTR_STATE"},
+        {0xBFFF001F, "VI_ERROR_ATTR_READONLY"},
+        {0xBFFF0020, "VI_ERROR_INV_LOCK_TYPE"},
         {0xBFFF0021, "VI_ERROR_INV_ACCESS_KEY"},
+        {0xBFFF0026, "VI_ERROR_INV_EVENT"},
+        {0xBFFF0027, "VI_ERROR_INV_MECH"},
+        {0xBFFF0028, "VI_ERROR_HNDLR_NINSTALLED"},
+        {0xBFFF0029, "VI_ERROR_INV_HNDLR_REF"},
+        {0xBFFF002A, "VI_ERROR_INV_CONTEXT"},
         {0xBFFF002F, "VI_ERROR_NENABLED"},
+        {0xBFFF0030, "VI_ERROR_ABORT"},
         {0xBFFF003E, "VI_ERROR_IO"},
         {0xBFFF0071, "VI_ERROR_USER_BUF"},
         {0xBFFF0079, "VI_ERROR_INV_PROT"},
         {0xBFFF00A6, "VI_ERROR_CONN_LOST"},
     };
-    for (const auto& [code, expected] : cases) {
+    for (const auto& [code, expected] : table) {
         QString name;
         EXPECT_TRUE(GetVisaErrorName(static_cast<ViStatus>(code), name)) << std::hex << code;
         EXPECT_EQ(name.toStdString(), expected);
     }
 }
 
-TEST(VisaErrorName, TheFiftyEmptyNameCodesClearTheName) {
-    int cleared = 0;
-    for (uint32_t low = 0; low <= 0xFF; ++low) {
+TEST(VisaErrorName, ExactlyTheFiftyNamelessCodesClearTheName) {
+    std::set<uint32_t> nameless;
+    for (uint32_t low = 0x34; low <= 0x3D; ++low)
+        nameless.insert(0xBFFF0000u | low);
+    for (uint32_t low = 0x9C; low <= 0xA5; ++low)
+        nameless.insert(0xBFFF0000u | low);
+    for (uint32_t low :
+         {0x3F, 0x41, 0x42, 0x46, 0x4A, 0x4E, 0x51, 0x52, 0x54, 0x55, 0x57, 0x59, 0x5F, 0x60, 0x61,
+          0x67, 0x68, 0x6A, 0x6B, 0x6C, 0x6E, 0x70, 0x72, 0x76, 0x78, 0x7B, 0x80, 0x81, 0x83, 0x91})
+        nameless.insert(0xBFFF0000u | low);
+    ASSERT_EQ(nameless.size(), 50u);
+    std::set<uint32_t> cleared;
+    for (uint32_t low = 0; low <= 0xFFF; ++low) {
+        const uint32_t code = 0xBFFF0000u | low;
         QString name = QStringLiteral("unchanged");
-        GetVisaErrorName(static_cast<ViStatus>(0xBFFF0000u | low), name);
-        if (name.isEmpty()) ++cleared;
-    }
-    EXPECT_EQ(cleared, 50);
-    for (uint32_t code :
-         {0xBFFF0034u, 0xBFFF003Du, 0xBFFF003Fu, 0xBFFF0067u, 0xBFFF0091u, 0xBFFF009Cu, 0xBFFF00A5u}) {
-        QString name = QStringLiteral("x");
         EXPECT_TRUE(GetVisaErrorName(static_cast<ViStatus>(code), name));
-        EXPECT_TRUE(name.isEmpty()) << std::hex << code;
+        if (name.isEmpty()) cleared.insert(code);
     }
+    EXPECT_EQ(cleared, nameless);
 }
 
 TEST(VisaErrorName, OtherCodesLeaveTheNameAndOnlyNegativeIsAnError) {

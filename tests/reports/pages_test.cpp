@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "FakeWaitWindow.h"
 #include "PdfReader.h"
 #include "TempEnv.h"
 #include "data/ResultBuffer.h"
@@ -211,4 +212,20 @@ TEST_F(DisturbancePagesTest, PagesInOrderAndNothingWithoutAResult) {
     pages = Print(all);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].trimmed().isEmpty());
+}
+
+TEST_F(DisturbancePagesTest, AbortInTheWaitWindowStopsThePages) {
+    // Enough disturbances for the pages to let events run at least once.
+    std::vector<Disturbance> many(3000, {0, 1000, 5, 1995, 0});
+    Samples(4000, many);
+    FakeWaitWindow wait;
+    wait.abort = true;
+    auto writer = NewPdfWriter(Path(), QStringLiteral("test"));
+    PagedReportDocument doc(*writer);
+    cDetailedReport report;
+    report.m_lngResultIndex = 1;
+    EXPECT_FALSE(PaintDetailedReport(doc, report, state, Pages(1), &wait));
+    EXPECT_GT(wait.events, 0);
+    ASSERT_FALSE(wait.progress.empty());
+    EXPECT_LT(wait.progress.back(), 100);
 }

@@ -64,7 +64,10 @@ TEST_F(WindowTest, ARefusedFileChangesNothing) {
     messages.openPath = f.fileName();
     const int duration = state.g_MeasSettings.GetMeasDuration_s();
     window->load_menu->trigger();
-    EXPECT_TRUE(messages.Texts().contains("Incorrect File Type!"));
+    // Why, and no question about losing the current measurement first.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "Incorrect File Type!\r\nwrong.txt, line 1: expected \"REPORT FACTS\", found \"Report Facts\"");
     EXPECT_EQ(window->Strip().lblClicks2_[1]->text(), "0");
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), duration);
     EXPECT_EQ(window->TabMain->currentIndex(), 0);

@@ -17,7 +17,6 @@ class QPushButton;
 namespace tarvex {
 
 class FlowDiagramWindow : public QWidget {
-    Q_OBJECT
 public:
     explicit FlowDiagramWindow(FlowEdition edition, QWidget* parent = nullptr);
     ~FlowDiagramWindow() override;

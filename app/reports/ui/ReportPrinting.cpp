@@ -32,7 +32,11 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
     std::unique_ptr<QPagedPaintDevice> pdf;
     QPagedPaintDevice* device = nullptr;
     if (target.kind == ReportTarget::Printer) {
-        job = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
+        // The default printer; without one marked as default, the first installed.
+        QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull() && !QPrinterInfo::availablePrinters().isEmpty())
+            info = QPrinterInfo::availablePrinters().front();
+        job = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         job->setDocName(title);
         device = job.get();
     } else {

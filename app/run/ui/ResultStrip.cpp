@@ -145,6 +145,14 @@ QString ResultStrip::ClicksText(int32_t channel) const {
     return channel >= 1 && channel <= 4 ? lblClicks2_[static_cast<size_t>(channel)]->text() : QString();
 }
 
+QString ResultStrip::ClickRateText(int32_t channel) const {
+    return channel >= 1 && channel <= 4 ? lblClickRate2_[static_cast<size_t>(channel)]->text() : QString();
+}
+
+void ResultStrip::SetClickRateText(int32_t channel, const QString& text) {
+    if (channel >= 1 && channel <= 4) lblClickRate2_[static_cast<size_t>(channel)]->setText(text);
+}
+
 bool ResultStrip::eventFilter(QObject* watched, QEvent* event) {
     // A click on the sample period shows it in a message box.
     if (watched == lblMeasTime2 && event->type() == QEvent::MouseButtonRelease && m_messages) {

@@ -31,6 +31,8 @@ public:
     void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
     void SetAnalysisCaption(const QString& caption, uint32_t color) override;
     QString ClicksText(int32_t channel) const override;
+    QString ClickRateText(int32_t channel) const override;
+    void SetClickRateText(int32_t channel, const QString& text) override;
     bool SwitchingOperationsSelected() const override { return switchingOperations; }
     bool switchingOperations = false;
 

@@ -1,0 +1,215 @@
+#include "receiver/ReceiverSetup.h"
+
+#include <chrono>
+#include <thread>
+
+#include "base/ErrorSink.h"
+#include "base/Numbers.h"
+#include "receiver/ScpiCommands.h"
+#include "receiver/VisaIO.h"
+#include "state/ProgramState.h"
+
+namespace tarvex {
+namespace {
+
+constexpr int32_t kScanWaitMs = 500;
+constexpr int32_t kClickModeResetWaitMs = 1000;
+// Longest time-domain scan the receiver runs in one go; a longer run lets it
+// repeat the scan continuously.
+constexpr int32_t kLongestScanType3_s = 60;
+constexpr int32_t kLongestScan_s = 720;
+constexpr int32_t kUnitReplyBytes = 4;
+constexpr int32_t kUnitReplyBuffer = 5;
+constexpr int32_t kAttenuationReplyBytes = 100;
+
+// Numbers sent to the receiver: shortest decimal form, decimal point.
+QString Number(double value) {
+    return FormatShortest(value);
+}
+
+// The "Str" form: a leading blank unless the number is negative.
+QString Str(double value) {
+    const QString text = Number(value);
+    return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char(' ') + text;
+}
+
+QString Text(const char* command) {
+    return QLatin1String(command);
+}
+
+bool ReceiverPresent(const cReceiverLink& link) {
+    return link.VisaSession != 0 && link.ReceiverType != kReceiverNone;
+}
+
+void Send(cReceiverLink& link, const QString& command) {
+    VisaWrite(link, command);
+}
+
+void Send(cReceiverLink& link, const char* command) {
+    VisaWrite(link, Text(command));
+}
+
+const cChannelMeasSettings* FirstChannel(const cMeasSettings& settings) {
+    if (settings.ChannelCount() > 0) return &settings.GetChannelMeasSetting(1);
+    ReportPlain(QStringLiteral("No channel 1 in the settings: its commands are not sent"));
+    return nullptr;
+}
+
+const char* BandwidthCommand(double frequency_kHz) {
+    if (frequency_kHz < 150) return scpi::kBandwidth200Hz;
+    if (frequency_kHz > 30000) return scpi::kBandwidth120kHz;
+    return scpi::kBandwidth9kHz;
+}
+
+}  // namespace
+
+const LisnCommandTables& InitLisnCommandTables() {
+    static const LisnCommandTables tables = [] {
+        LisnCommandTables t;
+        for (size_t i = 0; i < t.LisnTypeCommands.size(); ++i)
+            t.LisnTypeCommands[i] = Text(scpi::kLisnTypePrefix) + Text(scpi::kLisnTypes[i]);
+        for (size_t i = 0; i < t.LisnPhaseCommands.size(); ++i)
+            t.LisnPhaseCommands[i] = Text(scpi::kLisnPhasePrefix) + Text(scpi::kLisnPhases[i]);
+        for (size_t i = 0; i < t.LisnFilterCommands.size(); ++i)
+            t.LisnFilterCommands[i] = Text(scpi::kLisnFilterPrefix) + Text(scpi::kLisnFilter[i]);
+        return t;
+    }();
+    return tables;
+}
+
+void SendLisnSettings(cReceiverLink& link, const cMeasSettings& settings) {
+    if (!ReceiverPresent(link)) return;
+    const LisnCommandTables& t = InitLisnCommandTables();
+    auto sendCode = [&](const auto& table, int32_t code, const char* what) {
+        if (code < 0 || code >= static_cast<int32_t>(table.size())) {
+            ReportPlain(
+                QStringLiteral("Unknown LISN %1 code %2: not sent").arg(QLatin1String(what)).arg(code));
+            return;
+        }
+        Send(link, table[static_cast<size_t>(code)]);
+    };
+    sendCode(t.LisnTypeCommands, settings.m_eLisnType, "type");
+    sendCode(t.LisnPhaseCommands, settings.m_eLisnPhase, "phase");
+    sendCode(t.LisnFilterCommands, settings.m_blnLisnFilter ? 1 : 0, "filter");
+}
+
+void BlockingWaitMs(int32_t ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const WaitMs& wait) {
+    state.ElapsedSeconds = 0;
+    state.OverloadFlag = false;
+    if (!ReceiverPresent(state)) return;
+    const ReceiverKind kind = state.ReceiverType;
+    Send(state, kind == kReceiverKora || kind == kReceiverMelt ? scpi::kPresetCompatibleOff
+                                                               : scpi::kPresetCompatibleRec);
+    Send(state, scpi::kLoadFactory);
+    Send(state, scpi::kResetClear);
+    Send(state, scpi::kDisplayUpdateOn);
+    Send(state, scpi::kSelectReceiver);
+    Send(state, scpi::kUnitDbuv);
+    if (kind != kReceiverKora) Send(state, Text(scpi::kInputTypePrefix) + Number(settings.Input_));
+    SendLisnSettings(state, settings);
+    Send(state, scpi::kFormatAscii);
+    Send(state, scpi::kServiceRequestEnable);
+    Send(state, scpi::kOperationEnable);
+    Send(state, scpi::kFeedControlAlways);
+    Send(state, scpi::kContinuousOff2);
+    Send(state, scpi::kFrequencyModeCw);
+    const int32_t duration = settings.GetMeasDuration_s();
+    const int32_t longest = kind == kReceiverPirxOrDobna ? kLongestScanType3_s : kLongestScan_s;
+    if (duration > longest) {
+        Send(state, Text(scpi::kTimeDomainPrefix) + Number(longest) + Text(scpi::kSecondsSuffix));
+        Send(state, scpi::kContinuousOn2);
+    } else {
+        Send(state, Text(scpi::kTimeDomainPrefix) + Str(static_cast<double>(duration) + 5) +
+                        Text(scpi::kSecondsSuffix));
+    }
+    Send(state,
+         Text(scpi::kSweepTimePrefix) + Number(settings.MeasTime_us()) + Text(scpi::kMicrosecondsSuffix));
+    const cChannelMeasSettings* channel1 = FirstChannel(settings);
+    if (channel1) {
+        Send(state, Text(scpi::kCenterFrequencyPrefix) + Number(channel1->Frequency_kHz()) +
+                        Text(scpi::kKilohertzSuffix));
+    }
+    Send(state, scpi::kCouplingDc);
+    Send(state, scpi::kBandwidthAutoOff);
+    if (channel1) Send(state, BandwidthCommand(channel1->Frequency_kHz()));
+    Send(state, scpi::kDetectorPositive);
+    Send(state, scpi::kQuestionableEnable);
+    Send(state, scpi::kPowerEnable);
+    Send(state, scpi::kUnitQuery);
+    QString unit = Blanks(kUnitReplyBuffer);  // the reply is not used
+    VisaRead(state, unit, kUnitReplyBytes);
+    Send(state, scpi::kTraceTrace2);
+    Send(state, scpi::kTrace2ModeWrite);
+    Send(state, scpi::kDetector2Qpeak);
+    if (settings.blnAttenuation) {
+        Send(state, Text(scpi::kAttenuationPrefix) + Number(settings.Attenuation()));
+    } else if (channel1) {
+        Send(state, Text(scpi::kAttenuationPrefix) + Str(channel1->Limit_dBuV - 25));
+    }
+    wait(kScanWaitMs);
+    Send(state, scpi::kInitiate2);
+}
+
+void SetupClickMode(cProgramState& state, const WaitMs& wait) {
+    // The Part's reset of ScanBuffer has nothing to do here: every fetch
+    // starts from a fresh header buffer (Scan.cpp).
+    state.OverloadFlag = false;
+    if (!ReceiverPresent(state)) return;
+    const cMeasSettings& s = state.g_MeasSettings;
+    Send(state, scpi::kKeyLockOn);
+    Send(state, scpi::kLoadFactory);
+    Send(state, scpi::kResetOpc);
+    wait(kClickModeResetWaitMs);
+    Send(state, scpi::kSelectReceiverShort);
+    Send(state, scpi::kUnitDbuvClick);
+    Send(state, scpi::kPowerEnable);
+    Send(state, scpi::kTracePointsLimit);
+    Send(state, scpi::kTrace1ModeWrite);
+    Send(state, scpi::kDetector1Positive);
+    Send(state, scpi::kTrace2ModeWriteClick);
+    Send(state, scpi::kDetector2QpeakClick);
+    SendLisnSettings(state, s);
+    Send(state, scpi::kCouplingDc);
+    Send(state, scpi::kScanRangeCount);
+    Send(state, scpi::kStartFrequency);
+    Send(state, scpi::kStopFrequency);
+    Send(state, Text(scpi::kScanTimePrefix) + Number(s.MeasTime_us()) + Text(scpi::kMicrosecondsSuffix));
+    // In automatic mode reading the attenuation first sets it on the receiver
+    // and takes back what the receiver made of it.
+    const double attenuation = s.Attenuation();
+    Send(state, Text(scpi::kScanAttenuationPrefix) + Str(attenuation) + Text(scpi::kDecibelSuffix));
+    Send(state, scpi::kScanGainOff);
+    Send(state, Text(scpi::kScanInputTypePrefix) + Number(s.Input_));
+    Send(state, scpi::kFormatReal32);
+    Send(state, scpi::kDisplayBottom);
+    if (!s.blnQ47Mandatory) Send(state, scpi::kFrequencyModeClick);
+    Send(state, scpi::kFeedControlClick);
+    QString frequencies;
+    for (const auto& channel : s.ChannelSettings) {
+        if (!frequencies.isEmpty()) frequencies += QLatin1Char(',');
+        frequencies += Number(channel->Frequency_kHz() * 1000);
+    }
+    Send(state, Text(scpi::kFeedDataPrefix) + frequencies);
+    Send(state, scpi::kContinuousOff);
+    Send(state, scpi::kContinuousOn2);
+    Send(state, scpi::kInitiate2Immediate);
+}
+
+double SetReceiverAttenuation(cReceiverLink& link, const QString& text) {
+    if (!ReceiverPresent(link)) return 0;
+    Send(link, Text(scpi::kScanAttenuationPrefix) + text + Text(scpi::kDecibelSuffix));
+    Send(link, scpi::kScanAttenuationQuery);
+    QString reply = Blanks(kAttenuationReplyBytes);
+    VisaRead(link, reply, kAttenuationReplyBytes);
+    return ParseDecimal(reply);  // blanks (no reply) give 0
+}
+
+double cReceiverAttenuation::SetReceiverAttenuation(double attenuation_dB) {
+    return tarvex::SetReceiverAttenuation(m_link, Number(attenuation_dB));
+}
+
+}  // namespace tarvex

@@ -1,0 +1,62 @@
+// `tarvex-cli settings`: what the text and the JSON say of the same store.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <nlohmann/json.hpp>
+
+#include "TempEnv.h"
+
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliRun Settings(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{"settings"} + args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+class CliSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    }
+    tarvex::test::TempEnv env;  // an empty store of its own
+};
+
+}  // namespace
+
+TEST_F(CliSettings, TextAndJsonShowTheSameAttenuation) {
+    for (const bool four : {false, true}) {
+        const QStringList extra = four ? QStringList{"--four-channel"} : QStringList{};
+        const CliRun json = Settings(QStringList{"--json"} + extra);
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const double held = nlohmann::json::parse(json.out)["attenuation_db"].get<double>();
+        EXPECT_EQ(held, four ? 36 : 46) << "automatic: smallest limit - 20 dB";
+        const CliRun text = Settings(extra);
+        EXPECT_NE(
+            text.out.find("Attenuation        " + std::to_string(static_cast<int>(held)) + " dB (automatic)"),
+            std::string::npos)
+            << text.out;
+    }
+}
+
+TEST_F(CliSettings, OptionsTheProgramDoesNotKnowAreReported) {
+    CliRun r = Settings({"--command-line", "-c s -x 1 -C s"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.err.find("tarvex-cli settings: warning: --command-line: \"-x\" is not an option"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\"-C\""), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\"-c\""), std::string::npos) << r.err;
+    // Beyond the tokens the program looks at, a known option is not taken either.
+    r = Settings({"--command-line", "x y -c s"});
+    EXPECT_NE(r.err.find("\"-c\""), std::string::npos) << r.err;
+    r = Settings({"--command-line", "/GPIB0::20::INSTR -m ri"});
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
