@@ -116,6 +116,7 @@ void BM_DetailedReportAllPages(benchmark::State& st) {
     st.counters["MB"] = QFileInfo(path).size() / 1e6;
     st.counters["baseline_MB"] = QFileInfo(plain).size() / 1e6;
     st.counters["disturbances"] = b.intClickPosCnt();
+    // Results page, the disturbance pages (a page follows every third), flow diagram.
     st.counters["pages"] = 1 + (b.intClickPosCnt() / 3 + 1) + 1;
 }
 BENCHMARK(BM_DetailedReportAllPages)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
