@@ -16,9 +16,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Builds only the program the demo runs: a newcomer sees the result in minutes.
+# Builds only the programs the demo runs: a newcomer sees the result in minutes.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target tarvex-cli
+	@cmake --build $(BUILD) -j $(JOBS) --target tarvex-cli tarvex-sim
 	@scripts/run-demo $(BUILD)
 
 test: build

@@ -31,6 +31,7 @@ Subcommand AddAnalyseCommand(CLI::App& root);
 Subcommand AddIdentifyCommand(CLI::App& root);
 Subcommand AddRecordCommand(CLI::App& root);
 Subcommand AddFlowCommand(CLI::App& root);
+Subcommand AddMeasureCommand(CLI::App& root);
 Subcommand AddReportCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
@@ -72,6 +73,21 @@ struct Stopped {};
 inline void ThrowIfStopRequested() {
     if (StopRequested()) throw Stopped{};
 }
+
+// Messages of the loader and the saver: questions answered with OK, texts kept
+// for the error line instead of being printed.
+class QuietMessages : public ConsoleMessages {
+public:
+    QuietMessages() {
+        quiet = true;
+        answerToQuestions = kResultOk;
+    }
+    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
+        shown.push_back(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        return ConsoleMessages::MsgBox(text, style, title);
+    }
+    std::vector<QString> shown;
+};
 
 // The console wait window, which also reports an abort once a stop signal came.
 class CliWaitWindow : public ConsoleWaitWindow {

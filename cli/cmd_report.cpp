@@ -25,7 +25,9 @@ namespace tarvex::cli {
 
 namespace {
 
-struct ReportOptions : AnalyseOptions {
+struct ReportOptions {
+    MeasOptions meas;
+    std::vector<std::string> files;
     bool summary = false;
     std::string pages = "none";
     bool flow = false;
@@ -46,13 +48,13 @@ ReportHeader ReadHeaderFile(const std::string& path) {
 }
 
 int Run(const ReportOptions& o) {
-    CheckFiles(o);
+    CheckFiles(o.files);
     const ReportHeader fileHeader = o.headerFile.empty() ? ReportHeader{} : ReadHeaderFile(o.headerFile);
     cProgramState state;
     QTemporaryDir temp;
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
-    LoadAndAnalyse(o, state, "report");
+    LoadAndAnalyse(o.meas, o.files, state, "report");
     cMeasSettings& s = state.g_MeasSettings;
     const int32_t count = static_cast<int32_t>(o.files.size());
 
@@ -60,7 +62,7 @@ int Run(const ReportOptions& o) {
     // first measurement file carries.
     if (!o.headerFile.empty()) {
         StoreHeader(fileHeader, s);
-    } else if (o.settingsFile.empty()) {
+    } else if (!o.meas.FromFile()) {
         const cReportFacts& facts = state.g_ResultBuffer[1]->m_ReportFacts;
         StoreHeader(
             {facts.Company_name, facts.Device_name, facts.operator_name, facts.OperatingCond, facts.comment},
@@ -124,7 +126,7 @@ Subcommand AddReportCommand(CLI::App& root) {
         "report",
         "Analyse measurement files and write the detailed report of each channel, or the summary "
         "report of four, as a PDF file");
-    AddAnalysisOptions(cmd, *o);
+    o->meas.Add(cmd);
     cmd->add_flag("--summary", o->summary,
                   "The summary report of the four channels instead of the detailed ones");
     cmd->add_option("--pages", o->pages, "Disturbance pages: none, all or exceptions (default none)")
@@ -134,6 +136,7 @@ Subcommand AddReportCommand(CLI::App& root) {
                     "Report header: company, device, operator and operating condition on lines 1 to 4, the "
                     "comment after them");
     cmd->add_option("--pdf", o->pdf, "The PDF file to write")->required();
+    cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
     cmd->footer(
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
     return {cmd, [o]() {

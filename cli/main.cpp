@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
         AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app), AddIdentifyCommand(app),
-        AddRecordCommand(app),   AddFlowCommand(app), AddReportCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app), AddReportCommand(app),
     };
     try {
         app.parse(argc, argv);

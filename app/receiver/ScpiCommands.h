@@ -87,4 +87,8 @@ inline constexpr char kOperationEventQuery[] = "STAT:OPER?";
 inline constexpr char kScanTraceQuery[] = "TRACe1? SCAN";
 inline constexpr char kClickModeDataQuery[] = "TRACE:DATA? SCAN; *OPC?";
 
+// Stopping and ending a run.
+inline constexpr char kAbort[] = "ABORt";
+inline constexpr char kKeyLockOffClear[] = "SYSTEM:KLOCK OFF; *CLS";  // front panel unlocked, status cleared
+
 }  // namespace tarvex::scpi

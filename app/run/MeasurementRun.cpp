@@ -1,0 +1,636 @@
+#include "run/MeasurementRun.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/ErrorSink.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "base/UserInterface.h"
+#include "data/ResultBuffer.h"
+#include "evaluation/CheckClickLive.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "evaluation/ResultGrid.h"
+#include "receiver/ReceiverSetup.h"
+#include "receiver/ScpiCommands.h"
+#include "receiver/VisaIO.h"
+#include "receiver/visa/VisaLibrary.h"
+#include "run/ResultDisplay.h"
+#include "state/ProgramState.h"
+
+namespace tarvex {
+namespace {
+
+// More PK bytes than this in channel 1 (120000 values) are worth a question
+// before they are thrown away.
+constexpr int32_t kOldResultsBytes = 480000;
+// Bytes the two sample files of four channels take per second of run.
+constexpr double kBytesPerSecond = 4.0 * 4000.0;
+constexpr double kBytesPerMiB = 1048576.0;
+constexpr int32_t kSettleAfterStartMs = 1200;
+constexpr int32_t kSettleAfterContinueMs = 1000;
+constexpr int32_t kOverloadReplyChars = 16;
+
+const QString kProgramTitle = QStringLiteral("Tarvex");
+
+// Steps of EndMeasurement: a failure is reported in the full block shape
+// with the step group's line label, and the next step runs.
+template <class Step>
+void EndStep(long line, Step&& step) {
+    try {
+        step();
+    } catch (const AppError& e) {
+        ReportFullBlock(e.number, e.description, QStringLiteral("EndMeas"), line);
+    } catch (const std::exception& e) {
+        ReportFullBlock(0, QString::fromLocal8Bit(e.what()), QStringLiteral("EndMeas"), line);
+    }
+}
+
+// Steps of StartMeas and of the Start button.
+template <class Step>
+void StartStep(Step&& step) {
+    RunAndReport(std::forward<Step>(step), ReportPlain);
+}
+
+// Steps of Stop: errors are ignored, every step runs.
+template <class Step>
+void QuietStep(Step&& step) {
+    RunAndReport(std::forward<Step>(step), [](const QString&) {});
+}
+
+// "#...#" as long as the text: one or more digits.
+bool AllDigits(const QString& text) {
+    if (text.isEmpty()) return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Two characters, the first 0 to 7, the second 0 to 5 (and never 76 to 79).
+bool AttenuationEntryValid(const QString& text) {
+    static const QRegularExpression valid(QStringLiteral("\\A[0-7][0-5]\\z"));
+    static const QRegularExpression excluded(QStringLiteral("\\A7[6-9]\\z"));
+    return valid.match(text).hasMatch() && !excluded.match(text).hasMatch();
+}
+
+bool FactorEntryValid(const QString& text) {
+    return text == QLatin1String("1") || text == QLatin1String("0.5") || text == QLatin1String("0.66");
+}
+
+// h:mm:ss with a one-digit hour.
+bool DurationEntryValid(const QString& text) {
+    static const QRegularExpression valid(QStringLiteral("\\A[0-9]:[0-5][0-9]:[0-5][0-9]\\z"));
+    return valid.match(text).hasMatch();
+}
+
+// The format "00" of the remaining-time labels.
+QString TwoDigits(int32_t value) {
+    if (value < 0) return QLatin1Char('-') + TwoDigits(-value);
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// The status-checking write and read of the overload query: the reply, or
+// nothing when there is no receiver; a failed call raises.
+StatusQuery ReceiverStatusQuery(cReceiverLink& link) {
+    return [&link](const QString& command, int32_t maxChars) -> std::optional<QString> {
+        if (link.VisaSession == 0 || !link.Visa) return std::nullopt;
+        const QByteArray bytes = command.toLatin1();
+        uint32_t count = 0;
+        CheckVisaStatus(link.Visa->viWrite(link.VisaSession,
+                                           reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                           static_cast<uint32_t>(bytes.size()), &count));
+        std::vector<uint8_t> reply(static_cast<size_t>(std::max(maxChars, 0)));
+        count = 0;
+        CheckVisaStatus(
+            link.Visa->viRead(link.VisaSession, reply.data(), static_cast<uint32_t>(reply.size()), &count));
+        count = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
+        return QString::fromLatin1(reinterpret_cast<const char*>(reply.data()),
+                                   static_cast<qsizetype>(count));
+    };
+}
+
+}  // namespace
+
+std::optional<int64_t> FileSystemFreeSpace(const QString& folder) {
+    const QStorageInfo info(folder);
+    if (!info.isValid() || !info.isReady()) return std::nullopt;
+    return info.bytesAvailable();
+}
+
+cMeasurementRun::cMeasurementRun(cProgramState& state, RunEnvironment env)
+    : m_state(state),
+      m_env(std::move(env)),
+      m_ownClock(m_env.clock ? nullptr : std::make_unique<SteadyRunClock>()),
+      m_ownProgramEnd(m_env.programEnd ? nullptr : std::make_unique<ExitProcessNow>()),
+      m_scan(state, *m_env.messages, m_env.programEnd ? *m_env.programEnd : *m_ownProgramEnd) {
+    if (!m_env.clock) m_env.clock = m_ownClock.get();
+    if (!m_env.freeSpace) m_env.freeSpace = FileSystemFreeSpace;
+    m_scan.SetRun(this);
+}
+
+cMeasurementRun::~cMeasurementRun() = default;
+
+// ---- Start ----
+
+bool cMeasurementRun::Start() {
+    if (m_busy || m_view.measuring) return false;
+    IRunPanels& panels = *m_env.panels;
+    cMeasSettings& settings = m_state.g_MeasSettings;
+
+    const cResultBuffer* first = m_state.g_ResultBuffer[1].get();
+    if (first != nullptr && first->PKFileLength() > kOldResultsBytes) {
+        const int32_t answer = m_env.messages->MsgBox(
+            QStringLiteral("Old measurement results will be lost.\r\nStart new measurement?"),
+            kMsgYesNo | kMsgExclamation, QStringLiteral("Warning!"));
+        if (answer != kResultYes) return false;
+    }
+    PrepareChannels();
+
+    const QString frequency = panels.FrequencyText();
+    if (m_env.manualClickRate != nullptr && !settings.MCM && panels.TmpMeasSettings().N_Type == 0 &&
+        (frequency == QLatin1String("1400") || frequency == QLatin1String("30000"))) {
+        m_env.manualClickRate->AskManualClickRate();
+    }
+    if (!panels.UpdateTmpMeassettingsAll()) return false;
+
+    cMeasSettings& tmp = panels.TmpMeasSettings();
+    tmp.m_blnUseAlterAnalMeasTime = false;
+    settings.CopyFrom(tmp);
+    panels.UpdateForm();
+    panels.ShowGraphPage();
+
+    m_state.MeasurementRunning = true;
+    m_PauseTime = 0;
+    ProcessEvents();
+    const bool started = StartMeas();
+    // A refused start leaves nothing running: the pages and trace boxes
+    // would otherwise behave as during a run.
+    if (!started) m_state.MeasurementRunning = false;
+    return started;
+}
+
+void cMeasurementRun::PrepareChannels() {
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
+        StartStep([&] { Buffer(c).InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz()); });
+        StartStep([&] {
+            if (m_env.graphs != nullptr) m_env.graphs->InitEndGraph(c);
+        });
+        StartStep([&] { LiveCheck(c).initialize(c); });
+    }
+}
+
+cResultBuffer& cMeasurementRun::Buffer(int32_t channel) {
+    auto& buffer = m_state.g_ResultBuffer[static_cast<size_t>(channel)];
+    if (!buffer) buffer = std::make_unique<cResultBuffer>(m_state);
+    return *buffer;
+}
+
+cCheckClickLive& cMeasurementRun::LiveCheck(int32_t channel) {
+    auto& check = m_state.g_LiveCheck[static_cast<size_t>(channel)];
+    if (!check) {
+        check = std::make_unique<cCheckClickLive>(m_state);
+        check->initialize(channel);
+    }
+    // The figures go to this run's grid, whoever made the check.
+    check->SetResultGrid(m_env.grid);
+    return *check;
+}
+
+bool cMeasurementRun::StartMeas() {
+    if (m_busy) return false;
+    m_busy = true;
+    IRunPanels& panels = *m_env.panels;
+    IMessages& messages = *m_env.messages;
+    cMeasSettings& settings = m_state.g_MeasSettings;
+
+    QString frequency, duration;
+    bool frequencyValid = false, attenuationValid = true, factorValid = true, room = true;
+    StartStep([&] { m_scan.DiscardFirstBlock = true; });
+    StartStep([&] {
+        frequency = panels.FrequencyText();
+        frequencyValid = AllDigits(frequency);
+        if (!frequencyValid) {
+            messages.MsgBox(QStringLiteral("Please enter the frequency in the correct form"), kMsgOkOnly,
+                            QStringLiteral("Error in frequency declaration"));
+        }
+    });
+    StartStep([&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
+    if (!room) {
+        m_busy = false;
+        return false;
+    }
+    StartStep([&] {
+        if (panels.ManualAttenuation() && !AttenuationEntryValid(panels.AttenuationText())) {
+            attenuationValid = false;
+            messages.MsgBox(QStringLiteral("Please enter the level of the HF Attenuation in a correct form "
+                                           "(e.g. 20) from 0 to 75"),
+                            kMsgOkOnly, QStringLiteral("Error in HF attenuation declaration"));
+        }
+    });
+    StartStep([&] {
+        if (settings.N_Type == 2 && !FactorEntryValid(panels.FactorText())) {
+            factorValid = false;
+            messages.MsgBox(QStringLiteral("Please enter factor f in a correct form (e.g. 0.5)"), kMsgOkOnly,
+                            QStringLiteral("Error in factor f declaration"));
+        }
+    });
+    StartStep([&] { m_state.SampleScale = 1.0; });
+    StartStep([&] { duration = panels.DurationText(); });
+
+    const bool starts = DurationEntryValid(duration) && frequencyValid && attenuationValid && factorValid;
+    if (starts) {
+        const int32_t seconds = settings.GetMeasDuration_s();
+        StartStep([&] {
+            m_view.remainingSeconds = duration.right(2);
+            m_view.remainingMinutes = duration.mid(2, 2);
+            m_view.remainingHours = duration.left(1);
+            m_state.RemainingSeconds = 0;
+        });
+        StartStep([&] {
+            if (m_env.graphs != nullptr) m_env.graphs->ClearPicture();
+        });
+        StartStep([&] {
+            m_view.scaleResolution =
+                QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(seconds / 10.0), true);
+            m_view.scaleBegin = QStringLiteral("0 s");
+            m_view.scaleEnd = FormatDuration(seconds, false);
+        });
+        StartStep([&] { m_view.fileItemsEnabled = false; });
+        StartStep([&] { SetMeasuringState(true); });
+        SetState(RunState::Running);
+        for (int32_t c = 1; c <= 4; ++c) {
+            const bool used = c <= settings.ChannelCount();
+            // The panels may have brought channels that the Start button's
+            // preparation did not see: their objects are made here.
+            StartStep([&] {
+                if (!used) return;
+                cResultBuffer& buffer = Buffer(c);
+                buffer.InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
+                buffer.ResetBuffer();
+            });
+            StartStep([&] {
+                ILiveGraph* graph =
+                    used && m_env.graphs != nullptr ? m_env.graphs->InitGraphLive(c) : nullptr;
+                m_scan.SetLiveGraph(c, graph);
+                m_scan.SetLiveCheck(c, used ? &LiveCheck(c) : nullptr);
+            });
+        }
+        StartStep([&] {
+            if (m_env.grid != nullptr) ResetLiveInfo(*m_env.grid, settings, -1);
+        });
+        StartStep([&] {
+            m_state.MeasStartText =
+                QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+        });
+        for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
+            StartStep([&] {
+                cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
+                if (check == nullptr) return;
+                check->InitiateValuesCheckLive();
+                check->bln600msRule = false;
+                check->bln600msRuleInUse = false;
+            });
+        }
+        StartStep([&] { SetMeasuringState(true); });
+        StartStep([&] { SetupReceiver(); });
+        StartStep([&] {
+            m_env.clock->WaitMs(kSettleAfterStartMs);
+            SetTimer(true);
+        });
+        StartStep([&] {
+            m_startMs = m_env.clock->NowMs();
+            m_state.MeasStartTime = QDateTime::currentDateTime();
+            m_stopped = false;
+            m_view.acquisitionStoppedAfterError = false;
+            m_view.acquisitionError.clear();
+        });
+    }
+    StartStep([&] { HidePerformanceWarning(); });
+    m_busy = false;
+    Changed();
+    return starts;
+}
+
+void cMeasurementRun::SetupReceiver() {
+    const WaitMs wait = [this](int32_t ms) { m_env.clock->WaitMs(ms); };
+    if (m_state.g_MeasSettings.MCM) {
+        SetupClickMode(m_state, wait);
+    } else {
+        SetupScanMode(m_state, m_state.g_MeasSettings, wait);
+    }
+}
+
+bool cMeasurementRun::CheckDiskSpace(int32_t duration_s) {
+    const double needed = kBytesPerSecond * duration_s;
+    const QString folder = m_state.TempFolder.isEmpty() ? QDir::tempPath() : m_state.TempFolder;
+    // Unknown free space counts as none: the sample files could not be written there either.
+    const double available = static_cast<double>(m_env.freeSpace(folder).value_or(0));
+    if (available >= needed) return true;
+    const QLocale locale;  // the user's number format: decimal separator and digit grouping
+    m_env.messages->MsgBox(
+        QStringLiteral("Not enough disc space for measurement.\r\n") +
+            locale.toString(needed / kBytesPerMiB, 'f', 1) + QStringLiteral(" MB needed,\r\n") +
+            locale.toString(std::round(available) / kBytesPerMiB, 'f', 1) + QStringLiteral(" MB free!"),
+        kMsgExclamation, QStringLiteral("Low disc space"));
+    return false;
+}
+
+// ---- The tick ----
+
+void cMeasurementRun::Tick() {
+    if (!m_view.timerEnabled) return;  // a timer event that was already on its way
+    if (ReadBusy) {
+        m_state.frmDebugInfo.DebugOut(QStringLiteral("Read data already in progress"));
+        return;
+    }
+    ReadBusy = true;
+    m_endedInTick = false;
+    try {
+        if (m_state.g_MeasSettings.MCM) {
+            if (m_scan.IsDataReady()) m_scan.ReadClickModeBlock();
+        } else {
+            m_scan.ReadScanBlock();
+        }
+        // Events ran during the fetch: the run may have been stopped meanwhile.
+        if (m_view.state == RunState::Running && !m_scan.Ended()) {
+            const int32_t elapsed = UpdateElapsedTime();
+            const int32_t wall = GetWallClockSeconds();
+            CheckRunEnd(elapsed, wall);
+        }
+        ReadBusy = false;
+        Changed();
+    } catch (const std::exception& e) {
+        const QString description = dynamic_cast<const AppError*>(&e)
+                                        ? static_cast<const AppError&>(e).description
+                                        : QString::fromLocal8Bit(e.what());
+        ReportPlain(description);
+        SetTimer(false);
+        ReadBusy = false;
+        // The window stays in the running state until Stop, and says why nothing moves.
+        m_view.acquisitionStoppedAfterError = true;
+        m_view.acquisitionError = description;
+        Changed();
+    }
+}
+
+int32_t cMeasurementRun::UpdateElapsedTime() {
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    const cResultBuffer* first = m_state.g_ResultBuffer[1].get();
+    const double values = first != nullptr ? RoundHalfEven(first->PKFileLength() / 4.0) : 0;
+    const auto elapsed = static_cast<int32_t>(std::trunc(values * settings.ExactMeasTime_us() / 1e6));
+    const int32_t remaining = settings.GetMeasDuration_s() - elapsed;
+    ShowRemainingTime(remaining);
+    m_state.RemainingSeconds = std::max(remaining, 0);
+    m_state.ElapsedSeconds = elapsed;
+    return elapsed;
+}
+
+void cMeasurementRun::ShowRemainingTime(int32_t seconds) {
+    int32_t h = 0, m = 0, s = 0;
+    FormatDuration(seconds, h, m, s, false);
+    m_view.remainingSeconds = TwoDigits(s);
+    m_view.remainingMinutes = TwoDigits(m);
+    m_view.remainingHours = QString::number(h);
+}
+
+int32_t cMeasurementRun::GetWallClockSeconds() {
+    const int64_t seconds = (m_env.clock->NowMs() - m_startMs) / 1000;
+    return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
+}
+
+int32_t cMeasurementRun::LiveClicks(int32_t channel) const {
+    if (m_env.grid == nullptr) return 0;
+    return static_cast<int32_t>(std::trunc(ParseDecimal(m_env.grid->ClicksText(channel))));
+}
+
+void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
+    if (m_endedInTick) return;  // the fetch itself ended the run
+    cMeasSettings& settings = m_state.g_MeasSettings;
+    if (!settings.TestDurationType) {
+        const int32_t n = settings.TestDurationNoClicks;
+        const bool first = LiveClicks(1) >= n;
+        bool end = first;
+        if (settings.MCM) {
+            const bool second = LiveClicks(2) >= n;
+            end = settings.m_ClicksEnd != 0 ? first || second : first && second;
+        }
+        if (end) {
+            EndRun();
+            return;
+        }
+    }
+    if (m_state.RemainingSeconds <= 0) {
+        HidePerformanceWarning();
+        m_state.frmDebugInfo.DebugOut(QStringLiteral("Messdauer: ") + QString::number(wall));
+        EndRun();
+        if (settings.TestDurationType) {
+            m_view.remainingSeconds = QStringLiteral("00");
+            m_view.remainingMinutes = QStringLiteral("00");
+            m_view.remainingHours = QStringLiteral("0");
+        }
+        return;
+    }
+    const int32_t lag = wall - elapsed - m_PauseTime;
+    if (lag > kLagCancel_s) {
+        ShowPerformanceWarning(QStringLiteral("Measurement canceled due to performance problems!"));
+        EndRun();
+    } else if (lag > kLagNoTraces_s) {
+        ShowPerformanceWarning(QStringLiteral(
+            "No update of traces due to performance problems. Measurement will proceed as normal."));
+        settings.m_NoLiveAnalysis = true;
+        if (m_env.graphs != nullptr) {
+            for (int32_t c = 1; c <= (settings.MCM ? 4 : 1); ++c)
+                m_env.graphs->UntickLiveTraces(c);
+        }
+    } else if (lag > kLagNoLiveAnalysis_s) {
+        ShowPerformanceWarning(QStringLiteral(
+            "Live Analysis canceled due to performance problems. Measurement will proceed as normal."));
+        settings.m_NoLiveAnalysis = true;
+    }
+}
+
+void cMeasurementRun::EndRun() {
+    EndMeasurement();
+    EnableReportButtons();
+}
+
+void cMeasurementRun::ProcessEvents() {
+    if (m_env.processEvents) m_env.processEvents();
+}
+
+bool cMeasurementRun::RemainingTimeIsUp() {
+    return m_view.remainingHours == QLatin1String("0") && m_view.remainingMinutes == QLatin1String("00") &&
+           m_view.remainingSeconds == QLatin1String("00");
+}
+
+void cMeasurementRun::EndRunAtTimeUp() {
+    // Like every other end of a run, the report buttons follow the results.
+    EndRun();
+    m_view.remainingSeconds = QStringLiteral("00");
+    m_view.remainingMinutes = QStringLiteral("00");
+    m_view.remainingHours = QStringLiteral("0");
+    Changed();
+}
+
+// ---- Stop, Continue, Start Analysis ----
+
+void cMeasurementRun::Stop() {
+    if (m_busy || !m_view.measuring) return;
+    QuietStep([&] { SetTimer(false); });
+    QuietStep([&] { VisaWrite(m_state, scpi::kAbort); });
+    QuietStep([&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
+    QuietStep([&] {
+        m_stopMs = m_env.clock->NowMs();
+        m_stopped = true;
+    });
+    QuietStep([&] { SetMeasuringState(false); });
+    m_state.MeasurementRunning = false;
+    SetState(RunState::Stopped);
+}
+
+bool cMeasurementRun::Continue() {
+    if (m_busy || m_view.measuring || !m_view.continueEnabled) return false;
+    IRunPanels& panels = *m_env.panels;
+    cMeasSettings& settings = m_state.g_MeasSettings;
+    if (!panels.UpdateTmpMeassettingsAll()) return false;
+    if (!settings.IsEqual(panels.TmpMeasSettings())) {
+        m_env.messages->MsgBox(QStringLiteral("Measurement settings changed!\r\nPlease restart test."),
+                               kMsgInformation, kProgramTitle);
+        return false;
+    }
+    m_busy = true;
+    settings.CopyFrom(panels.TmpMeasSettings());
+    panels.ShowGraphPage();
+    m_scan.DiscardFirstBlock = true;
+    SetupReceiver();
+    m_env.clock->WaitMs(kSettleAfterContinueMs);
+    SetMeasuringState(true);
+    SetTimer(true);
+    // The pause is taken out of the performance watch. A run that ended by
+    // itself paused from its end on.
+    if (m_stopped) {
+        const int64_t pause = (m_env.clock->NowMs() - m_stopMs) / 1000;
+        m_PauseTime += static_cast<int32_t>(std::clamp<int64_t>(pause, 0, INT32_MAX - m_PauseTime));
+        m_stopped = false;
+    }
+    m_state.MeasurementRunning = true;
+    m_view.acquisitionStoppedAfterError = false;
+    m_view.acquisitionError.clear();
+    m_busy = false;
+    SetState(RunState::Running);
+    return true;
+}
+
+void cMeasurementRun::StartAnalysis() {
+    if (m_busy || m_view.measuring) return;
+    IRunPanels& panels = *m_env.panels;
+    panels.UpdateTmpMeassettingsAll();  // the analysis runs whatever the panels say
+    m_state.g_MeasSettings.CopyFrom(panels.TmpMeasSettings());
+    EndMeasurement();
+    EnableReportButtons();
+}
+
+// ---- End of measurement ----
+
+void cMeasurementRun::EndMeasurement() {
+    if (m_busy) return;  // an end is already in progress (its analysis lets events run)
+    m_busy = true;
+    m_endedInTick = true;
+    const bool wasRunning = m_view.state == RunState::Running;
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    const int32_t channels = std::min(settings.ChannelCount(), 4);
+
+    EndStep(0, [&] { m_state.MeasurementRunning = false; });
+    EndStep(0, [&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
+    EndStep(10, [&] { SetTimer(false); });
+    EndStep(20, [&] { SetMeasuringState(false); });
+    for (int32_t c = 1; c <= channels; ++c) {
+        EndStep(20, [&] {
+            cResultBuffer* buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
+            if (buffer == nullptr) return;
+            buffer->SeekPK(1);
+            buffer->SeekQP(1);
+        });
+    }
+    EndStep(20, [&] { VisaWrite(m_state, scpi::kAbort); });
+    AnalysisHooks hooks;
+    hooks.wait = m_env.wait;
+    hooks.grid = m_env.grid;
+    hooks.reports = m_env.reports;
+    hooks.statusQuery = ReceiverStatusQuery(m_state);
+    for (int32_t c = 1; c <= channels; ++c) {
+        EndStep(20, [&] {
+            if (settings.GetChannelMeasSetting(c).blnActive) AnalyseChannel(m_state, c, hooks);
+        });
+    }
+    EndStep(230, [&] { m_view.fileItemsEnabled = true; });
+    EndStep(480, [&] { ProcessEvents(); });
+    EndStep(500, [&] {
+        if (m_env.graphs != nullptr) m_env.graphs->RedrawBackground();
+    });
+    if (wasRunning) {
+        m_stopMs = m_env.clock->NowMs();
+        m_stopped = true;
+    }
+    m_busy = false;
+    SetState(RunState::Idle);
+}
+
+// ---- What the window shows ----
+
+void cMeasurementRun::SetMeasuringState(bool measuring) {
+    m_view.measuring = measuring;
+    m_view.continueEnabled = !measuring;
+    if (measuring) {
+        m_view.reportEnabled = false;
+        m_view.summaryReportEnabled = false;
+    }
+    Changed();
+}
+
+void cMeasurementRun::EnableReportButtons() {
+    const cMeasSettings& settings = m_state.g_MeasSettings;
+    m_view.reportEnabled = true;
+    m_view.summaryReportEnabled = settings.MCM;
+    for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
+        const cResultBuffer* buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
+        if (buffer == nullptr || !buffer->m_TestResults.m_blnValid) {
+            m_view.reportEnabled = false;
+            m_view.summaryReportEnabled = false;
+            break;
+        }
+    }
+    Changed();
+}
+
+void cMeasurementRun::ShowPerformanceWarning(const QString& text) {
+    m_view.performanceWarning = text;
+    m_view.performanceWarningVisible = true;
+    Changed();
+}
+
+void cMeasurementRun::HidePerformanceWarning() {
+    m_view.performanceWarningVisible = false;
+    Changed();
+}
+
+void cMeasurementRun::SetTimer(bool enabled) {
+    m_view.timerEnabled = enabled;
+    Changed();
+}
+
+void cMeasurementRun::SetState(RunState state) {
+    m_view.state = state;
+    Changed();
+}
+
+void cMeasurementRun::Changed() {
+    if (m_env.observer != nullptr) m_env.observer->RunViewChanged(m_view);
+}
+
+}  // namespace tarvex

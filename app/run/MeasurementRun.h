@@ -1,0 +1,148 @@
+#pragma once
+// One measurement run, from the Start button to the final analysis: the start
+// checks, the start of the receiver, the 100 ms tick that fetches data and
+// decides when the run ends, the performance watch, Stop, Continue, Start
+// Analysis and the end of the measurement.
+//
+// The run never waits inside a tick: the window drives Tick() from a 100 ms
+// QTimer while View().timerEnabled is set, tarvex-cli from a loop. It reaches
+// the window only through the interfaces of RunWindow.h and tells it what to
+// show through RunView. Its clock and its free-space source are injectable.
+//
+// Re-entrancy: acquisition lets pending window events run in the middle of a
+// tick, and the final analysis lets them run while it works. A tick that
+// arrives during a tick is dropped ("Read data already in progress" in the
+// debug log); Start, Stop, Continue and Start Analysis do nothing while the
+// run is starting or ending.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "receiver/AcquisitionHooks.h"
+#include "receiver/Scan.h"
+#include "run/RunClock.h"
+#include "run/RunWindow.h"
+
+namespace tarvex {
+
+class cCheckClickLive;
+class cProgramState;
+class cResultBuffer;
+class IChannelReports;
+class IMessages;
+class IResultGrid;
+class IWaitWindow;
+
+// Bytes available to the user on the file system that holds `folder`;
+// nothing when that cannot be told.
+using FreeSpaceSource = std::function<std::optional<int64_t>(const QString& folder)>;
+std::optional<int64_t> FileSystemFreeSpace(const QString& folder);
+
+// What a run works with besides the program state. Pointers marked optional
+// may be null: that part is then simply not there.
+struct RunEnvironment {
+    IMessages* messages = nullptr;                        // required: message boxes and questions
+    IRunPanels* panels = nullptr;                         // required: the settings panels
+    IResultGrid* grid = nullptr;                          // optional: result grid (live and final figures)
+    IRunGraphs* graphs = nullptr;                         // optional: live and end graphs
+    IManualClickRateQuestion* manualClickRate = nullptr;  // optional
+    IWaitWindow* wait = nullptr;                          // optional: progress of the final analysis
+    IChannelReports* reports = nullptr;                   // optional: the channel report windows
+    IRunViewObserver* observer = nullptr;                 // optional: told when RunView changes
+    IRunClock* clock = nullptr;                           // null: a steady clock of the run's own
+    FreeSpaceSource freeSpace;                            // empty: FileSystemFreeSpace
+    std::function<void()> processEvents;                  // lets pending window events run
+    IProgramEnd* programEnd = nullptr;                    // null: the fatal reading error ends the process
+};
+
+class cMeasurementRun final : private IAcquisitionRun {
+public:
+    static constexpr int32_t kTickMs = 100;
+    // Lag behind real time (s) beyond which the live analysis, then the live
+    // traces are given up, and the run is cancelled.
+    static constexpr int32_t kLagNoLiveAnalysis_s = 30;
+    static constexpr int32_t kLagNoTraces_s = 60;
+    static constexpr int32_t kLagCancel_s = 120;
+
+    cMeasurementRun(cProgramState& state, RunEnvironment env);
+    ~cMeasurementRun() override;
+    cMeasurementRun(const cMeasurementRun&) = delete;
+    cMeasurementRun& operator=(const cMeasurementRun&) = delete;
+
+    // Start button: the question about old results, the panels, the start
+    // checks, then StartMeas. True when acquisition started.
+    bool Start();
+    // One tick of the measurement timer; the caller ticks while
+    // View().timerEnabled is set.
+    void Tick();
+    // Stop button: the receiver stops, the data so far stay; no analysis.
+    void Stop();
+    // Continue button: resumes into the same result buffers when the panels
+    // still hold the settings of the run. True when acquisition resumed.
+    bool Continue();
+    // Start Analysis button: the final analysis of the data held, with the
+    // settings of the panels.
+    void StartAnalysis();
+
+    // The steps of a start after the Start button's checks; the entries of the
+    // panels are checked here. True when acquisition started.
+    bool StartMeas();
+    // Ends the run: receiver released, the final analysis of every active
+    // channel, the window back to idle.
+    void EndMeasurement();
+    // Switches the window between the running and the idle sets of controls.
+    void SetMeasuringState(bool measuring);
+    // Report buttons on when every channel holds a valid result.
+    void EnableReportButtons();
+    // True when the file system of the temporary folder has room for a run
+    // of `duration_s`; otherwise says how much is missing and returns false.
+    bool CheckDiskSpace(int32_t duration_s);
+    // Whole seconds of the monotonic clock since the acquisition started.
+    int32_t GetWallClockSeconds();
+    // Hides the performance warning (a click on it does).
+    void HidePerformanceWarning();
+
+    const RunView& View() const { return m_view; }
+    // Seconds spent stopped between Stop and Continue during this run.
+    int32_t PauseSeconds() const { return m_PauseTime; }
+
+private:
+    // IAcquisitionRun, for the time-domain fetch.
+    void ProcessEvents() override;
+    bool RemainingTimeIsUp() override;
+    void EndRunAtTimeUp() override;
+
+    void SetupReceiver();
+    int32_t UpdateElapsedTime();
+    void ShowRemainingTime(int32_t seconds);
+    void CheckRunEnd(int32_t elapsed, int32_t wall);
+    void EndRun();
+    void ShowPerformanceWarning(const QString& text);
+    void SetTimer(bool enabled);
+    void SetState(RunState state);
+    void Changed();
+    int32_t LiveClicks(int32_t channel) const;
+    void PrepareChannels();
+    // The channel's result buffer and live check, made when missing.
+    cResultBuffer& Buffer(int32_t channel);
+    cCheckClickLive& LiveCheck(int32_t channel);
+
+    cProgramState& m_state;
+    RunEnvironment m_env;
+    std::unique_ptr<IRunClock> m_ownClock;
+    std::unique_ptr<IProgramEnd> m_ownProgramEnd;
+    cScan m_scan;
+    RunView m_view;
+
+    bool ReadBusy = false;
+    int32_t m_PauseTime = 0;
+    int64_t m_startMs = 0;       // MeasStartTime on the monotonic clock
+    int64_t m_stopMs = 0;        // StopTime on the monotonic clock
+    bool m_stopped = false;      // m_stopMs holds the start of a pause
+    bool m_endedInTick = false;  // the run ended during the current tick
+    bool m_busy = false;         // a start or an end is in progress
+};
+
+}  // namespace tarvex

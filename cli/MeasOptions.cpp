@@ -1,0 +1,114 @@
+#include "MeasOptions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "CliCommon.h"
+#include "base/Numbers.h"
+#include "base/RegistryStore.h"
+#include "settings/MeasSettings.h"
+
+namespace tarvex::cli {
+
+void MeasOptions::Add(CLI::App* cmd) {
+    editionOpt = cmd->add_option("--edition", edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)");
+    cmd->add_option("--limit", limits, "Limit L in dBuV: one value for every channel or one per channel");
+    cmd->add_option("--margin", margins, "PK margin in dB: one value for every channel or one per channel");
+    frequencyOpt = cmd->add_option("--frequency", frequency,
+                                   "Channel 1 frequency in kHz, one-channel mode (default 150)");
+    nTypeOpt = cmd->add_option("--n-type", nType,
+                               "How N is determined: 0 measured, 1 entered, 2 from switching operations")
+                   ->check(CLI::Range(0, 2));
+    clickRateOpt =
+        cmd->add_option("--click-rate", clickRate, "Click rate N per minute for --n-type 1 or 2 (default 0)");
+    cmd->add_flag("--repetitive-igniters", repetitiveIgniters, "Evaluate as repetitive igniters");
+    maxClicksOpt = cmd->add_option("--max-clicks-above-lq", maxClicksAboveLq,
+                                   "Maximum number of clicks above Lq (interpretation 2, default 0)");
+    cmd->add_option("--settings", settingsFile,
+                    "Start from this settings file (store format); options override it");
+}
+
+std::string OneLine(const QString& message) {
+    return QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("; ")).toStdString();
+}
+
+void LoadSettingsFile(cMeasSettings& s, const std::string& file, const QString& commandLine) {
+    const QString path = FilePath(file);
+    if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) Fail(file + ": cannot be read");
+    // A store of its own on a copy, so reading never changes the given file.
+    QTemporaryDir config;
+    const QString ini = config.path() + QStringLiteral("/Tarvex.ini");
+    if (!config.isValid() || !QFile::copy(path, ini)) Fail(file + ": cannot be read");
+    cRegistryStore store = cRegistryStore::ForProgramFile(ini);
+    s.DeSerializeMeasSettings(store, commandLine);
+}
+
+std::vector<double> ParseList(const std::string& text, int32_t channels, const char* what,
+                              SettingEntry entry) {
+    std::vector<double> values;
+    for (const QString& item : Q(text).split(QLatin1Char(','))) {
+        const std::optional<double> v = ToDoubleStrict(item);
+        if (!v || !std::isfinite(*v))
+            Fail(std::string("--") + what + ": \"" + item.toStdString() + "\" is not a number");
+        if (const auto refusal = RefuseEntry(entry, *v))
+            Fail(std::string("--") + what + ": " + item.trimmed().toStdString() + ": " + OneLine(*refusal));
+        values.push_back(*v);
+    }
+    if (values.size() == 1) values.resize(static_cast<size_t>(channels), values[0]);
+    if (static_cast<int32_t>(values.size()) != channels) {
+        Fail(std::string("--") + what + " needs one value or one per channel (" + std::to_string(channels) +
+             ")");
+    }
+    return values;
+}
+
+void ApplyMeasOptions(cMeasSettings& s, const MeasOptions& o) {
+    const bool fromFile = o.FromFile();
+    const bool fourChannels = s.ChannelCount() == 4;
+    auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
+    if (given(o.editionOpt)) {
+        const std::optional<int32_t> code = EditionCode(Q(o.edition));
+        if (!code) Fail("--edition: \"" + o.edition + "\": " + OneLine(QString::fromLatin1(kEditionRefusal)));
+        s.m_FDType = *code;
+    }
+    s.m_Interpretation = cMeasSettings::InterpretationOf(s.m_FDType);
+    if (given(o.nTypeOpt)) s.N_Type = o.nType;
+    if (given(o.clickRateOpt)) {
+        // Checked only where the page checks it: when N is entered or derived.
+        const auto refusal = RefuseEntry(SettingEntry::ClickRate, o.clickRate);
+        if (refusal && s.N_Type != 0)
+            Fail("--click-rate: " + FormatShortest(o.clickRate).toStdString() + ": " + OneLine(*refusal));
+        s.SetdblUserDefinedClickRate(o.clickRate);
+    }
+    if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;
+    if (o.repetitiveIgniters || !fromFile) s.m_blnRepetitiveIgniters = o.repetitiveIgniters;
+    if (!o.limits.empty()) {
+        const std::vector<double> v = ParseList(o.limits, s.ChannelCount(), "limit", SettingEntry::Limit);
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).Limit_dBuV = v[static_cast<size_t>(n - 1)];
+    }
+    if (!o.margins.empty()) {
+        const std::vector<double> v =
+            ParseList(o.margins, s.ChannelCount(), "margin", SettingEntry::PkMargin);
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).dblPkMargin = v[static_cast<size_t>(n - 1)];
+    } else if (!fromFile) {
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).dblPkMargin = 0;
+    }
+    if (o.frequencyOpt->count() > 0) {
+        if (fourChannels) {
+            Fail(
+                "--frequency: in four-channel mode each channel has its fixed frequency (150 kHz, 500 kHz, "
+                "1.4 MHz, 30 MHz); the option is for one channel only");
+        }
+        if (const auto refusal = RefuseEntry(SettingEntry::Frequency, o.frequency))
+            Fail("--frequency: " + FormatShortest(o.frequency).toStdString() + ": " + OneLine(*refusal));
+    }
+    if (!fourChannels && s.ChannelCount() > 0 && given(o.frequencyOpt))
+        s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
+}
+
+}  // namespace tarvex::cli

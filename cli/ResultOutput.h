@@ -1,0 +1,31 @@
+#pragma once
+// The results of a final analysis as `analyse` and `measure` print them: a
+// table for people (warnings on stderr), or one JSON object
+// {"channels": [...]} with each channel's warnings inside.
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include <QStringList>
+
+namespace tarvex {
+class cProgramState;
+class cResultBuffer;
+}  // namespace tarvex
+
+namespace tarvex::cli {
+
+// One channel printed: its number and where its samples are (a file).
+struct PrintedChannel {
+    int32_t channel = 0;
+    std::string source;
+};
+
+nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t channel, const QStringList& warnings);
+
+// Prints the channels' results for `command` ("analyse", "measure").
+void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
+                  const std::string& command);
+
+}  // namespace tarvex::cli

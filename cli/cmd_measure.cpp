@@ -1,0 +1,315 @@
+// `tarvex-cli measure`: one measurement run against a receiver (or
+// tarvex-sim) as the desktop program's Start button makes it: the start
+// checks, the receiver set-up, a tick every 100 ms with the live click check
+// and the performance watch, the end by time or by clicks, the final analysis
+// and one measurement file per channel. Ctrl+C stops the run as the Stop
+// button does; what was measured is analysed and saved.
+#include <unistd.h>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cmath>
+#include <cstdio>
+
+#include "CliCommon.h"
+#include "MeasOptions.h"
+#include "ResultOutput.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "data/ResultBuffer.h"
+#include "evaluation/ResultGrid.h"
+#include "receiver/Connect.h"
+#include "receiver/ReceiverSetup.h"
+#include "run/MeasurementRun.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct MeasureOptions {
+    MeasOptions meas;
+    std::string resource;
+    std::string duration;
+    int clicks = 0;
+    std::string clicksEnd;
+    std::string outDir = ".";
+    bool json = false;
+    bool oneChannel = false;
+};
+
+// Progress and warnings on stderr at most this often: a terminal line is
+// rewritten in place, other outputs get a plain line now and then.
+constexpr int64_t kTerminalRefreshMs = 250;
+constexpr int64_t kPlainRefreshMs = 5000;
+// The settings panels of a window, filled from the settings: the entries
+// are what a user would type for them.
+class CliPanels : public IRunPanels {
+public:
+    explicit CliPanels(cMeasSettings& tmp) : m_tmp(tmp) {}
+    bool UpdateTmpMeassettingsAll() override { return true; }
+    cMeasSettings& TmpMeasSettings() override { return m_tmp; }
+    void UpdateForm() override {}
+    void ShowGraphPage() override {}
+    QString FrequencyText() const override {
+        return m_tmp.ChannelCount() > 0 ? FormatShortest(m_tmp.GetChannelMeasSetting(1).Frequency_kHz())
+                                        : QString();
+    }
+    QString DurationText() const override { return FormatDuration(m_tmp.GetMeasDuration_s()); }
+    bool ManualAttenuation() const override { return m_tmp.blnAttenuation; }
+    QString AttenuationText() const override {
+        const double a = m_tmp.HeldAttenuation();
+        // The attenuation box takes two digits: 5 dB is typed "05".
+        if (a >= 0 && a < 10 && a == std::floor(a)) return QStringLiteral("0") + FormatShortest(a);
+        return FormatShortest(a);
+    }
+    QString FactorText() const override { return FormatShortest(m_tmp.FactorF); }
+
+private:
+    cMeasSettings& m_tmp;
+};
+
+// The fatal reading error ends the run here instead of the process: what
+// was measured is still analysed and saved.
+class CliProgramEnd : public IProgramEnd {
+public:
+    void EndProgramNow() override { ended = true; }
+    bool ended = false;
+};
+
+class Progress {
+public:
+    Progress(const cProgramState& state, const RecordingResultGrid& grid)
+        : m_state(state), m_grid(grid), m_terminal(isatty(fileno(stderr)) != 0) {}
+
+    void Update(const RunView& view, bool force = false) {
+        if (view.performanceWarningVisible && view.performanceWarning != m_warning)
+            Line(view.performanceWarning);
+        m_warning = view.performanceWarningVisible ? view.performanceWarning : QString();
+        if (view.acquisitionStoppedAfterError && !m_errorShown) {
+            Line(QStringLiteral("Acquisition stopped after an error: ") + view.acquisitionError);
+            m_errorShown = true;
+        }
+        const int64_t interval = m_terminal ? kTerminalRefreshMs : kPlainRefreshMs;
+        if (!force && m_clock.isValid() && m_clock.elapsed() < interval) return;
+        m_clock.start();
+        QString text = FormatDuration(m_state.ElapsedSeconds) + QStringLiteral(" measured, ") +
+                       FormatDuration(m_state.RemainingSeconds) + QStringLiteral(" to go");
+        const cMeasSettings& s = m_state.g_MeasSettings;
+        for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c) {
+            if (!s.GetChannelMeasSetting(c).blnActive) continue;
+            const ChannelResultTexts& row = m_grid.rows[static_cast<size_t>(c)];
+            text += QStringLiteral(" | %1: %2 clicks, N %3")
+                        .arg(s.GetChannelMeasSetting(c).Frequency_String(),
+                             row.clicks.isEmpty() ? QStringLiteral("0") : row.clicks,
+                             row.clickRate.isEmpty() ? QStringLiteral("0.00") : row.clickRate);
+        }
+        if (m_terminal) {
+            std::fprintf(stderr, "\r%s\x1b[K", qPrintable(text));
+            m_open = true;
+        } else {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+        }
+        std::fflush(stderr);
+    }
+
+    // A line of its own, never inside the progress line.
+    void Line(const QString& text) {
+        Finish();
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+
+    void Finish() {
+        if (m_open) std::fprintf(stderr, "\n");
+        m_open = false;
+    }
+
+private:
+    const cProgramState& m_state;
+    const RecordingResultGrid& m_grid;
+    const bool m_terminal;
+    QElapsedTimer m_clock;
+    QString m_warning;
+    bool m_errorShown = false;
+    bool m_open = false;
+};
+
+void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
+    cMeasSettings& s = state.g_MeasSettings;
+    // Connect has said which set-ups the receiver offers.
+    if (o.meas.FromFile()) {
+        LoadSettingsFile(s, o.meas.settingsFile, o.oneChannel ? QStringLiteral("-c s") : QString());
+    } else {
+        s.MCM = s.MCM_av && !o.oneChannel;
+        s.SetToDefault();
+        s.m_FDType = 2;
+    }
+    ApplyMeasOptions(s, o.meas);
+    if (!o.duration.empty()) {
+        static const QRegularExpression pattern(QStringLiteral("\\A([0-9]):([0-5][0-9]):([0-5][0-9])\\z"));
+        const QRegularExpressionMatch m = pattern.match(Q(o.duration));
+        if (!m.hasMatch()) Fail("--duration: \"" + o.duration + "\" is not H:MM:SS (at most 9:59:59)");
+        s.Duration_h = m.captured(1).toInt();
+        s.Duration_m = m.captured(2).toInt();
+        s.Duration_s = m.captured(3).toInt();
+        s.TestDurationType = true;
+    }
+    if (o.clicks > 0) {
+        s.TestDurationType = false;
+        s.TestDurationNoClicks = o.clicks;
+    }
+    if (!o.clicksEnd.empty()) s.m_ClicksEnd = o.clicksEnd == "or" ? 1 : 0;
+    if (s.GetMeasDuration_s() <= 0) Fail("--duration: 0:00:00 measures nothing");
+    if (const auto refusal = RefuseSettings(s))
+        Fail((o.meas.FromFile() ? o.meas.settingsFile : std::string("settings")) + ": " + OneLine(*refusal));
+}
+
+QString SaveName(const QDateTime& start, int32_t channel, const cChannelMeasSettings& ch) {
+    return QStringLiteral("tarvex_%1_ch%2_%3kHz.txt")
+        .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss")))
+        .arg(channel)
+        .arg(FormatShortest(ch.Frequency_kHz()));
+}
+
+int Run(const MeasureOptions& o) {
+    const QString outDir = QDir(Q(o.outDir)).absolutePath();
+    if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+
+    ConsoleMessages messages;  // start refusals and receiver messages on stderr
+    Connect(state, messages, Q(o.resource));
+    if (state.VisaSession == 0 || state.ReceiverType == kReceiverNone) {
+        CloseReceiver(state);
+        Fail("no supported receiver at " + o.resource);
+    }
+    cReceiverAttenuation attenuation(state);
+    state.g_MeasSettings.SetReceiver(&attenuation);
+    PrepareSettings(state, o);
+    cMeasSettings& s = state.g_MeasSettings;
+    state.CreateResultBuffers();
+
+    cMeasSettings tmp;
+    tmp.CopyFrom(s);
+    CliPanels panels(tmp);
+    RecordingResultGrid grid;
+    grid.switchingOperations = s.N_Type == 2;
+    SilentWaitWindow wait;
+    CliProgramEnd programEnd;
+    RunEnvironment env;
+    env.messages = &messages;
+    env.panels = &panels;
+    env.grid = &grid;
+    env.wait = &wait;
+    env.programEnd = &programEnd;
+    cMeasurementRun run(state, env);
+    Progress progress(state, grid);
+
+    std::fprintf(stderr, "Measuring %s in %s from %s (Ctrl+C stops and keeps what was measured)\n",
+                 qPrintable(s.TestDurationType ? FormatDuration(s.GetMeasDuration_s())
+                                               : QStringLiteral("up to %1 clicks, at most %2")
+                                                     .arg(s.TestDurationNoClicks)
+                                                     .arg(FormatDuration(s.GetMeasDuration_s()))),
+                 s.MCM ? "the click mode (four channels)" : "the time-domain scan (one channel)",
+                 o.resource.c_str());
+    if (!run.Start()) {
+        CloseReceiver(state);
+        Fail("the measurement did not start");
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    int64_t next = 0;
+    while (run.View().timerEnabled && !StopRequested() && !programEnd.ended) {
+        next += cMeasurementRun::kTickMs;
+        const int64_t wait_ms = next - clock.elapsed();
+        if (wait_ms > 0) {
+            QThread::msleep(static_cast<unsigned long>(wait_ms));
+        } else if (-wait_ms > cMeasurementRun::kTickMs) {
+            next = clock.elapsed();  // fallen behind: no burst of ticks
+        }
+        if (StopRequested()) break;
+        run.Tick();
+        progress.Update(run.View());
+    }
+    progress.Update(run.View(), true);
+    progress.Finish();
+
+    // Ctrl+C, an acquisition error or the fatal reading error: stop as the
+    // Stop button does and analyse what was measured.
+    const bool failed = run.View().acquisitionStoppedAfterError || programEnd.ended;
+    if (run.View().state == RunState::Running) {
+        if (StopRequested()) progress.Line(QStringLiteral("Stopped; analysing what was measured"));
+        run.Stop();
+        run.StartAnalysis();
+    }
+
+    QuietMessages saveMessages;
+    std::vector<PrintedChannel> printed;
+    bool allPassed = true, saved = true;
+    for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c) {
+        if (!s.GetChannelMeasSetting(c).blnActive) continue;
+        cResultBuffer& b = *state.g_ResultBuffer[static_cast<size_t>(c)];
+        if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
+        const QString path =
+            QDir(outDir).filePath(SaveName(state.MeasStartTime, c, s.GetChannelMeasSetting(c)));
+        saveMessages.nextSavePath = path;
+        b.SaveMeasurement(saveMessages, wait);
+        if (!QFileInfo(path).isFile()) {
+            PrintError("measure", QFile::encodeName(path).toStdString() + ": cannot be written", false);
+            saved = false;
+        }
+        printed.push_back({c, path.toStdString()});
+    }
+    CloseReceiver(state);
+    PrintResults(state, printed, o.json, "measure");
+    if (failed || !saved) return kExitUsage;
+    return allPassed ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+Subcommand AddMeasureCommand(CLI::App& root) {
+    auto o = std::make_shared<MeasureOptions>();
+    CLI::App* cmd = root.add_subcommand(
+        "measure",
+        "Run one measurement against a receiver: live click check, final analysis, one file per channel");
+    cmd->add_option("--resource", o->resource, "VISA resource, for example TCPIP::127.0.0.1::40211::SOCKET")
+        ->required();
+    cmd->add_option("--duration", o->duration, "Test duration H:MM:SS (default from the settings, 2:00:00)");
+    cmd->add_option("--clicks", o->clicks, "End after this many live clicks (the duration still ends it)")
+        ->check(CLI::Range(1, 100000));
+    cmd->add_option("--clicks-end", o->clicksEnd,
+                    "Four channels: end when channel 1 and 2 (and) or either (or) reached --clicks")
+        ->check(CLI::IsMember({"and", "or"}));
+    o->meas.Add(cmd);
+    cmd->add_flag("--one-channel", o->oneChannel,
+                  "Use the time-domain scan even when the click mode is there");
+    cmd->add_option("--out", o->outDir, "Folder for the measurement files (default: the current folder)");
+    cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]} as analyse does");
+    cmd->footer(
+        "Ctrl+C or SIGTERM stops the run as the Stop button does; what was measured is analysed and saved\n"
+        "(a second signal ends at once).\n"
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start or\n"
+        "an acquisition error (the data measured are still analysed and saved).");
+    return {cmd, [o]() {
+                // The first signal only asks the loop to stop; the analysis
+                // and the saving that follow are not aborted by it.
+                ArmStopSignals();
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    PrintError("measure", e.text, o->json);
+                    return kExitUsage;
+                }
+            }};
+}
+
+}  // namespace tarvex::cli

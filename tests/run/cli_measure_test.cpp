@@ -1,0 +1,152 @@
+// `tarvex-cli measure` against tarvex-sim: a scenario whose clicks are known
+// is measured, the clicks are found with their classes, and `analyse` of the
+// saved files gives the same figures and verdict; Ctrl+C keeps what was
+// measured; no receiver is an error.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <nlohmann/json.hpp>
+
+#include "SimProcess.h"
+
+namespace tarvex::test {
+namespace {
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+QProcessEnvironment BuiltinVisa() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVEX_VISA", "builtin");
+    return env;
+}
+
+CliRun Finish(QProcess& p) {
+    CliRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+CliRun Cli(const QStringList& args, const QProcessEnvironment& env = BuiltinVisa()) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
+    return Finish(p);
+}
+
+QStringList SavedFiles(const QString& dir) {
+    QStringList files;
+    for (const QString& name : QDir(dir).entryList({"tarvex_*_ch*.txt"}, QDir::Files, QDir::Name))
+        files << dir + "/" + name;
+    return files;
+}
+
+// What tests/data/scenario_known_clicks.json holds: disturbance types of
+// channels 1 and 2 (5, 15, 50 and 300 ms; 5 and 50 ms); 3 and 4 are quiet.
+const std::vector<std::vector<int>> kTypes = {{0, 1, 2, 3}, {0, 2}, {}, {}};
+
+class CliMeasure : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CliMeasure, FindsTheKnownClicksAndAgreesWithAnalyse) {
+    const bool fourChannels = GetParam();
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    QProcessEnvironment env = BuiltinVisa();
+    QString resource = sim.SocketResource();
+    if (!fourChannels) {  // the other link
+        env.insert("TARVEX_VXI11_PORT", QString::number(sim.InstrPort()));
+        resource = QStringLiteral("TCPIP::127.0.0.1::INSTR");
+    }
+    QTemporaryDir out;
+    QStringList args = {"measure", "--resource", resource,   "--duration",
+                        "0:00:20", "--out",      out.path(), "--json"};
+    if (!fourChannels) args << "--one-channel";
+    const CliRun measure = Cli(args, env);
+    ASSERT_TRUE(measure.exitCode == 0 || measure.exitCode == 1) << measure.err.toStdString();
+    EXPECT_TRUE(measure.err.contains(QStringLiteral("measured,"))) << "a progress line";
+    EXPECT_TRUE(measure.err.contains(QStringLiteral("clicks, N "))) << measure.err.toStdString();
+
+    const auto measured = nlohmann::json::parse(measure.out.toStdString());
+    const size_t channels = fourChannels ? 4 : 1;
+    ASSERT_EQ(measured["channels"].size(), channels);
+    const QStringList files = SavedFiles(out.path());
+    ASSERT_EQ(static_cast<size_t>(files.size()), channels);
+    for (size_t c = 0; c < channels; ++c) {
+        SCOPED_TRACE(c + 1);
+        const auto& ch = measured["channels"][c];
+        EXPECT_TRUE(files[static_cast<qsizetype>(c)].contains(QStringLiteral("_ch%1_").arg(c + 1)));
+        EXPECT_GE(ch["samples"].get<int>(), 40000) << "20 s";
+        std::vector<int> types;
+        for (const auto& d : ch["disturbances"])
+            types.push_back(d["type"].get<int>());
+        EXPECT_EQ(types, kTypes[c]);
+    }
+
+    const CliRun analyse = Cli(QStringList{"analyse", "--json"} << files, env);
+    EXPECT_EQ(analyse.exitCode, measure.exitCode) << analyse.err.toStdString();
+    const auto analysed = nlohmann::json::parse(analyse.out.toStdString());
+    ASSERT_EQ(analysed["channels"].size(), channels);
+    for (size_t c = 0; c < channels; ++c) {
+        SCOPED_TRACE(c + 1);
+        EXPECT_EQ(analysed["channels"][c], measured["channels"][c]);
+    }
+    EXPECT_EQ(sim.Problems(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndFourChannels, CliMeasure, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "FourChannelsSocket" : "OneChannelVxi11";
+});
+
+TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "2"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out;
+    QProcess p;
+    p.setProcessEnvironment(BuiltinVisa());
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            {"measure", "--resource", sim.SocketResource(), "--duration", "1:00:00", "--one-channel", "--out",
+             out.path(), "--json"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    p.setReadChannel(QProcess::StandardError);
+    // Wait for the first progress line: the run is measuring.
+    QByteArray err;
+    while (!err.contains("measured,") && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+    QThread::msleep(2000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    CliRun r = Finish(p);
+    r.err = QString::fromUtf8(err) + r.err;
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Stopped; analysing what was measured")));
+    const auto json = nlohmann::json::parse(r.out.toStdString());
+    ASSERT_EQ(json["channels"].size(), 1u);
+    const int samples = json["channels"][0]["samples"].get<int>();
+    EXPECT_GT(samples, 4000) << "the seconds measured are kept";
+    EXPECT_LT(samples, 7200000);
+    const QStringList files = SavedFiles(out.path());
+    ASSERT_EQ(files.size(), 1);
+    const CliRun info = Cli({"info", "--json", files[0]});
+    EXPECT_EQ(nlohmann::json::parse(info.out.toStdString())["files"][0]["pk_samples"].get<int>(), samples);
+}
+
+TEST(CliMeasureStop, NoReceiverIsAnError) {
+    QTemporaryDir out;
+    const CliRun r = Cli({"measure", "--resource", "TCPIP::127.0.0.1::1::SOCKET", "--out", out.path()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("no supported receiver"))) << r.err.toStdString();
+    EXPECT_TRUE(SavedFiles(out.path()).isEmpty());
+}
+
+}  // namespace
+}  // namespace tarvex::test

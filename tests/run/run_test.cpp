@@ -1,0 +1,450 @@
+// The measurement run against tarvex-sim: how a run ends (by time, by
+// clicks, by the performance watch), Stop and Continue, the start checks, a
+// receiver that stops delivering or drops the connection, re-entered ticks and
+// errors inside a tick. The clock runs with real time but skips the run's
+// waits; lags and pauses are made by moving it on.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include "RunHarness.h"
+#include "data/ResultBuffer.h"
+#include "evaluation/CheckClickLive.h"
+
+namespace tarvex::test {
+namespace {
+
+constexpr const char* kClicks = "run_clicks.json";
+
+void ExpectAnalysed(RunHarness& h, int32_t channels) {
+    EXPECT_EQ(h.run->View().state, RunState::Idle);
+    EXPECT_FALSE(h.run->View().measuring);
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_FALSE(h.state.MeasurementRunning);
+    EXPECT_TRUE(h.run->View().continueEnabled);
+    EXPECT_TRUE(h.run->View().fileItemsEnabled);
+    EXPECT_EQ(h.grid.caption, "Final Analysis");
+    for (int32_t c = 1; c <= channels; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_TRUE(h.state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid);
+        EXPECT_EQ(h.Samples(c), h.Samples(1)) << "every channel holds the same number of samples";
+    }
+    EXPECT_TRUE(h.run->View().reportEnabled);
+    EXPECT_TRUE(h.Sent("ABORt"));
+    EXPECT_TRUE(h.Sent("SYSTEM:KLOCK OFF; *CLS"));
+}
+
+class RunEndsByTime : public ::testing::TestWithParam<std::tuple<Link, Mode>> {};
+
+TEST_P(RunEndsByTime, AfterTheDurationInDataNotInClockTime) {
+    const auto [link, mode] = GetParam();
+    RunHarness h(kClicks, 20, link, mode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(10);
+    ASSERT_TRUE(h.run->Start());
+    EXPECT_EQ(h.run->View().state, RunState::Running);
+    EXPECT_TRUE(h.state.MeasurementRunning);
+    EXPECT_EQ(h.grid.caption, "Live Analysis");
+    EXPECT_EQ(h.grid.rows[1].limit, "66");
+    EXPECT_EQ(h.grid.rows[1].clickRate, "0.00");
+    EXPECT_EQ(h.run->View().scaleEnd, "0:00:10");
+    EXPECT_EQ(h.run->View().scaleResolution, "\\00:01");
+    EXPECT_GE(h.clock.waited, 1200) << "the settling wait after the set-up";
+    ASSERT_TRUE(h.TickToEnd());
+
+    const int32_t channels = mode == Mode::ClickMode ? 4 : 1;
+    ExpectAnalysed(h, channels);
+    const double period_s = h.state.g_MeasSettings.ExactMeasTime_us() / 1e6;
+    EXPECT_GE(h.Samples() * period_s, 10.0);
+    EXPECT_LT(h.Samples() * period_s, 10.0 + 8000 * period_s) << "at most one block beyond the duration";
+    EXPECT_EQ(h.state.ElapsedSeconds, 10);
+    EXPECT_EQ(h.state.RemainingSeconds, 0);
+    EXPECT_EQ(h.run->View().remainingHours, "0");
+    EXPECT_EQ(h.run->View().remainingMinutes, "00");
+    EXPECT_EQ(h.run->View().remainingSeconds, "00");
+    EXPECT_TRUE(h.state.frmDebugInfo.Text().contains(QStringLiteral("Messdauer: ")));
+    EXPECT_EQ(h.run->View().summaryReportEnabled, mode == Mode::ClickMode);
+    // Ten clicks a second apart on channel 1, from 1 s on.
+    EXPECT_GE(h.state.g_ResultBuffer[1]->m_TestResults.m_lng_Clicks10ms, 8);
+    EXPECT_EQ(h.sim.Problems(), std::vector<std::string>{}) << "the simulator followed every command";
+}
+
+INSTANTIATE_TEST_SUITE_P(LinksAndModes, RunEndsByTime,
+                         ::testing::Values(std::make_tuple(Link::Socket, Mode::TimeDomain),
+                                           std::make_tuple(Link::Vxi11, Mode::ClickMode)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == Link::Socket ? "Socket"
+                                                                                        : "Vxi11") +
+                                    (std::get<1>(info.param) == Mode::TimeDomain ? "TimeDomain"
+                                                                                 : "ClickMode");
+                         });
+
+// Channel 1 clicks every second, channel 2 every three seconds (both from 1 s).
+TEST(RunEndsByClicks, AndOrAndTheDurationStillEnds) {
+    const struct {
+        const char* name;
+        Mode mode;
+        int32_t clicksEnd;
+        int32_t clicks;
+        int32_t duration_s;
+        bool endsByTime;
+        int32_t minChannel1, minChannel2;
+    } cases[] = {
+        {"one channel: channel 1 alone", Mode::TimeDomain, 0, 4, 60, false, 4, 0},
+        {"OR: channel 1 first", Mode::ClickMode, 1, 4, 60, false, 4, 0},
+        {"AND: channel 2 as well", Mode::ClickMode, 0, 4, 60, false, 4, 4},
+        {"the duration comes first", Mode::ClickMode, 1, 100, 6, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHarness h(kClicks, 20, Link::Socket, c.mode);
+        ASSERT_TRUE(h.Connected());
+        h.SetDuration(c.duration_s);
+        h.panels.tmp.TestDurationType = false;
+        h.panels.tmp.TestDurationNoClicks = c.clicks;
+        h.panels.tmp.m_ClicksEnd = c.clicksEnd;
+        // What the live check showed when the run ended, before the final analysis.
+        int32_t live1 = -1, live2 = -1;
+        bool ticking = false;
+        h.onViewChanged = [&](const RunView& view) {
+            ticking |= view.timerEnabled;
+            if (!ticking || view.timerEnabled || live1 >= 0) return;
+            live1 = h.grid.ClicksText(1).toInt();
+            live2 = h.grid.ClicksText(2).toInt();
+        };
+        ASSERT_TRUE(h.run->Start());
+        ASSERT_TRUE(h.TickToEnd());
+        ExpectAnalysed(h, c.mode == Mode::ClickMode ? 4 : 1);
+        if (c.endsByTime) {
+            EXPECT_EQ(h.state.ElapsedSeconds, c.duration_s);
+            continue;
+        }
+        EXPECT_LT(h.state.ElapsedSeconds, c.duration_s);
+        // The channel that decided the end had just reached the count.
+        const bool both = c.mode == Mode::ClickMode && c.clicksEnd == 0;
+        EXPECT_GE(live1, c.clicks);
+        EXPECT_LE(both ? live2 : live1, c.clicks + 1) << "ended within a block of the count";
+        if (both) {
+            EXPECT_GE(live2, c.clicks);
+        } else if (c.mode == Mode::ClickMode) {
+            EXPECT_LT(live2, c.clicks) << "OR did not wait for channel 2";
+        }
+        EXPECT_GE(h.state.g_ResultBuffer[1]->m_TestResults.m_lng_Clicks10ms, c.minChannel1);
+        if (c.mode == Mode::ClickMode) {
+            EXPECT_GE(h.state.g_ResultBuffer[2]->m_TestResults.m_lng_Clicks10ms, c.minChannel2);
+        }
+    }
+}
+
+TEST(RunStopContinue, ThePauseIsOutOfTheWatchAndTheDataGoOn) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(14400);
+    ASSERT_TRUE(h.run->Start());
+    EXPECT_EQ(h.run->View().remainingHours, "4");
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 3; }));
+    EXPECT_EQ(h.run->View().remainingHours, "3");
+    EXPECT_EQ(h.run->View().remainingMinutes, "59");
+
+    h.run->Stop();
+    EXPECT_EQ(h.run->View().state, RunState::Stopped);
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_FALSE(h.state.MeasurementRunning);
+    EXPECT_TRUE(h.run->View().continueEnabled);
+    EXPECT_TRUE(h.Sent("ABORt"));
+    const int64_t stoppedAt = h.Samples();
+    h.run->Tick();
+    EXPECT_EQ(h.Samples(), stoppedAt) << "no tick after Stop";
+
+    h.clock.Advance(100000);  // 100 s stopped
+    ASSERT_TRUE(h.run->Continue());
+    EXPECT_EQ(h.run->View().state, RunState::Running);
+    EXPECT_TRUE(h.state.MeasurementRunning);
+    EXPECT_GE(h.run->PauseSeconds(), 100);
+    EXPECT_LE(h.run->PauseSeconds(), 102);
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 6; }));
+    EXPECT_GT(h.Samples(), stoppedAt) << "the same buffers go on";
+    EXPECT_FALSE(h.run->View().performanceWarningVisible) << "the pause is no lag";
+    EXPECT_LE(h.Lag(), 2);
+
+    h.run->Stop();
+    h.run->StartAnalysis();
+    ExpectAnalysed(h, 1);
+}
+
+// Start Analysis after a stopped four-channel run with channels 2 and 4
+// switched off: the panels' settings rule, only the active channels are
+// analysed and checked live, and the report buttons stay off.
+TEST(RunStopContinue, StartAnalysisTakesThePanelsAndTheActiveChannels) {
+    RunHarness h(kClicks, 20, Link::Socket, Mode::ClickMode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    h.panels.tmp.GetChannelMeasSetting(2).blnActive = false;
+    h.panels.tmp.GetChannelMeasSetting(4).blnActive = false;
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 5; }));
+    h.run->Stop();
+    EXPECT_GT(h.grid.ClicksText(1).toInt(), 0) << "checked live";
+    EXPECT_EQ(h.grid.ClicksText(2), "0") << "not checked live";
+    h.panels.tmp.GetChannelMeasSetting(1).Limit_dBuV = 95;  // above every click
+    h.run->StartAnalysis();
+    EXPECT_EQ(h.run->View().state, RunState::Idle);
+    EXPECT_EQ(h.grid.caption, "Final Analysis");
+    EXPECT_EQ(h.grid.rows[1].limit, "95");
+    EXPECT_EQ(h.grid.ClicksText(1), "0");
+    for (int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(h.state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid, c % 2 == 1);
+        EXPECT_EQ(h.Samples(c), h.Samples(1)) << "inactive channels still store their samples";
+    }
+    EXPECT_FALSE(h.run->View().reportEnabled);
+    EXPECT_FALSE(h.run->View().summaryReportEnabled);
+}
+
+TEST(RunStopContinue, ChangedSettingsAreRefused) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.Samples() > 0; }));
+    h.run->Stop();
+    h.panels.tmp.GetChannelMeasSetting(1).Limit_dBuV = 60;
+    EXPECT_FALSE(h.run->Continue());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].text, "Measurement settings changed!\r\nPlease restart test.");
+    EXPECT_EQ(h.messages.shown[0].style, kMsgInformation);
+    EXPECT_EQ(h.run->View().state, RunState::Stopped);
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_EQ(h.state.g_MeasSettings.GetChannelMeasSetting(1).Limit_dBuV, 66) << "the run's settings stay";
+
+    h.panels.valid = false;  // a panel entry refused: nothing happens at all
+    EXPECT_FALSE(h.run->Continue());
+    EXPECT_EQ(h.messages.shown.size(), 1u);
+}
+
+// Delivery stops at 4 s of the scenario; the clock is moved on to each lag.
+TEST(RunPerformanceWatch, AReceiverThatStopsDelivering) {
+    RunHarness h("run_stall.json", 10, Link::Socket, Mode::ClickMode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(3600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 3; }));
+    QThread::msleep(300);  // 3 s more at ten times real time: the pause has begun
+    for (int i = 0; i < 3; ++i)
+        h.run->Tick();
+    const int64_t delivered = h.Samples();
+    EXPECT_FALSE(h.state.g_MeasSettings.m_NoLiveAnalysis);
+
+    h.LagTo(35);
+    EXPECT_TRUE(h.run->View().performanceWarningVisible);
+    EXPECT_EQ(h.run->View().performanceWarning,
+              "Live Analysis canceled due to performance problems. Measurement will proceed as normal.");
+    EXPECT_TRUE(h.state.g_MeasSettings.m_NoLiveAnalysis);
+    EXPECT_TRUE(h.graphs.unticked.empty());
+    EXPECT_TRUE(h.run->View().timerEnabled);
+
+    h.LagTo(65);
+    EXPECT_EQ(h.run->View().performanceWarning,
+              "No update of traces due to performance problems. Measurement will proceed as normal.");
+    EXPECT_EQ(h.graphs.unticked, (std::vector<int32_t>{1, 2, 3, 4})) << "every channel's trace boxes";
+    EXPECT_TRUE(h.run->View().timerEnabled);
+
+    h.LagTo(121);
+    EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
+    EXPECT_TRUE(h.run->View().performanceWarningVisible);
+    ExpectAnalysed(h, 4);
+    EXPECT_EQ(h.Samples(), delivered) << "what arrived is kept";
+}
+
+TEST(RunPerformanceWatch, AReceiverThatDropsTheConnection) {
+    RunHarness h("run_drop.json", 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 2; }));
+    // The connection goes at 3 s; the ticks after it get errors, nothing more.
+    QThread::msleep(500);
+    for (int i = 0; i < 10; ++i)
+        h.run->Tick();
+    const int64_t kept = h.Samples();
+    EXPECT_GE(kept, 4000) << "at least 2 s arrived";
+    EXPECT_LE(kept * 0.0005, 3.0 + 0.8);
+    EXPECT_FALSE(h.reports.empty()) << "the failed exchanges went to the error sink";
+    EXPECT_TRUE(h.run->View().timerEnabled) << "a lost receiver alone does not stop the ticks";
+
+    h.LagTo(121);
+    EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
+    EXPECT_EQ(h.run->View().state, RunState::Idle);
+    EXPECT_EQ(h.Samples(), kept);
+    EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid) << "the analysis ran on what is there";
+    EXPECT_EQ(h.state.g_ResultBuffer[1]->m_TestResults.m_lng_Clicks10ms, 1);
+}
+
+TEST(RunTick, ATickDuringATickIsDropped) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    int nested = 0;
+    int64_t samplesBefore = -1, samplesAfterNested = -1;
+    h.onEvents = [&] {
+        // The fetch lets events run; a timer event among them finds the run busy.
+        if (nested++ > 0) return;
+        samplesBefore = h.Samples();
+        h.run->Tick();
+        samplesAfterNested = h.Samples();
+    };
+    h.run->Tick();
+    EXPECT_GE(nested, 1);
+    EXPECT_EQ(h.state.frmDebugInfo.Text(), "Read data already in progress\r\n");
+    EXPECT_EQ(samplesAfterNested, samplesBefore) << "the dropped tick fetched nothing";
+    h.onEvents = nullptr;
+    h.run->Tick();
+    EXPECT_EQ(h.state.frmDebugInfo.Text(), "Read data already in progress\r\n")
+        << "the busy flag was cleared";
+    h.run->Stop();
+}
+
+TEST(RunTick, AnErrorInATickStopsTheTicksAndSaysSo) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.Samples() > 0; }));
+    const int64_t kept = h.Samples();
+    h.reports.clear();
+    h.onEvents = [] { throw AppError(11, QStringLiteral("Division by zero")); };
+    h.run->Tick();
+    h.onEvents = nullptr;
+    ASSERT_EQ(h.reports.size(), 1u);
+    EXPECT_EQ(h.reports[0].text, "Division by zero");
+    EXPECT_EQ(h.reports[0].style, 1);
+    EXPECT_EQ(h.reports[0].title, "ERROR");
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_TRUE(h.run->View().acquisitionStoppedAfterError);
+    EXPECT_EQ(h.run->View().acquisitionError, "Division by zero");
+    EXPECT_TRUE(h.run->View().measuring) << "running until the user presses Stop";
+    EXPECT_EQ(h.Samples(), kept);
+
+    h.run->Stop();
+    EXPECT_EQ(h.run->View().state, RunState::Stopped);
+    ASSERT_TRUE(h.run->Continue());
+    EXPECT_FALSE(h.run->View().acquisitionStoppedAfterError);
+    h.run->Stop();
+}
+
+// Entries of the panels that the start refuses, each with its message; the
+// receiver is not set up.
+TEST(RunStart, EntriesAreCheckedBeforeTheReceiverIsSetUp) {
+    const struct {
+        const char* name;
+        std::function<void(RunHarness&)> enter;
+        const char* message;  // nullptr: the run starts
+        const char* title;
+    } cases[] = {
+        {"frequency with a letter", [](RunHarness& h) { h.panels.frequency = "15O"; },
+         "Please enter the frequency in the correct form", "Error in frequency declaration"},
+        {"attenuation 16 (second digit above 5)", [](RunHarness& h) { h.panels.attenuation = "16"; },
+         "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
+         "Error in HF attenuation declaration"},
+        {"attenuation 5 (one character)", [](RunHarness& h) { h.panels.attenuation = "5"; },
+         "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
+         "Error in HF attenuation declaration"},
+        {"attenuation 75", [](RunHarness& h) { h.panels.attenuation = "75"; }, nullptr, nullptr},
+        {"factor f 0.50",
+         [](RunHarness& h) {
+             h.panels.tmp.N_Type = 2;
+             h.panels.factor = "0.50";
+         },
+         "Please enter factor f in a correct form (e.g. 0.5)", "Error in factor f declaration"},
+        {"factor f 0.5",
+         [](RunHarness& h) {
+             h.panels.tmp.N_Type = 2;
+             h.panels.factor = "0.5";
+         },
+         nullptr, nullptr},
+        {"duration with a two-digit hour (no message)", [](RunHarness& h) { h.panels.duration = "10:00:00"; },
+         "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHarness h(kClicks, 10);
+        ASSERT_TRUE(h.Connected());
+        h.SetDuration(60);
+        c.enter(h);
+        const size_t commands = h.SettledLogSize();
+        const bool started = h.run->Start();
+        EXPECT_EQ(started, c.message == nullptr);
+        if (c.message == nullptr) {
+            EXPECT_TRUE(h.messages.shown.empty());
+            h.run->Stop();
+            continue;
+        }
+        if (*c.message != '\0') {
+            ASSERT_EQ(h.messages.shown.size(), 1u);
+            EXPECT_EQ(h.messages.shown[0].text, c.message);
+            EXPECT_EQ(h.messages.shown[0].title, c.title);
+        } else {
+            EXPECT_TRUE(h.messages.shown.empty());
+        }
+        EXPECT_EQ(h.run->View().state, RunState::Idle);
+        EXPECT_FALSE(h.run->View().measuring);
+        EXPECT_FALSE(h.state.MeasurementRunning) << "a refused start leaves nothing running";
+        EXPECT_EQ(h.SettledLogSize(), commands) << "nothing was sent to the receiver";
+    }
+}
+
+TEST(RunStart, TooLittleDiskSpaceIsRefused) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(7200);  // 115200000 bytes
+    h.freeSpace = 115199999;
+    EXPECT_FALSE(h.run->Start());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].text,
+              "Not enough disc space for measurement.\r\n109.9 MB needed,\r\n109.9 MB free!");
+    EXPECT_EQ(h.messages.shown[0].title, "Low disc space");
+    EXPECT_EQ(h.messages.shown[0].style, kMsgExclamation);
+    EXPECT_EQ(h.askedFolder, h.state.TempFolder) << "the file system of the temporary folder";
+    EXPECT_FALSE(h.state.MeasurementRunning);
+    EXPECT_FALSE(h.Sent("ABORt", 200));
+
+    // Four hours in the user's number format, with nothing known about the space.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    h.messages.shown.clear();
+    h.SetDuration(14400);
+    h.freeSpace.reset();
+    EXPECT_FALSE(h.run->Start());
+    QLocale::setDefault(QLocale::c());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].text,
+              "Not enough disc space for measurement.\r\n219,7 MB needed,\r\n0,0 MB free!");
+
+    h.messages.shown.clear();
+    h.freeSpace = 115200000;
+    h.SetDuration(7200);
+    EXPECT_TRUE(h.run->Start()) << "exactly enough";
+    h.run->Stop();
+}
+
+TEST(RunStart, OldResultsAreOnlyLostWhenTheUserSaysSo) {
+    RunHarness h(kClicks, 20);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(70);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickToEnd());  // 70 s: more than 120000 values
+    const int64_t kept = h.Samples();
+    ASSERT_GT(kept, 120000);
+    h.messages.shown.clear();
+
+    // RecordingMessages answers OK: anything but Yes keeps the results.
+    EXPECT_FALSE(h.run->Start());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].text, "Old measurement results will be lost.\r\nStart new measurement?");
+    EXPECT_EQ(h.messages.shown[0].title, "Warning!");
+    EXPECT_EQ(h.Samples(), kept);
+    EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid);
+}
+
+}  // namespace
+}  // namespace tarvex::test
