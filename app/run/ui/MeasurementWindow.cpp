@@ -20,7 +20,9 @@
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFileActions.h"
-#include "run/ui/GraphPanelStandIn.h"
+#include "graphs/ui/GraphPanel.h"
+#include "reports/ReportPrint.h"
+#include "reports/ui/ReportWindows.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
@@ -76,6 +78,10 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
         if (!m_selectingTab) TabMain_Click(previous, index);
     });
 
+    m_reports =
+        std::make_unique<ReportWindows>(ReportContext{state, m_ctx.messages, m_ctx.wait,
+                                                      [] { return PrinterInstalled(); }, PdfPrinterFolder()},
+                                        this);
     m_strip = new ResultStrip(&m_ctx.messages, this);
     m_grids = std::make_unique<ResultGrids>(*m_resultsPage, *m_strip);
     auto* line = new QFrame(this);
@@ -107,6 +113,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     m_currentTab = 0;
     m_selectingTab = false;
     BackupPdfPrinterFiles(PdfPrinterFolder());
+    EnableReportButtons();
 
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
     RunViewChanged(m_run->View());
@@ -130,10 +137,11 @@ void MeasurementWindow::BuildMenus() {
     save_menu = mnuFile->addAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                                    [this] { SaveMenu(); });
     mnuFile->addSeparator();
-    // The report items are wired by the report windows.
     mnuReport = mnuFile->addMenu(QStringLiteral("Report ..."));
-    mnuReportDetailed = mnuReport->addAction(QStringLiteral("Create Report (detailed)"));
-    mnuReportSummary = mnuReport->addAction(QStringLiteral("Create Report (summary)"));
+    mnuReportDetailed =
+        mnuReport->addAction(QStringLiteral("Create Report (detailed)"), this, [this] { CreateReports(); });
+    mnuReportSummary = mnuReport->addAction(QStringLiteral("Create Report (summary)"), this,
+                                            [this] { ShowSummaryReport(); });
     mnuReportDetailed->setEnabled(false);
     mnuReportSummary->setEnabled(false);
     mnuPrint = mnuFile->addAction(QStringLiteral("&Print test report"));
@@ -144,10 +152,10 @@ void MeasurementWindow::BuildMenus() {
     mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
     mnu_settings = mnuSettings->addAction(QStringLiteral("&General Settings ..."), this,
                                           [this] { ShowGeneralSettings(); });
-    mnuReportHeader = mnuSettings->addAction(QStringLiteral("Report Header ..."));
-    mnuReportSettings = mnuSettings->addAction(QStringLiteral("Report Settings ..."));
-    mnuReportHeader->setEnabled(false);
-    mnuReportSettings->setEnabled(false);
+    mnuReportHeader =
+        mnuSettings->addAction(QStringLiteral("Report Header ..."), this, [this] { ShowReportHeader(); });
+    mnuReportSettings =
+        mnuSettings->addAction(QStringLiteral("Report Settings ..."), this, [this] { ShowReportSettings(); });
 
     // The run items are wired by the run control.
     mnuMeasurement = menuBar()->addMenu(QStringLiteral("&Measurement"));
@@ -170,6 +178,13 @@ QWidget* MeasurementWindow::BuildButtons() {
     runButtonsPlaceholder->layout()->addWidget(BuildRunButtons());
     reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
     cmdSettings = SideButton(QStringLiteral("General Settings"), "cmdSettings", column);
+    cmdReport = SideButton(QStringLiteral("Report (detailed)"), "cmdReport", reportButtonsPlaceholder);
+    cmdReportCompact =
+        SideButton(QStringLiteral("Report (summary)"), "cmdReportCompact", reportButtonsPlaceholder);
+    reportButtonsPlaceholder->layout()->addWidget(cmdReport);
+    reportButtonsPlaceholder->layout()->addWidget(cmdReportCompact);
+    connect(cmdReport, &QPushButton::clicked, this, [this] { CreateReports(); });
+    connect(cmdReportCompact, &QPushButton::clicked, this, [this] { ShowSummaryReport(); });
     cmdClose = SideButton(QStringLiteral("Close"), "cmdClose", column);
     connect(cmdSettings, &QPushButton::clicked, this, [this] { ShowGeneralSettings(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { EndProgram(); });
@@ -209,26 +224,22 @@ QWidget* MeasurementWindow::BuildTracePage() {
     over->addWidget(m_graph, 0, 0);
     over->addWidget(lblPerformanceWarning, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
+    // The time scale as the run and the pages set it; the graph panel shows
+    // it around its picture, so these keep the texts without being shown.
     MeasEndBeg = new QLabel(QStringLiteral("0 s"), page);
     MeasEndBeg->setObjectName(QStringLiteral("MeasEndBeg"));
     ResLab = new QLabel(page);
     ResLab->setObjectName(QStringLiteral("ResLab"));
-    ResLab->setAlignment(Qt::AlignCenter);
     MeasEndEnd = new QLabel(page);
     MeasEndEnd->setObjectName(QStringLiteral("MeasEndEnd"));
-    MeasEndEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* scale = new QHBoxLayout;
-    scale->addWidget(MeasEndBeg);
-    scale->addStretch();
-    scale->addWidget(ResLab);
-    scale->addStretch();
-    scale->addWidget(MeasEndEnd);
+    for (QLabel* l : {MeasEndBeg, ResLab, MeasEndEnd})
+        l->hide();
     traceBoxesPlaceholder = Placeholder("traceBoxesPlaceholder", page);
     traceBoxesPlaceholder->layout()->addWidget(m_graph->TraceBoxes());
 
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 4);
     layout->addWidget(graphPlaceholder, 1);
-    layout->addLayout(scale);
     layout->addWidget(traceBoxesPlaceholder);
     return page;
 }
@@ -393,7 +404,8 @@ void MeasurementWindow::LoadMenu() {
     }
     if (any) SelectTab(kTraceTab);
     UpdateForm();
-    if (any) m_graph->ShowEndGraphs();
+    if (any) m_graph->ShowLoadedMeasurement();
+    EnableReportButtons();
     CloseIfPending();
 }
 
@@ -408,11 +420,7 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
     t.clicksAboveLq = f.lblClicksGreateLq_;
     t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
     m_grids->SetChannelResults(n, t);
-    MeasEndBeg->setText(QStringLiteral("0 s"));
-    MeasEndEnd->setText(QStringLiteral("2 s"));
-    MeasEndBeg->setVisible(true);
-    MeasEndEnd->setVisible(true);
-    ResLab->setVisible(true);
+    // The graph panel shows the loaded samples' time scale (ShowLoadedMeasurement).
     load_menu->setEnabled(true);
     save_menu->setEnabled(true);
     mnuPrint->setEnabled(true);
@@ -435,6 +443,32 @@ void MeasurementWindow::ShowGeneralSettings() {
         m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
         [this] { ResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
     dialog.exec();
+}
+
+void MeasurementWindow::CreateReports() {
+    if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).detailed) return;
+    m_reports->CreateReports();
+}
+
+void MeasurementWindow::ShowSummaryReport() {
+    if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).summary) return;
+    m_reports->ShowSummaryReport();
+}
+
+void MeasurementWindow::ShowReportHeader() {
+    m_reports->EditReportHeader(m_ctx.store);
+}
+
+void MeasurementWindow::ShowReportSettings() {
+    m_reports->EditReportSettings();
+}
+
+void MeasurementWindow::EnableReportButtons() {
+    const ReportButtonStates b = ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning);
+    cmdReport->setEnabled(b.detailed);
+    mnuReportDetailed->setEnabled(b.detailed);
+    cmdReportCompact->setEnabled(b.summary);
+    mnuReportSummary->setEnabled(b.summary);
 }
 
 void MeasurementWindow::ShowDebugInfo() {

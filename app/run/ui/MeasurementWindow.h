@@ -30,6 +30,7 @@ class IWaitWindow;
 namespace tarvex::ui {
 
 class DebugInfoWindow;
+class ReportWindows;
 class ResultStrip;
 
 // What the windows share: the program state and the engine's interfaces to
@@ -94,6 +95,17 @@ public:
     void ShowAbout();
     void ShowGeneralSettings();
     void ShowDebugInfo();
+    // "Report (detailed)", "Report (summary)", "Report Header ...", "Report Settings ...".
+    void CreateReports();
+    void ShowSummaryReport();
+    void ShowReportHeader();
+    void ShowReportSettings();
+    // The report buttons and menu items follow the results: on when every
+    // configured channel holds a valid result (the summary only with four
+    // channels), off while a measurement runs.
+    void EnableReportButtons();
+    // The channel report windows, for the final analysis.
+    ReportWindows& Reports() { return *m_reports; }
 
     // Run buttons and menu items.
     void cmdStart_Click();
@@ -165,6 +177,8 @@ public:
     QLabel* lblPerformanceWarning = nullptr;
     QTimer* Timer_Meas = nullptr;
     QPushButton* cmdSettings = nullptr;
+    QPushButton* cmdReport = nullptr;
+    QPushButton* cmdReportCompact = nullptr;
     QPushButton* cmdClose = nullptr;
     QLabel* MeasEndBeg = nullptr;
     QLabel* ResLab = nullptr;
@@ -219,6 +233,7 @@ private:
     } m_typed;
     QString m_shownScale;
     DebugInfoWindow* m_debugInfo = nullptr;
+    std::unique_ptr<ReportWindows> m_reports;
     int m_currentTab = 0;
     bool m_selectingTab = false;  // the program, not the user, changes the tab
     bool m_closePending = false;  // a close arrived while a save or load ran

@@ -19,8 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "graphs/ui/GraphPanel.h"
+#include "reports/ui/ReportWindows.h"
 #include "run/ResultDisplay.h"
-#include "run/ui/GraphPanelStandIn.h"
 #include "run/ui/MeasurementWindow.h"
 #include "run/ui/ResultStrip.h"
 #include "run/ui/UseManualDialog.h"
@@ -145,6 +146,7 @@ void MeasurementWindow::CreateRun() {
     env.graphs = m_graph;
     env.manualClickRate = this;
     env.wait = &m_ctx.wait;
+    env.reports = m_reports.get();
     env.observer = this;
     env.clock = m_ctx.clock;
     env.freeSpace = m_ctx.freeSpace;
@@ -269,8 +271,7 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     }
     m_strip->SetValuesEnabled(idle);
     m_resultsPage->SetValuesEnabled(idle);
-    mnuReportDetailed->setEnabled(view.reportEnabled && idle);
-    mnuReportSummary->setEnabled(view.summaryReportEnabled && idle);
+    EnableReportButtons();
     for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
         a->setEnabled(view.fileItemsEnabled);
 
