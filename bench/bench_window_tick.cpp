@@ -6,6 +6,8 @@
 //
 // Counters (milliseconds of wall clock):
 // - median_ms, worst_ms: one tick of the window, with its repaint;
+// - p99_ms, over_50ms, worst_at_s: the 99th percentile, the ticks over
+//   50 ms, and where in the run the worst one fell (seconds of data);
 // - ms_per_100ms_data: the median tick's time per 100 ms of data it took in
 //   (a tick of a run at the receiver's own pace takes in 100 ms);
 // - bare_median_ms and x_bare: the baseline measured in the same run, the
@@ -24,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
 #include "base/RegistryStore.h"
@@ -95,6 +98,7 @@ double PrivateMegabytes() {
 struct TickTimes {
     std::vector<double> ms;      // each tick
     std::vector<double> dataMs;  // data each tick took in
+    std::vector<double> atS;     // seconds of data held after each tick
     bool ok = false;
 };
 
@@ -122,7 +126,7 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
     SilentWaitWindow wait;
     cMeasSettings& s = state.g_MeasSettings;
     s.SetReceiver(&receiver);
-    s.SetToDefault();
+    s.DeSerializeMeasSettings(store, state.CommandLine);
     s.MCM = true;
     s.m_NoLiveAnalysis = !full;
     state.CreateResultBuffers();
@@ -134,7 +138,9 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
         window.show();
         QCoreApplication::processEvents();
         window.m_TmpMeasSettings.m_NoLiveAnalysis = !full;
-        window.Pages().txtHours->setText(QString::number(seconds / 3600 + 1));
+        // A four-hour setting; the loop ends short of its end, so the final
+        // analysis is not one of the ticks.
+        window.Pages().txtHours->setText(QStringLiteral("4"));
         window.Pages().txtMinutes->setText(QStringLiteral("00"));
         window.Pages().txtSeconds->setText(QStringLiteral("00"));
         for (int32_t c = 1; c <= 4; ++c) {
@@ -155,6 +161,7 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
             if (now > values) {
                 out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
                 out.dataMs.push_back(static_cast<double>(now - values) * period_ms);
+                out.atS.push_back(static_cast<double>(now) * period_ms / 1000.0);
             }
             values = now;
         }
@@ -162,6 +169,9 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
         window.MeasStopBtn_Click();
         window.Timer_Meas->blockSignals(false);
         out.ok = state.ElapsedSeconds >= seconds;
+        if (!out.ok)
+            std::fprintf(stderr, "run ended at %d s of %d (state %d)\n", state.ElapsedSeconds, seconds,
+                         static_cast<int>(window.Run().View().state));
         window.hide();
     }
     CloseReceiver(state);
@@ -172,7 +182,7 @@ void WindowTick(benchmark::State& st) {
     for (auto _ : st) {
         const TickTimes bare = RunWindow(3600, false, nullptr);
         double privateMb = 0;
-        const TickTimes full = RunWindow(4 * 3600, true, &privateMb);
+        const TickTimes full = RunWindow(4 * 3600 - 2, true, &privateMb);
         if (!bare.ok || !full.ok) {
             st.SkipWithError("the simulated run did not complete");
             return;
@@ -184,7 +194,14 @@ void WindowTick(benchmark::State& st) {
         const double bareMedian = Median(bare.ms);
         st.counters["ticks"] = static_cast<double>(full.ms.size());
         st.counters["median_ms"] = median;
-        st.counters["worst_ms"] = *std::max_element(full.ms.begin(), full.ms.end());
+        const auto worst = std::max_element(full.ms.begin(), full.ms.end());
+        st.counters["worst_ms"] = *worst;
+        st.counters["worst_at_s"] = full.atS[static_cast<size_t>(worst - full.ms.begin())];
+        std::vector<double> sorted = full.ms;
+        std::sort(sorted.begin(), sorted.end());
+        st.counters["p99_ms"] = sorted[sorted.size() * 99 / 100];
+        st.counters["over_50ms"] = static_cast<double>(
+            std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 50; }));
         st.counters["data_ms_per_tick"] = Median(full.dataMs);
         st.counters["ms_per_100ms_data"] = Median(per100);
         st.counters["bare_median_ms"] = bareMedian;

@@ -126,9 +126,12 @@ int main(int argc, char** argv) {
         }
         if (pump([&] { return window.Run().View().state == RunState::Idle; }, 120000)) {
             ok &= Shoot(window, dir, QStringLiteral("main-end-graph"));
-            window.TabMain->setTabVisible(MeasurementWindow::kInfoTab, true);
+            state.RunsOnInstrument = true;
+            window.UpdateTabVisibility();
             window.TabMain->setCurrentIndex(MeasurementWindow::kInfoTab);
             ok &= Shoot(window, dir, QStringLiteral("main-results"));
+            state.RunsOnInstrument = false;
+            window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);
             window.UpdateTabVisibility();
         } else {
             std::printf("FAILED the run did not end\n");

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -248,14 +249,23 @@ QWidget* MeasurementWindow::BuildInfoPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("fraMain_5"));
     resultsTabPlaceholder = Placeholder("resultsTabPlaceholder", page);
-    m_resultsPage = new ResultStrip(&m_ctx.messages, resultsTabPlaceholder, ResultStrip::kResultsPage);
-    resultsTabPlaceholder->layout()->addWidget(m_resultsPage);
-    static_cast<QVBoxLayout*>(resultsTabPlaceholder->layout())->addStretch();
-    lblMeasTime = new QLabel(page);
+    auto* box = new QGroupBox(QStringLiteral("Test results"), resultsTabPlaceholder);
+    m_resultsPage = new ResultStrip(&m_ctx.messages, box, ResultStrip::kResultsPage);
+    lblMeasTime = new QLabel(box);
     lblMeasTime->setObjectName(QStringLiteral("lblMeasTime_1"));
+    auto* period = new QHBoxLayout;
+    period->setContentsMargins(16, 0, 8, 4);
+    period->addWidget(new QLabel(QStringLiteral("Sample period:"), box));
+    period->addWidget(lblMeasTime);
+    period->addStretch();
+    auto* inside = new QVBoxLayout(box);
+    inside->addWidget(m_resultsPage);
+    inside->addLayout(period);
+    resultsTabPlaceholder->layout()->addWidget(box);
+    static_cast<QVBoxLayout*>(resultsTabPlaceholder->layout())->addStretch();
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(resultsTabPlaceholder, 1);
-    layout->addWidget(lblMeasTime);
     return page;
 }
 
