@@ -12,7 +12,7 @@ using namespace tarvex::cli;
 int main(int argc, char** argv) {
     // Drawing needs Qt's GUI side for its fonts; never a window, so the
     // offscreen platform whatever the desktop.
-    const bool draws = argc > 1 && std::strcmp(argv[1], "flow") == 0;
+    const bool draws = argc > 1 && (std::strcmp(argv[1], "flow") == 0 || std::strcmp(argv[1], "plot") == 0);
     if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
     const std::unique_ptr<QCoreApplication> qapp = draws ? std::make_unique<QGuiApplication>(argc, argv)
                                                          : std::make_unique<QCoreApplication>(argc, argv);
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
         AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app), AddIdentifyCommand(app),
-        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app), AddPlotCommand(app),
     };
     try {
         app.parse(argc, argv);
