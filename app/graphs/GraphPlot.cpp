@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "base/Numbers.h"
 #include "graphs/GraphColor.h"
 #include "graphs/Graphs.h"
 #include "settings/MeasSettings.h"
@@ -48,8 +47,7 @@ std::vector<cPlotLegendEntry> PlotLegend(const cGraphs& graphs) {
     for (int32_t c = 1; c <= graphs.ChannelCount(); ++c) {
         const cChannelMeasSettings* s = graphs.ChannelSettings(c);
         if (s == nullptr) continue;
-        legend.push_back(
-            {ColorFromBgr(s->Color()), FormatShortest(s->Frequency_kHz()) + QStringLiteral(" kHz")});
+        legend.push_back({ColorFromBgr(s->Color()), s->Frequency_String()});
     }
     return legend;
 }

@@ -22,7 +22,7 @@ class cGraphs;
 
 struct cPlotLegendEntry {
     QColor colour;  // the channel's QP colour
-    QString text;   // "150 kHz"
+    QString text;   // the frequency: "150 kHz", "1.4 MHz"
 };
 
 struct cPlotLayout {
