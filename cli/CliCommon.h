@@ -32,6 +32,7 @@ Subcommand AddIdentifyCommand(CLI::App& root);
 Subcommand AddRecordCommand(CLI::App& root);
 Subcommand AddFlowCommand(CLI::App& root);
 Subcommand AddMeasureCommand(CLI::App& root);
+Subcommand AddReportCommand(CLI::App& root);
 Subcommand AddPlotCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {

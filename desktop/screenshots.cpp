@@ -1,9 +1,11 @@
 // tarvex-screenshots: starts the desktop program's windows against a receiver
 // (tarvex-sim in scripts/screenshots) the way a user meets them and writes a
 // PNG of each: the connection dialog, every settings page of the main
-// window, the general settings dialog and the limit table.
+// window, the general settings dialog and the limit table; with four
+// measurement files also the detailed report window of a channel, the report
+// header editor, the summary report window and the report name dialog.
 //
-//   tarvex-screenshots OUTPUT_DIR RESOURCE
+//   tarvex-screenshots OUTPUT_DIR RESOURCE [FILE1 FILE2 FILE3 FILE4]
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +15,10 @@
 #include <cstdio>
 
 #include "base/RegistryStore.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "reports/ui/ReportSettingsDialog.h"
+#include "reports/ui/ReportWindows.h"
+#include "reports/ui/SummaryReportWindow.h"
 #include "run/ui/MeasurementWindow.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "settings/ui/LimitTableDialog.h"
@@ -90,6 +96,56 @@ int main(int argc, char** argv) {
     limits.Prepare();
     ok &= Shoot(limits, dir, QStringLiteral("limit-table"));
     limits.hide();
+
+    if (argc >= 7) {
+        // A four-channel measurement loaded and analysed: the report windows.
+        ConsoleMessages files;
+        files.quiet = true;
+        files.answerToQuestions = kResultOk;
+        for (int32_t n = 1; n <= 4; ++n) {
+            files.nextOpenPath = QString::fromLocal8Bit(argv[2 + n]);
+            state.g_ResultBuffer[static_cast<size_t>(n)]->LoadMeasurement(files, wait,
+                                                                          window.m_TmpMeasSettings);
+        }
+        auto& s = state.g_MeasSettings;
+        s.m_strRH_CompanyName = QStringLiteral("Acme EMC Laboratory");
+        s.m_strRH_DeviceName = QStringLiteral("Kitchen mixer KM-3, serial 2231");
+        s.m_strRH_Operator = QStringLiteral("J. Doe");
+        s.m_strRH_OpCond = QStringLiteral("Speed 3, 230 V / 50 Hz, 5 s on / 25 s off");
+        s.m_strRH_Comment = QStringLiteral("Four-channel click-rate measurement");
+        AnalysisHooks hooks;
+        hooks.wait = &wait;
+        hooks.reports = &window.Reports();
+        AnalyseAllChannels(state, hooks);
+        window.EnableReportButtons();
+        window.Reports().HideAll();
+        window.Reports().CreateReport(2);
+        if (ReportWindow* report = window.Reports().Window(2)) {
+            report->move(40, 40);
+            ok &= Shoot(*report, dir, QStringLiteral("report-window"));
+            report->hide();
+        }
+        ReportWindow header(ReportContext{state, messages, wait, {}, {}}, &window);
+        header.InitHeaderForConfig(&s);
+        QTimer::singleShot(0, &header, [&] {
+            ok &= Shoot(header, dir, QStringLiteral("report-header-editor"));
+            header.reject();
+        });
+        header.ShowHeaderOnly();
+
+        SummaryReportWindow summary(ReportContext{state, messages, wait, {}, {}}, &window);
+        ok &= Shoot(summary, dir, QStringLiteral("report-summary-window"));
+        summary.hide();
+
+        ReportSettingsDialog names(messages, &window);
+        QString name = QStringLiteral("TVX_TestReport_Summary");
+        QString folder = s.m_strReportPath;
+        QTimer::singleShot(0, &names, [&] {
+            ok &= Shoot(names, dir, QStringLiteral("report-name-dialog"));
+            names.reject();
+        });
+        names.ShowEx(true, name, folder);
+    }
 
     window.EndProgram();
     return ok ? 0 : 1;

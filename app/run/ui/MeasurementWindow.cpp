@@ -19,6 +19,8 @@
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFileActions.h"
+#include "reports/ReportPrint.h"
+#include "reports/ui/ReportWindows.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
@@ -74,6 +76,10 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
         if (!m_selectingTab) TabMain_Click(previous, index);
     });
 
+    m_reports =
+        std::make_unique<ReportWindows>(ReportContext{state, m_ctx.messages, m_ctx.wait,
+                                                      [] { return PrinterInstalled(); }, PdfPrinterFolder()},
+                                        this);
     m_strip = new ResultStrip(&m_ctx.messages, this);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
@@ -102,6 +108,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     m_currentTab = 0;
     m_selectingTab = false;
     BackupPdfPrinterFiles(PdfPrinterFolder());
+    EnableReportButtons();
 
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
     resize(980, 680);
@@ -121,10 +128,11 @@ void MeasurementWindow::BuildMenus() {
     save_menu = mnuFile->addAction(QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), this,
                                    [this] { SaveMenu(); });
     mnuFile->addSeparator();
-    // The report items are wired by the report windows.
     mnuReport = mnuFile->addMenu(QStringLiteral("Report ..."));
-    mnuReportDetailed = mnuReport->addAction(QStringLiteral("Create Report (detailed)"));
-    mnuReportSummary = mnuReport->addAction(QStringLiteral("Create Report (summary)"));
+    mnuReportDetailed =
+        mnuReport->addAction(QStringLiteral("Create Report (detailed)"), this, [this] { CreateReports(); });
+    mnuReportSummary = mnuReport->addAction(QStringLiteral("Create Report (summary)"), this,
+                                            [this] { ShowSummaryReport(); });
     mnuReportDetailed->setEnabled(false);
     mnuReportSummary->setEnabled(false);
     mnuPrint = mnuFile->addAction(QStringLiteral("&Print test report"));
@@ -135,10 +143,10 @@ void MeasurementWindow::BuildMenus() {
     mnuSettings = menuBar()->addMenu(QStringLiteral("&Settings"));
     mnu_settings = mnuSettings->addAction(QStringLiteral("&General Settings ..."), this,
                                           [this] { ShowGeneralSettings(); });
-    mnuReportHeader = mnuSettings->addAction(QStringLiteral("Report Header ..."));
-    mnuReportSettings = mnuSettings->addAction(QStringLiteral("Report Settings ..."));
-    mnuReportHeader->setEnabled(false);
-    mnuReportSettings->setEnabled(false);
+    mnuReportHeader =
+        mnuSettings->addAction(QStringLiteral("Report Header ..."), this, [this] { ShowReportHeader(); });
+    mnuReportSettings =
+        mnuSettings->addAction(QStringLiteral("Report Settings ..."), this, [this] { ShowReportSettings(); });
 
     // The run items are wired by the run control.
     mnuMeasurement = menuBar()->addMenu(QStringLiteral("&Measurement"));
@@ -160,6 +168,13 @@ QWidget* MeasurementWindow::BuildButtons() {
     runButtonsPlaceholder = Placeholder("runButtonsPlaceholder", column);
     reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
     cmdSettings = SideButton(QStringLiteral("General Settings"), "cmdSettings", column);
+    cmdReport = SideButton(QStringLiteral("Report (detailed)"), "cmdReport", reportButtonsPlaceholder);
+    cmdReportCompact =
+        SideButton(QStringLiteral("Report (summary)"), "cmdReportCompact", reportButtonsPlaceholder);
+    reportButtonsPlaceholder->layout()->addWidget(cmdReport);
+    reportButtonsPlaceholder->layout()->addWidget(cmdReportCompact);
+    connect(cmdReport, &QPushButton::clicked, this, [this] { CreateReports(); });
+    connect(cmdReportCompact, &QPushButton::clicked, this, [this] { ShowSummaryReport(); });
     cmdClose = SideButton(QStringLiteral("Close"), "cmdClose", column);
     connect(cmdSettings, &QPushButton::clicked, this, [this] { ShowGeneralSettings(); });
     connect(cmdClose, &QPushButton::clicked, this, [this] { EndProgram(); });
@@ -362,6 +377,7 @@ void MeasurementWindow::LoadMenu() {
     }
     if (any) SelectTab(kTraceTab);
     UpdateForm();
+    EnableReportButtons();
     CloseIfPending();
 }
 
@@ -403,6 +419,32 @@ void MeasurementWindow::ShowGeneralSettings() {
         m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
         [this] { ResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
     dialog.exec();
+}
+
+void MeasurementWindow::CreateReports() {
+    if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).detailed) return;
+    m_reports->CreateReports();
+}
+
+void MeasurementWindow::ShowSummaryReport() {
+    if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).summary) return;
+    m_reports->ShowSummaryReport();
+}
+
+void MeasurementWindow::ShowReportHeader() {
+    m_reports->EditReportHeader(m_ctx.store);
+}
+
+void MeasurementWindow::ShowReportSettings() {
+    m_reports->EditReportSettings();
+}
+
+void MeasurementWindow::EnableReportButtons() {
+    const ReportButtonStates b = ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning);
+    cmdReport->setEnabled(b.detailed);
+    mnuReportDetailed->setEnabled(b.detailed);
+    cmdReportCompact->setEnabled(b.summary);
+    mnuReportSummary->setEnabled(b.summary);
 }
 
 void MeasurementWindow::ShowDebugInfo() {

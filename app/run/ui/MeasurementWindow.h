@@ -5,6 +5,7 @@
 // settings that the pages edit.
 #include <QMainWindow>
 #include <functional>
+#include <memory>
 
 #include "settings/MeasSettings.h"
 #include "settings/ui/SettingsPages.h"
@@ -24,6 +25,7 @@ class IWaitWindow;
 namespace tarvex::ui {
 
 class DebugInfoWindow;
+class ReportWindows;
 class ResultStrip;
 
 // What the windows share: the program state and the engine's interfaces to
@@ -64,6 +66,17 @@ public:
     void ShowAbout();
     void ShowGeneralSettings();
     void ShowDebugInfo();
+    // "Report (detailed)", "Report (summary)", "Report Header ...", "Report Settings ...".
+    void CreateReports();
+    void ShowSummaryReport();
+    void ShowReportHeader();
+    void ShowReportSettings();
+    // The report buttons and menu items follow the results: on when every
+    // configured channel holds a valid result (the summary only with four
+    // channels), off while a measurement runs.
+    void EnableReportButtons();
+    // The channel report windows, for the final analysis.
+    ReportWindows& Reports() { return *m_reports; }
 
     SettingsPages& Pages() { return *m_pages; }
     ResultStrip& Strip() { return *m_strip; }
@@ -99,6 +112,8 @@ public:
     QMenu* mnuAbout = nullptr;
     QAction* mnu_About = nullptr;
     QPushButton* cmdSettings = nullptr;
+    QPushButton* cmdReport = nullptr;
+    QPushButton* cmdReportCompact = nullptr;
     QPushButton* cmdClose = nullptr;
     QLabel* MeasEndBeg = nullptr;
     QLabel* ResLab = nullptr;
@@ -133,6 +148,7 @@ private:
     SettingsPages* m_pages = nullptr;
     ResultStrip* m_strip = nullptr;
     DebugInfoWindow* m_debugInfo = nullptr;
+    std::unique_ptr<ReportWindows> m_reports;
     int m_currentTab = 0;
     bool m_selectingTab = false;  // the program, not the user, changes the tab
     bool m_closePending = false;  // a close arrived while a save or load ran

@@ -1,0 +1,107 @@
+#include "reports/ReportPrint.h"
+
+#include <QPainter>
+
+#include "base/ErrorSink.h"
+#include "base/UserInterface.h"
+#include "data/MeasurementData.h"
+#include "flowdiagrams/FlowDiagram.h"
+#include "flowdiagrams/FlowPainter.h"
+#include "reports/DisturbancePages.h"
+#include "reports/ReportPage.h"
+#include "reports/ReportPainters.h"
+
+namespace tarvex {
+
+namespace {
+
+// Every step of a print is guarded: an error goes to the sink and the next
+// step runs, so a partial document may come out.
+template <class Step>
+void Guarded(Step&& step) {
+    RunAndReport(std::forward<Step>(step),
+                 [](const QString& d) { ReportError(d, kMsgOkCancel, QStringLiteral("ERROR")); });
+}
+
+}  // namespace
+
+ReportButtonStates ReportButtons(const cMeasurementData& d, bool running) {
+    const cMeasSettings& s = d.g_MeasSettings;
+    ReportButtonStates b{true, s.MCM};
+    for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
+        const auto& buffer = d.g_ResultBuffer[static_cast<std::size_t>(n)];
+        if (!buffer || !buffer->m_TestResults.m_blnValid) return {};
+    }
+    if (running || s.ChannelCount() < 1) return {};
+    return b;
+}
+
+int32_t PrintMode(bool allClicks, bool exceptionsOnly) {
+    return allClicks ? 1 : (exceptionsOnly ? 2 : 0);
+}
+
+void PaintFlowDiagramPage(IReportDocument& doc, int32_t fdType, const cTestResults& results) {
+    cFlowDiagram diagram(FlowEditionOf(fdType));
+    diagram.Draw_Lines(results.GetEvalRoute());
+    QPainter& p = doc.Painter();
+    p.save();
+    p.translate(1000, 1000);
+    p.scale(kTwipsPerPixel, kTwipsPerPixel);
+    PaintFlowChart(p, diagram.Chart(), diagram.ConfigArray());
+    p.restore();
+}
+
+bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cMeasurementData& data,
+                         const DetailedPrintOptions& o, IWaitWindow* wait) {
+    const int32_t n = window.m_lngResultIndex;
+    if (n < 1 || n > 4) return true;
+    cResultBuffer* buffer = data.g_ResultBuffer[static_cast<std::size_t>(n)].get();
+    // A channel without a result has no report.
+    if (!buffer || !buffer->m_TestResults.m_blnValid) return true;
+    const cMeasSettings& s = data.g_MeasSettings;
+
+    bool pageUsed = false;
+    auto startPage = [&] {
+        if (pageUsed) doc.NewPage();
+        pageUsed = true;
+    };
+    if (o.testResults) {
+        Guarded([&] {
+            startPage();
+            PaintResultsPage(doc.Painter(), PrintPageOf(window, data.ElapsedSeconds, data.MeasStartText),
+                             doc.PageTwips());
+        });
+    }
+    if (o.mode > 0) {
+        DisturbancePagesInput in;
+        in.channel = n;
+        in.header = window.header;
+        in.measStartText = data.MeasStartText;
+        in.limit_dBuV = n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Limit_dBuV
+                                              : buffer->m_TestResults.m_ChannelMeasSettings.Limit_dBuV;
+        in.exactMeasTime_us = s.ExactMeasTime_us();
+        in.fdType = s.m_FDType;
+        in.repetitiveIgniters = s.m_blnRepetitiveIgniters;
+        in.exceptionsOnly = o.mode == 2;
+        bool completed = true;
+        Guarded([&] {
+            startPage();
+            completed = PrintDisturbancePages(doc, *buffer, in, wait);
+        });
+        if (!completed) return false;
+    }
+    // The flow diagram option is hidden with repetitive igniters.
+    if (o.flowDiagram && !window.repetitiveIgniters) {
+        Guarded([&] {
+            startPage();
+            PaintFlowDiagramPage(doc, s.m_FDType, buffer->m_TestResults);
+        });
+    }
+    return true;
+}
+
+void PaintSummaryReport(IReportDocument& doc, const cSummaryReport& report) {
+    Guarded([&] { PaintSummaryPage(doc.Painter(), report, doc.PageTwips()); });
+}
+
+}  // namespace tarvex

@@ -1,0 +1,26 @@
+#pragma once
+// Printing a report from a window: the output preparation (printer, or a PDF
+// file named through the name dialog), the document on the chosen device,
+// the wait window with Abort while the pages are drawn.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace tarvex {
+class IReportDocument;
+}
+
+namespace tarvex::ui {
+
+struct ReportContext;
+
+enum class PrintOutcome { Cancelled, Printed, Aborted, Failed };
+
+// `paint` draws the pages and returns false when the user aborted; an
+// aborted PDF is removed, an aborted print job cancelled.
+PrintOutcome PrintReport(const ReportContext& context, int32_t channel, QWidget* parent, const QString& title,
+                         const std::function<bool(IReportDocument&)>& paint);
+
+}  // namespace tarvex::ui

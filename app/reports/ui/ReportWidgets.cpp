@@ -1,0 +1,93 @@
+#include "reports/ui/ReportWidgets.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+
+#include "reports/ReportPage.h"
+#include "reports/ReportPainters.h"
+
+namespace tarvex::ui {
+
+ResultTableView::ResultTableView(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ResultTableView::sizeHint() const {
+    const QSizeF twips = ResultTableSize();
+    return (twips / kTwipsPerPixel).toSize() + QSize(2, 2);
+}
+
+void ResultTableView::paintEvent(QPaintEvent*) {
+    if (!m_report) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const QSizeF natural = ResultTableSize();
+    const double scale = std::min((width() - 2) / natural.width(), (height() - 2) / natural.height());
+    PaintResultTable(p, *m_report, QRectF(QPointF(1, 1), natural * scale), m_enabled);
+}
+
+ToggleButton::ToggleButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setCheckable(true);
+    setAutoDefault(false);
+}
+
+QSize ToggleButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QStringLiteral("Exceptions")) + 24, fm.lineSpacing() * 2 + 16};
+}
+
+void ToggleButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    p.drawControl(QStyle::CE_PushButton, option);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, text().simplified());
+}
+
+namespace {
+
+// Selects a box's text once the focus has arrived (a mouse press would
+// otherwise put the cursor back where it clicked).
+class SelectAllFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, watched, [watched] {
+                if (auto* line = qobject_cast<QLineEdit*>(watched)) line->selectAll();
+                if (auto* text = qobject_cast<QPlainTextEdit*>(watched)) text->selectAll();
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void SelectAllOnFocus(QLineEdit* box) {
+    box->installEventFilter(new SelectAllFilter(box));
+}
+
+void SelectAllOnFocus(QPlainTextEdit* box) {
+    box->installEventFilter(new SelectAllFilter(box));
+}
+
+void StyleHeaderBox(QWidget* box) {
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, QColor(240, 240, 240));
+    box->setPalette(p);
+}
+
+}  // namespace tarvex::ui

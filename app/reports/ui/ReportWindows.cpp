@@ -1,0 +1,102 @@
+#include "reports/ui/ReportWindows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "base/RegistryStore.h"
+#include "reports/ReportOutput.h"
+#include "reports/ui/ReportSettingsDialog.h"
+#include "reports/ui/SummaryReportWindow.h"
+#include "settings/MeasSettings.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::ui {
+
+ReportWindows::ReportWindows(ReportContext context, QWidget* mainWindow)
+    : m_ctx(std::move(context)), m_main(mainWindow) {}
+
+ReportWindows::~ReportWindows() = default;
+
+ReportWindow* ReportWindows::Window(int32_t channel) const {
+    return channel >= 1 && channel <= 4 ? m_windows[static_cast<size_t>(channel)].get() : nullptr;
+}
+
+ReportWindow& ReportWindows::WindowOf(int32_t channel) {
+    auto& w = m_windows[static_cast<size_t>(channel)];
+    if (!w) w = std::make_unique<ReportWindow>(m_ctx, m_main);
+    return *w;
+}
+
+void ReportWindows::PrepareReport(int32_t channel) {
+    if (channel < 1 || channel > 4) return;
+    ReportWindow& w = WindowOf(channel);
+    w.SetResultIndex(channel);
+    w.InitHeader(m_ctx.state.g_MeasSettings);
+}
+
+void ReportWindows::ShowVerdictLabel(int32_t channel, TestStatus verdict) {
+    if (channel < 1 || channel > 4) return;
+    WindowOf(channel).ShowVerdictLabel(verdict == kStatusPassed);
+}
+
+void ReportWindows::CreateReport(int32_t channel) {
+    if (channel < 1 || channel > 4) return;
+    cProgramState& state = m_ctx.state;
+    cResultBuffer* buffer = state.g_ResultBuffer[static_cast<size_t>(channel)].get();
+    // A channel without a valid result has no report.
+    if (!buffer || !buffer->m_TestResults.m_blnValid) return;
+    cTestResults& t = buffer->m_TestResults;
+    const cMeasSettings& s = state.g_MeasSettings;
+    if (s.m_blnRepetitiveIgniters) t.m_blnRepetetiveIgniters = true;
+    ReportWindow& w = WindowOf(channel);
+    w.InitHeader(s);
+    w.ShowReport(FillDetailedReport(t, channel, s));
+    w.show();
+    w.raise();
+    w.SetFlowDiagrams(t);
+    Place(w, channel);
+}
+
+void ReportWindows::Place(ReportWindow& w, int32_t channel) {
+    // The channels' windows lie staggered over each other.
+    const int step = m_ctx.state.RunsOnInstrument ? 200 / 15 : 300 / 15;
+    int left = channel * step;
+    int top = w.y();
+    if (!m_ctx.state.RunsOnInstrument) {
+        if (m_main) left += m_main->x();
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            top = screen->availableGeometry().center().y() - w.frameGeometry().height() / 2;
+    }
+    w.move(left, std::max(0, top));
+}
+
+void ReportWindows::CreateReports() {
+    const int32_t count = m_ctx.state.g_MeasSettings.ChannelCount();
+    for (int32_t n = 1; n <= count && n <= 4; ++n)
+        CreateReport(n);
+}
+
+void ReportWindows::ShowSummaryReport() {
+    SummaryReportWindow window(m_ctx, m_main);
+    window.exec();
+}
+
+void ReportWindows::EditReportHeader(cRegistryStore& store) {
+    cMeasSettings& s = m_ctx.state.g_MeasSettings;
+    ReportWindow editor(m_ctx, m_main);
+    editor.InitHeaderForConfig(&s);
+    if (editor.ShowHeaderOnly()) s.SerializeMeasSettings(store);
+}
+
+void ReportWindows::EditReportSettings() {
+    WidgetReportNameDialog dialog(m_ctx.messages, m_main);
+    tarvex::EditReportSettings(m_ctx.state.g_MeasSettings, dialog);
+}
+
+void ReportWindows::HideAll() {
+    for (auto& w : m_windows) {
+        if (w) w->hide();
+    }
+}
+
+}  // namespace tarvex::ui

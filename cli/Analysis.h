@@ -1,0 +1,26 @@
+#pragma once
+// What `analyse` and the commands built on it (`report`) share: loading the
+// measurement files with the settings of the options and the final analysis
+// on them.
+#include <string>
+#include <vector>
+
+#include "MeasOptions.h"
+
+namespace tarvex {
+class cProgramState;
+}
+
+namespace tarvex::cli {
+
+// One measurement file or four, each readable; else Fail.
+void CheckFiles(const std::vector<std::string>& files);
+
+// Checks the files, loads them into `state` (whose TempFolder the caller has
+// set) and runs the final analysis, as `analyse` does: one file in
+// one-channel mode, four in four-channel mode. The loader's warnings go to
+// stderr in the style of `command`.
+void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
+                    const char* command);
+
+}  // namespace tarvex::cli

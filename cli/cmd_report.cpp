@@ -1,0 +1,155 @@
+// `tarvex-cli report`: analyses measurement files as `analyse` does and
+// writes the reports as one PDF file: the detailed report of each channel
+// (results page, optionally the disturbance pages and the flow diagram), or
+// the summary report of the four channels. The pages are drawn by the same
+// painters as the desktop program's reports.
+#include <QFile>
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "Analysis.h"
+#include "CliCommon.h"
+#include "base/UserInterface.h"
+#include "data/ResultBuffer.h"
+#include "reports/DetailedReport.h"
+#include "reports/ReportPage.h"
+#include "reports/ReportPrint.h"
+#include "reports/ReportTexts.h"
+#include "reports/SummaryReport.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct ReportOptions {
+    MeasOptions meas;
+    std::vector<std::string> files;
+    bool summary = false;
+    std::string pages = "none";
+    bool flow = false;
+    std::string headerFile;
+    std::string pdf;
+};
+
+// A header file: company, device, operator and operating condition on the
+// first four lines, the comment on the lines after them.
+ReportHeader ReadHeaderFile(const std::string& path) {
+    QFile f(FilePath(path));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) Fail(path + ": cannot be read");
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+        lines.removeLast();
+    auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };
+    return {line(0), line(1), line(2), line(3), lines.mid(4).join(QStringLiteral("\r\n"))};
+}
+
+int Run(const ReportOptions& o) {
+    CheckFiles(o.files);
+    const ReportHeader fileHeader = o.headerFile.empty() ? ReportHeader{} : ReadHeaderFile(o.headerFile);
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+    LoadAndAnalyse(o.meas, o.files, state, "report");
+    cMeasSettings& s = state.g_MeasSettings;
+    const int32_t count = static_cast<int32_t>(o.files.size());
+
+    // The header: the file given, else the settings file's, else the one the
+    // first measurement file carries.
+    if (!o.headerFile.empty()) {
+        StoreHeader(fileHeader, s);
+    } else if (!o.meas.FromFile()) {
+        const cReportFacts& facts = state.g_ResultBuffer[1]->m_ReportFacts;
+        StoreHeader(
+            {facts.Company_name, facts.Device_name, facts.operator_name, facts.OperatingCond, facts.comment},
+            s);
+    }
+
+    const QString path = FilePath(o.pdf);
+    QFile::remove(path);
+    std::unique_ptr<QPagedPaintDevice> writer = NewPdfWriter(
+        path, o.summary ? QStringLiteral("Test report (summary)") : QStringLiteral("Test report"));
+    bool completed = true;
+    {
+        PagedReportDocument doc(*writer);
+        if (!doc.Begun()) Fail(o.pdf + ": cannot be written");
+        if (o.summary) {
+            PaintSummaryReport(doc, UpdateSummaryReport(state));
+        } else {
+            DetailedPrintOptions options;
+            options.mode = o.pages == "all" ? 1 : (o.pages == "exceptions" ? 2 : 0);
+            options.flowDiagram = o.flow;
+            CliWaitWindow wait;
+            for (int32_t n = 1; n <= count && completed; ++n) {
+                cTestResults& t = state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults;
+                if (!t.m_blnValid) {
+                    PrintWarning("report",
+                                 o.files[static_cast<std::size_t>(n - 1)] + ": no result, no report");
+                    continue;
+                }
+                if (n > 1) doc.NewPage();
+                // CreateReport marks the result as made in repetitive-igniter mode.
+                if (s.m_blnRepetitiveIgniters) t.m_blnRepetetiveIgniters = true;
+                completed = PaintDetailedReport(doc, FillDetailedReport(t, n, s), state, options, &wait);
+            }
+        }
+        doc.End();
+    }
+    writer.reset();
+    if (!completed) {
+        // Stopped half-way: half a report is no report.
+        QFile::remove(path);
+        ThrowIfStopRequested();
+    }
+    if (!completed || !QFileInfo(path).isFile()) {
+        QFile::remove(path);
+        Fail(o.pdf + ": cannot be written");
+    }
+
+    bool allPassed = true;
+    for (int32_t n = 1; n <= count; ++n) {
+        if (state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults.m_eTestStatus != kStatusPassed)
+            allPassed = false;
+    }
+    return allPassed ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+Subcommand AddReportCommand(CLI::App& root) {
+    auto o = std::make_shared<ReportOptions>();
+    CLI::App* cmd = root.add_subcommand(
+        "report",
+        "Analyse measurement files and write the detailed report of each channel, or the summary "
+        "report of four, as a PDF file");
+    o->meas.Add(cmd);
+    cmd->add_flag("--summary", o->summary,
+                  "The summary report of the four channels instead of the detailed ones");
+    cmd->add_option("--pages", o->pages, "Disturbance pages: none, all or exceptions (default none)")
+        ->check(CLI::IsMember({"none", "all", "exceptions"}));
+    cmd->add_flag("--flow", o->flow, "Add the flow diagram page of each channel");
+    cmd->add_option("--header", o->headerFile,
+                    "Report header: company, device, operator and operating condition on lines 1 to 4, the "
+                    "comment after them");
+    cmd->add_option("--pdf", o->pdf, "The PDF file to write")->required();
+    cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
+    cmd->footer(
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
+    return {cmd, [o]() {
+                ArmStopSignals();
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    PrintError("report", e.text, false);
+                    return kExitUsage;
+                } catch (const Stopped&) {
+                    return StopExitCode();
+                }
+            }};
+}
+
+}  // namespace tarvex::cli

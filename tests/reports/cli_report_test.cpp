@@ -1,0 +1,205 @@
+// `tarvex-cli report`: the measurement files analysed as `analyse` does, the
+// reports written as a PDF with the program's painters; read back with
+// pdftotext (every caption and value of the results page, the edition's
+// captions, the summary's rows) and pdftoppm (the verdict's colour, the
+// route on the flow diagram page).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "PdfReader.h"
+#include "TempEnv.h"
+
+using namespace tarvex::test;
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+CliResult RunCli(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+QString Data(const char* name) {
+    return QStringLiteral(TARVEX_TEST_DATA_DIR "/") + QString::fromLatin1(name);
+}
+
+// The line of a page's text that holds `caption`, folded.
+QString LineWith(const QString& page, const QString& caption) {
+    for (const QString& line : page.split(QLatin1Char('\n'))) {
+        if (Folded(line).contains(caption)) return Folded(line);
+    }
+    return {};
+}
+
+// The values after `caption` on its line.
+QStringList ValuesAfter(const QString& page, const QString& caption) {
+    const QString line = LineWith(page, caption);
+    const int at = line.indexOf(caption);
+    if (at < 0) return {};
+    return line.mid(at + caption.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+class CliReport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+        if (!HasPoppler()) FAIL() << "pdftotext and pdftoppm are needed (scripts/install-deps)";
+    }
+    QString Out(const char* name = "report.pdf") const { return dir.filePath(QString::fromLatin1(name)); }
+    QJsonObject Analysed(const QStringList& args) {
+        const CliResult r = RunCli(QStringList{"analyse", "--json"} + args);
+        return QJsonDocument::fromJson(r.out).object()["channels"].toArray()[0].toObject();
+    }
+    TempEnv env;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(CliReport, ResultsPageCarriesEveryCaptionAndValueOfTheAnalysis) {
+    const QJsonObject c = Analysed({Data("analyse_fail.txt")});
+    const CliResult r = RunCli({"report", "--pdf", Out(), Data("analyse_fail.txt")});
+    ASSERT_EQ(r.exitCode, 1) << r.err.toStdString();  // as analyse: the channel failed
+    const QStringList pages = PdfPages(Out());
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    const struct {
+        QString caption, value;
+    } rows[] = {
+        {"Clicks ( <= 10 ms )", QString::number(c["clicks_10ms"].toInt())},
+        {"Clicks ( > 10 ms, <= 20 ms )", QString::number(c["clicks_10_20ms"].toInt())},
+        {"Clicks ( > 20 ms, <= 200 ms )", QString::number(c["clicks_20ms"].toInt())},
+        {"Clicks > Lq (Number)", QString::number(c["clicks_above_lq"].toInt())},
+        {"Clicks > Lq (Percent)", QString::number(c["upper_quartile"].toDouble())},
+        {"Continuous Disturbances", QString::number(c["cont_dist"].toInt())},
+        {"Overload Occured ?", "No"},
+        {"Overall Correction", "0.00"},
+        {"Factor f", "-"},
+        {"Frequency", "150 kHz"},
+        {"Test Duration (h:mm:ss)", "0:01:00"},
+        {"Click Rate per Minute", QString::number(c["click_rate"].toDouble(), 'f', 2)},
+        {"L (dBuV)", "66"},
+        {"Lq (dBuV)", QString::number(c["lq"].toDouble(), 'f', 1)},
+        {"600 ms Rule used", "No"},
+        {"Number of Refrigerator Rule Used", QString::number(c["fridge_pairs"].toInt())},
+        {"LISN Phase", "-"},
+        {"Margin for PK Detector", "0.00"},
+    };
+    for (const auto& row : rows) {
+        const QStringList values = ValuesAfter(page, row.caption);
+        ASSERT_FALSE(values.isEmpty()) << row.caption.toStdString() << "\n" << page.toStdString();
+        EXPECT_EQ(values.mid(0, static_cast<int>(row.value.count(' ')) + 1).join(' '), row.value)
+            << row.caption.toStdString();
+    }
+    EXPECT_TRUE(LineWith(page, "Attenuation").contains(QRegularExpression("Attenuation \\d+")));
+    const QString text = Folded(page);
+    for (const char* t : {"Page 1", "Test report", "Test Lab", "Test Device", "Operator : Test",
+                          "Op.Cond. : test", "Comment :", "FAILED"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(t))) << t;
+    EXPECT_FALSE(text.contains("PASSED"));
+
+    // The verdict in pure red, nothing in the verdict's green.
+    const QImage image = PdfPageImage(Out(), 1, 60);
+    EXPECT_GT(CountColour(image, QColor(255, 0, 0), {}, 40), 40);
+    EXPECT_EQ(CountColour(image, QColor(0, 255, 0), {}, 40), 0);
+}
+
+TEST_F(CliReport, CaptionsOfTheEditions) {
+    for (const char* edition : {"5", "6", "7"}) {
+        ASSERT_EQ(RunCli({"report", "--edition", edition, "--pdf", Out(), Data("analyse_pass.txt")}).exitCode,
+                  0);
+        const QString text = Folded(PdfPages(Out()).value(0));
+        const bool ed5 = QByteArray(edition) == "5";
+        EXPECT_EQ(text.contains("Clicks ( < 10 ms )"), ed5) << edition;
+        EXPECT_EQ(text.contains("Clicks ( 10 ms, <= 20 ms )"), ed5) << edition;
+        EXPECT_EQ(text.contains("Clicks ( <= 10 ms )"), !ed5) << edition;
+        EXPECT_EQ(text.contains("Clicks ( > 10 ms, <= 20 ms )"), !ed5) << edition;
+    }
+}
+
+TEST_F(CliReport, PassedInGreenWithTheRouteOnTheFlowDiagramPage) {
+    const CliResult r =
+        RunCli({"report", "--flow", "--pages", "all", "--pdf", Out(), Data("analyse_pass.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList pages = PdfPages(Out());
+    ASSERT_GE(pages.size(), 3);
+    EXPECT_TRUE(Folded(pages[0]).contains("PASSED"));
+    EXPECT_TRUE(Folded(pages[1]).contains("Page 2"));
+    EXPECT_TRUE(Folded(pages.back()).contains("CISPR 14-1 Ed. 7 (2020)"));
+    EXPECT_GT(CountColour(PdfPageImage(Out(), 1, 60), QColor(0, 255, 0), {}, 40), 40) << "the green verdict";
+    const QImage flow = PdfPageImage(Out(), pages.size(), 60);
+    EXPECT_GT(CountColour(flow, QColor(0, 255, 0), {}, 40), 100) << "the passed route";
+    EXPECT_EQ(CountColour(flow, QColor(255, 0, 0), {}, 40), 0);
+}
+
+TEST_F(CliReport, SummaryUnderInterpretationTwo) {
+    // Ed. 6 evaluates with interpretation 2: channels 3 and 4 show the
+    // maximum allowed number of clicks above Lq, not a percentage.
+    const QStringList files = {Data("analyse4_ch1.txt"), Data("analyse4_ch2.txt"), Data("analyse4_ch3.txt"),
+                               Data("analyse4_ch4.txt")};
+    const CliResult r = RunCli(QStringList{"report", "--summary", "--edition", "6", "--pdf", Out()} + files);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList pages = PdfPages(Out());
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    const QStringList percent = ValuesAfter(page, "Clicks > Lq [%]");
+    ASSERT_EQ(percent.size(), 4) << page.toStdString();
+    EXPECT_NE(percent[0], "-");
+    EXPECT_NE(percent[1], "-");
+    EXPECT_EQ(percent[2], "-");
+    EXPECT_EQ(percent[3], "-");
+    const QStringList maximum = ValuesAfter(page, "Max. Allowed Nr. of Clicks > Lq");
+    ASSERT_EQ(maximum.size(), 4) << page.toStdString();
+    EXPECT_EQ(maximum[0], "-");
+    EXPECT_EQ(maximum[1], "-");
+    EXPECT_NE(maximum[2], "-");
+    EXPECT_NE(maximum[3], "-");
+    EXPECT_EQ(ValuesAfter(page, "Frequency"),
+              QStringList({"150", "kHz", "500", "kHz", "1.4", "MHz", "30", "MHz"}));
+    EXPECT_EQ(ValuesAfter(page, "Result"), QStringList({"PASSED", "PASSED", "PASSED", "PASSED"}));
+    EXPECT_EQ(ValuesAfter(page, "Clicks ( > 10 ms <= 20 ms )").size(), 4);
+
+    // One file: the other three channels read Invalid, nothing fails.
+    ASSERT_EQ(RunCli({"report", "--summary", "--pdf", Out(), files[0]}).exitCode, 0);
+    EXPECT_EQ(ValuesAfter(PdfPages(Out()).value(0), "Result"),
+              QStringList({"PASSED", "Invalid", "Invalid", "Invalid"}));
+}
+
+TEST_F(CliReport, HeaderFileAndUsageErrors) {
+    QFile header(Out("header.txt"));
+    ASSERT_TRUE(header.open(QIODevice::WriteOnly));
+    header.write("Acme EMC Lab\nKitchen Mixer KM-3\nJ. Doe\nSpeed 3, 230 V\nFirst line\nSecond line\n");
+    header.close();
+    ASSERT_EQ(RunCli({"report", "--header", header.fileName(), "--pages", "all", "--pdf", Out(),
+                      Data("analyse_fail.txt")})
+                  .exitCode,
+              1);
+    const QStringList pages = PdfPages(Out());
+    ASSERT_GE(pages.size(), 2);
+    for (const QString& page : pages) {
+        const QString text = Folded(page);
+        for (const char* t :
+             {"Acme EMC Lab", "Kitchen Mixer KM-3", "J. Doe", "Speed 3, 230 V", "First line", "Second line"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(t))) << t;
+    }
+
+    EXPECT_EQ(RunCli({"report", "--pages", "some", "--pdf", Out(), Data("analyse_fail.txt")}).exitCode, 2);
+    EXPECT_EQ(RunCli({"report", "--pdf", Out(), Data("analyse_fail.txt"), Data("analyse_pass.txt")}).exitCode,
+              2);
+    const CliResult unwritable =
+        RunCli({"report", "--pdf", "/nonexistent/folder/r.pdf", Data("analyse_fail.txt")});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_TRUE(unwritable.err.contains("cannot be written")) << unwritable.err.toStdString();
+}

@@ -1,0 +1,226 @@
+// The report windows: the name dialog's buttons, the detailed report window
+// from the final analysis to a PDF, the header editor, the summary window and
+// the main window's report buttons.
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "PdfReader.h"
+#include "WindowFixture.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "reports/ui/ReportSettingsDialog.h"
+#include "reports/ui/ReportWidgets.h"
+#include "reports/ui/ReportWindows.h"
+#include "reports/ui/SummaryReportWindow.h"
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+class ReportWindowTest : public WindowTest {
+protected:
+    // One channel loaded from a file and analysed, as "Start Analysis" does;
+    // the analysis fills and shows the channel's report window. No printer:
+    // reports go to PDF files in the test's folder.
+    ui::ReportWindow& Analysed() {
+        Open(false);
+        window->Reports().SetPrinterInstalled([] { return false; });
+        state.g_MeasSettings.m_strReportName = QStringLiteral("TVX_TestReport");
+        state.g_MeasSettings.m_strReportPath = temp.path() + QLatin1Char('/');
+        messages.openPath = TARVEX_TEST_DATA_DIR "/analyse_fail.txt";
+        window->load_menu->trigger();
+        AnalysisHooks hooks;
+        hooks.wait = &wait;
+        hooks.reports = &window->Reports();
+        AnalyseAllChannels(state, hooks);
+        window->EnableReportButtons();
+        ui::ReportWindow* w = window->Reports().Window(1);
+        EXPECT_NE(w, nullptr);
+        return *w;
+    }
+    QString Pdf(const char* name) const { return temp.filePath(QString::fromLatin1(name)); }
+
+    // Runs `fn` on the next modal dialog while the script lives.
+    struct ModalScript {
+        explicit ModalScript(std::function<void(QWidget*)> fn) {
+            QObject::connect(&timer, &QTimer::timeout, [this, fn] {
+                if (QWidget* w = QApplication::activeModalWidget()) {
+                    timer.stop();
+                    shown = true;
+                    fn(w);
+                }
+            });
+            timer.start(10);
+        }
+        QTimer timer;
+        bool shown = false;
+    };
+    // The same for the name dialog.
+    struct NameDialogScript : ModalScript {
+        explicit NameDialogScript(std::function<void(ui::ReportSettingsDialog&)> fn)
+            : ModalScript([fn](QWidget* w) {
+                  if (auto* dialog = dynamic_cast<ui::ReportSettingsDialog*>(w)) {
+                      fn(*dialog);
+                  } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                      d->reject();
+                  }
+              }) {}
+    };
+};
+
+}  // namespace
+
+TEST_F(ReportWindowTest, NameDialogOffersOverwriteAndAttachForAnExistingReport) {
+    QFile existing(Pdf("Lab_Channel1.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    ui::ReportSettingsDialog dialog(messages);
+    QString name = QStringLiteral("Lab_Channel1");
+    QString folder = temp.path() + QLatin1Char('/');
+    bool checked = false;
+    ModalScript rename([&](QWidget*) {
+        EXPECT_FALSE(dialog.txtReportFolder->isEnabled());
+        EXPECT_TRUE(dialog.cmdOverwrite->isVisible());
+        EXPECT_TRUE(dialog.cmdAttach->isVisible());
+        EXPECT_FALSE(dialog.cmdOK->isVisible());
+        // Renaming brings OK back at once.
+        dialog.txtReportName->setFocus();
+        QTest::keyClick(dialog.txtReportName, Qt::Key_End);
+        QTest::keyClicks(dialog.txtReportName, "b");
+        EXPECT_TRUE(dialog.cmdOK->isVisible());
+        EXPECT_FALSE(dialog.cmdOverwrite->isVisible());
+        EXPECT_FALSE(dialog.cmdAttach->isVisible());
+        checked = true;
+        Click(dialog.CancelButton);
+    });
+    EXPECT_EQ(dialog.ShowEx(true, name, folder), ReportNameChoice::Cancel);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(name, "Lab_Channel1");
+
+    // With the folder open to change (the settings menu) OK is always shown.
+    ModalScript settings([&](QWidget*) {
+        EXPECT_TRUE(dialog.cmdOK->isVisible());
+        EXPECT_FALSE(dialog.cmdOverwrite->isVisible());
+        Click(dialog.cmdOK);
+    });
+    EXPECT_EQ(dialog.ShowEx(false, name, folder), ReportNameChoice::Ok);
+
+    // Overwrite deletes the old report.
+    ModalScript overwrite([&](QWidget*) { Click(dialog.cmdOverwrite); });
+    EXPECT_EQ(dialog.ShowEx(true, name, folder), ReportNameChoice::Overwrite);
+    EXPECT_FALSE(QFile::exists(Pdf("Lab_Channel1.pdf")));
+}
+
+TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
+    if (!HasPoppler()) FAIL() << "pdftotext is needed (scripts/install-deps)";
+    ui::ReportWindow& w = Analysed();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Print test report");
+    EXPECT_EQ(w.Report().RepWinResultLabel, "FAILED");
+    EXPECT_EQ(w.Company_name->text(), state.g_MeasSettings.m_strRH_CompanyName);
+    EXPECT_TRUE(window->cmdReport->isEnabled());
+    EXPECT_TRUE(window->mnuReportDetailed->isEnabled());
+    EXPECT_FALSE(window->cmdReportCompact->isEnabled());  // one channel
+
+    // All Clicks and Exceptions Only exclude each other.
+    Click(w.chkPrintSet[0]);
+    Click(w.chkPrintSet[1]);
+    EXPECT_FALSE(w.chkPrintSet[0]->isChecked());
+    EXPECT_TRUE(w.chkPrintSet[1]->isChecked());
+    Click(w.chkPrintSet[0]);
+    EXPECT_FALSE(w.chkPrintSet[1]->isChecked());
+
+    // Cancel in the name dialog prints nothing and leaves the window open.
+    NameDialogScript cancel([](ui::ReportSettingsDialog& d) {
+        EXPECT_EQ(d.txtReportName->text(), "TVX_TestReport_Channel1");
+        Click(d.CancelButton);
+    });
+    Click(w.cmdPrint);
+    EXPECT_TRUE(cancel.shown);
+    EXPECT_FALSE(QFile::exists(Pdf("TVX_TestReport_Channel1.pdf")));
+    EXPECT_TRUE(w.isVisible());
+
+    // A header edited in the window is printed, and not stored.
+    const QString stored = state.g_MeasSettings.m_strRH_CompanyName;
+    w.Company_name->setText(QStringLiteral("Edited Lab"));
+    NameDialogScript ok([](ui::ReportSettingsDialog& d) { Click(d.cmdOK); });
+    Click(w.cmdPrint);
+    ASSERT_TRUE(ok.shown);
+    const QStringList pages = PdfPages(Pdf("TVX_TestReport_Channel1.pdf"));
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(Folded(pages[0]).contains("Page 1"));
+    EXPECT_TRUE(Folded(pages[0]).contains("Edited Lab"));
+    EXPECT_TRUE(Folded(pages[1]).contains("Page 2"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(state.g_MeasSettings.m_strRH_CompanyName, stored);
+}
+
+TEST_F(ReportWindowTest, WithEveryOptionOffNothingIsStarted) {
+    ui::ReportWindow& w = Analysed();
+    Click(w.chkPrintSet[3]);  // "Test Results" off; the others are off
+    EXPECT_FALSE(w.PrintOptions().Anything());
+    NameDialogScript none([](ui::ReportSettingsDialog& d) { Click(d.CancelButton); });
+    Click(w.cmdPrint);
+    QTest::qWait(50);
+    EXPECT_FALSE(none.shown);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(QDir(temp.path()).entryList({"*.pdf"}).isEmpty());
+}
+
+TEST_F(ReportWindowTest, HeaderEditorStoresOnlyWithSave) {
+    Open(false);
+    const QString before = state.g_MeasSettings.m_strRH_CompanyName;
+    auto edit = [&](bool save) {
+        ModalScript script([&, save](QWidget* w) {
+            auto* editor = dynamic_cast<ui::ReportWindow*>(w);
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->Cancel_button->text(), "Save");
+            EXPECT_FALSE(editor->cmdPrint->isEnabled());
+            EXPECT_FALSE(editor->cmdFlow->isVisible());
+            EXPECT_TRUE(editor->chkPrintSet[3]->isEnabled());
+            EXPECT_FALSE(editor->chkPrintSet[0]->isEnabled());
+            editor->Company_name->setText(QStringLiteral("New Lab"));
+            editor->comment->setPlainText(QStringLiteral("line one\nline two"));
+            if (save) {
+                Click(editor->Cancel_button);
+            } else {
+                editor->reject();  // the close box
+            }
+        });
+        window->mnuReportHeader->trigger();
+        EXPECT_TRUE(script.shown);
+    };
+    edit(false);
+    EXPECT_EQ(state.g_MeasSettings.m_strRH_CompanyName, before);
+    EXPECT_NE(Stored("ReportHeader", "CompanyName"), "New Lab");
+    edit(true);
+    EXPECT_EQ(state.g_MeasSettings.m_strRH_CompanyName, "New Lab");
+    EXPECT_EQ(state.g_MeasSettings.m_strRH_Comment, "line one\r\nline two");
+    EXPECT_EQ(Stored("ReportHeader", "CompanyName"), "New Lab");
+}
+
+TEST_F(ReportWindowTest, SummaryWindowPrintsItsEditedHeader) {
+    if (!HasPoppler()) FAIL() << "pdftotext is needed (scripts/install-deps)";
+    Analysed();
+    ui::ReportContext context{state, messages, wait, [] { return false; }, QString()};
+    ui::SummaryReportWindow summary(context, window.get());
+    EXPECT_EQ(summary.windowTitle(), "Report Compact");
+    EXPECT_EQ(summary.Report().columns[0].result, "FAILED");
+    EXPECT_EQ(summary.Report().columns[1].result, "Invalid");
+    const QString stored = state.g_MeasSettings.m_strRH_DeviceName;
+    summary.device_name->setPlainText(QStringLiteral("Mixer on the screen"));
+    NameDialogScript ok([](ui::ReportSettingsDialog& d) {
+        EXPECT_EQ(d.txtReportName->text(), "TVX_TestReport_Summary");
+        Click(d.cmdOK);
+    });
+    summary.cmdPrint_Click();
+    ASSERT_TRUE(ok.shown);
+    const QStringList pages = PdfPages(Pdf("TVX_TestReport_Summary.pdf"));
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(Folded(pages[0]).contains("Mixer on the screen"));
+    EXPECT_EQ(state.g_MeasSettings.m_strRH_DeviceName, stored);
+}
