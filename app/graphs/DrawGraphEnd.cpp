@@ -1,6 +1,7 @@
 #include "graphs/DrawGraphEnd.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
@@ -53,40 +54,29 @@ void cDrawGraphEnd::RefreshTracesPK(int32_t lngChannelNumber) {
     if (!m_graphs.Boxes().ShowPK(lngChannelNumber) || m_buffer == nullptr) return;
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(Channel());
     if (settings == nullptr) return;
-    const QColor colour = ColorFromBgr(settings->ColorDark());
-    IGraphCanvas& canvas = m_graphs.Canvas();
-    const float tppx = canvas.Geometry().TPPX();
-    const float tppy = canvas.Geometry().TPPY();
+    std::vector<QLineF> bars;
     for (int32_t k = 0; k < cResultBuffer::kTracePoints; ++k) {
         if (k != 0 && m_buffer->GetPKTrace(k, 0) == 0) break;
-        const float x = tppx * static_cast<float>(k);
-        const float y1 = LevelToY(m_buffer->GetPKTrace(k, 1));
-        float y2 = LevelToY(m_buffer->GetPKTrace(k, 0));
-        if (std::fabs(y2 - y1) < tppy) y2 = y2 + tppy + 1;
-        canvas.Line({x, y1}, {x, y2}, colour, LineStyle::Solid);
+        bars.push_back(m_graphs.PKBar(*m_buffer, k));
     }
+    m_graphs.Canvas().Lines(bars, ColorFromBgr(settings->ColorDark()), LineStyle::Solid);
 }
 
 void cDrawGraphEnd::RefreshTracesQP(int32_t lngChannelNumber) {
     if (!m_graphs.Boxes().ShowQP(lngChannelNumber) || m_buffer == nullptr) return;
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(Channel());
     if (settings == nullptr) return;
-    const QColor colour = ColorFromBgr(settings->Color());
-    IGraphCanvas& canvas = m_graphs.Canvas();
-    const float tppx = canvas.Geometry().TPPX();
+    std::vector<QLineF> lines;
     for (int32_t k = 0; k < cResultBuffer::kTracePoints; ++k) {
         if (k != 0 && m_buffer->GetQPTrace(k, 0) == 0) break;
-        const float x = tppx * static_cast<float>(k);
-        canvas.Line({x, LevelToY(m_buffer->GetQPTrace(k, 1))}, {x, LevelToY(m_buffer->GetQPTrace(k, 0))},
-                    colour, LineStyle::Solid);
+        // Column 0 too has its own line here, unlike on the live graph.
+        lines.push_back(m_graphs.QPColumn(*m_buffer, k));
         if (k >= 1 && m_buffer->GetQPTrace(k - 1, 0) != 0) {
-            const float xp = tppx * static_cast<float>(k - 1);
-            for (int32_t row = 0; row <= 1; ++row) {
-                canvas.Line({xp, LevelToY(m_buffer->GetQPTrace(k - 1, row))},
-                            {x, LevelToY(m_buffer->GetQPTrace(k, row))}, colour, LineStyle::Solid);
-            }
+            lines.push_back(m_graphs.QPConnection(*m_buffer, k, 0));
+            lines.push_back(m_graphs.QPConnection(*m_buffer, k, 1));
         }
     }
+    m_graphs.Canvas().Lines(lines, ColorFromBgr(settings->Color()), LineStyle::Solid);
 }
 
 void cDrawGraphEnd::Draw_Graph_End(int32_t position, int32_t sampleCount) {

@@ -1,7 +1,7 @@
 #include "graphs/DrawGraphLive.h"
 
-#include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "base/ErrorSink.h"
 #include "base/Numbers.h"
@@ -100,66 +100,50 @@ void cDrawGraphLive::DrawSample() {
 void cDrawGraphLive::PKBar(const cResultBuffer& buffer, int32_t k) {
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
     if (settings == nullptr) return;
-    const cGraphGeometry& g = m_graphs.Canvas().Geometry();
-    const float x = g.TPPX() * static_cast<float>(k);
-    const float y1 = LevelToY(buffer.GetPKTrace(k, 1));
-    float y2 = LevelToY(buffer.GetPKTrace(k, 0));
-    // A flat column would be shorter than a pixel: one pixel and a twip.
-    if (std::fabs(y2 - y1) < g.TPPY()) y2 = y2 + g.TPPY() + 1;
-    m_graphs.Canvas().Line({x, y1}, {x, y2}, ColorFromBgr(settings->ColorDark()), LineStyle::Solid);
+    const QLineF bar = m_graphs.PKBar(buffer, k);
+    m_graphs.Canvas().Line(bar.p1(), bar.p2(), ColorFromBgr(settings->ColorDark()), LineStyle::Solid);
 }
 
 void cDrawGraphLive::QPColumn(const cResultBuffer& buffer, int32_t k) {
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
     if (settings == nullptr) return;
-    const QColor colour = ColorFromBgr(settings->Color());
-    const float tppx = m_graphs.Canvas().Geometry().TPPX();
-    const float x = tppx * static_cast<float>(k);
-    IGraphCanvas& canvas = m_graphs.Canvas();
-    canvas.Line({x, LevelToY(buffer.GetQPTrace(k, 1))}, {x, LevelToY(buffer.GetQPTrace(k, 0))}, colour,
-                LineStyle::Solid);
+    std::vector<QLineF> lines{m_graphs.QPColumn(buffer, k)};
     if (buffer.GetQPTrace(k - 1, 1) != 0) {
-        const float xp = tppx * static_cast<float>(k - 1);
-        for (int32_t row = 0; row <= 1; ++row) {
-            canvas.Line({xp, LevelToY(buffer.GetQPTrace(k - 1, row))},
-                        {x, LevelToY(buffer.GetQPTrace(k, row))}, colour, LineStyle::Solid);
-        }
+        lines.push_back(m_graphs.QPConnection(buffer, k, 0));
+        lines.push_back(m_graphs.QPConnection(buffer, k, 1));
     }
+    m_graphs.Canvas().Lines(lines, ColorFromBgr(settings->Color()), LineStyle::Solid);
 }
 
 void cDrawGraphLive::UpdatePKTraceLive() {
     if (!ShowPK()) return;
     const cResultBuffer* buffer = Buffer();
-    if (buffer == nullptr) return;
+    const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
+    if (buffer == nullptr || settings == nullptr) return;
+    std::vector<QLineF> bars;
     for (int32_t k = 0; k < cResultBuffer::kTracePoints; ++k) {
         if (k != 0 && buffer->GetPKTrace(k, 0) == 0) break;
-        PKBar(*buffer, k);
+        bars.push_back(m_graphs.PKBar(*buffer, k));
     }
+    m_graphs.Canvas().Lines(bars, ColorFromBgr(settings->ColorDark()), LineStyle::Solid);
 }
 
 void cDrawGraphLive::UpdateQPTraceLive() {
     if (!ShowQP()) return;
     const cResultBuffer* buffer = Buffer();
-    if (buffer == nullptr) return;
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
-    if (settings == nullptr) return;
-    const QColor colour = ColorFromBgr(settings->Color());
-    const float tppx = m_graphs.Canvas().Geometry().TPPX();
-    IGraphCanvas& canvas = m_graphs.Canvas();
-    for (int32_t k = 0; k < cResultBuffer::kTracePoints; ++k) {
-        if (k != 0 && buffer->GetQPTrace(k, 0) == 0) break;
-        if (k == 0) continue;  // column 0 is reached by the connections to column 1
-        const float x = tppx * static_cast<float>(k);
-        canvas.Line({x, LevelToY(buffer->GetQPTrace(k, 1))}, {x, LevelToY(buffer->GetQPTrace(k, 0))}, colour,
-                    LineStyle::Solid);
+    if (buffer == nullptr || settings == nullptr) return;
+    std::vector<QLineF> lines;
+    for (int32_t k = 1; k < cResultBuffer::kTracePoints; ++k) {
+        if (buffer->GetQPTrace(k, 0) == 0) break;
+        // Column 0 has no line of its own; the connections to column 1 reach it.
+        lines.push_back(m_graphs.QPColumn(*buffer, k));
         if (buffer->GetQPTrace(k - 1, 0) != 0) {
-            const float xp = tppx * static_cast<float>(k - 1);
-            for (int32_t row = 0; row <= 1; ++row) {
-                canvas.Line({xp, LevelToY(buffer->GetQPTrace(k - 1, row))},
-                            {x, LevelToY(buffer->GetQPTrace(k, row))}, colour, LineStyle::Solid);
-            }
+            lines.push_back(m_graphs.QPConnection(*buffer, k, 0));
+            lines.push_back(m_graphs.QPConnection(*buffer, k, 1));
         }
     }
+    m_graphs.Canvas().Lines(lines, ColorFromBgr(settings->Color()), LineStyle::Solid);
 }
 
 void cDrawGraphLive::Draw_Graph_Grid() {

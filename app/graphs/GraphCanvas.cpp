@@ -17,19 +17,28 @@ QPen GraphPen(const QColor& colour, LineStyle style) {
     return pen;
 }
 
-namespace {
-
-void DrawLine(QPainter& painter, const cGraphGeometry& g, QPointF from, QPointF to, const QColor& colour,
-              LineStyle style) {
+void cGraphPen::Apply(QPainter& painter, const QColor& colour, LineStyle style) {
+    // Setting a pen costs more than the short line drawn with it: a trace's
+    // lines share one.
+    const QRgb rgb = colour.rgba();
+    if (m_set && rgb == m_rgb && style == m_style) return;
     painter.setPen(GraphPen(colour, style));
-    const QTransform t = g.ToPixels();
-    painter.drawLine(t.map(from), t.map(to));
+    m_set = true;
+    m_rgb = rgb;
+    m_style = style;
 }
 
-}  // namespace
+void DrawMappedLines(QPainter& painter, const QTransform& toPixels, const std::vector<QLineF>& lines) {
+    thread_local std::vector<QLineF> mapped;
+    mapped.clear();
+    mapped.reserve(lines.size());
+    for (const QLineF& l : lines)
+        mapped.push_back(toPixels.map(l));
+    painter.drawLines(mapped.data(), static_cast<int>(mapped.size()));
+}
 
 cPainterCanvas::cPainterCanvas(QPainter& painter, const cGraphGeometry& geometry)
-    : m_painter(painter), m_geometry(geometry) {
+    : m_painter(painter), m_geometry(geometry), m_toPixels(geometry.ToPixels()) {
     m_painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -38,7 +47,13 @@ void cPainterCanvas::Clear() {
 }
 
 void cPainterCanvas::Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) {
-    DrawLine(m_painter, m_geometry, from, to, colour, style);
+    m_pen.Apply(m_painter, colour, style);
+    m_painter.drawLine(m_toPixels.map(from), m_toPixels.map(to));
+}
+
+void cPainterCanvas::Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) {
+    m_pen.Apply(m_painter, colour, style);
+    DrawMappedLines(m_painter, m_toPixels, lines);
 }
 
 cGraphPicture::cGraphPicture(const cGraphGeometry& geometry) {
@@ -54,6 +69,7 @@ void cGraphPicture::SetGeometry(const cGraphGeometry& geometry) {
     m_geometry = geometry;
     m_geometry.pixels = m_geometry.pixels.expandedTo(QSize(1, 1));
     m_geometry.columns = std::max(m_geometry.columns, 1);
+    m_toPixels = m_geometry.ToPixels();
     if (m_image.size() != m_geometry.pixels) m_image = QImage(m_geometry.pixels, QImage::Format_RGB32);
     Clear();
 }
@@ -64,13 +80,27 @@ void cGraphPicture::Clear() {
     m_changed = true;
 }
 
-void cGraphPicture::Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) {
+QPainter& cGraphPicture::Painter() {
     if (!m_painter) {
         m_painter.emplace(&m_image);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_pen = {};
     }
-    DrawLine(*m_painter, m_geometry, from, to, colour, style);
     m_changed = true;
+    return *m_painter;
+}
+
+void cGraphPicture::Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) {
+    QPainter& painter = Painter();
+    m_pen.Apply(painter, colour, style);
+    painter.drawLine(m_toPixels.map(from), m_toPixels.map(to));
+}
+
+void cGraphPicture::Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) {
+    if (lines.empty()) return;
+    QPainter& painter = Painter();
+    m_pen.Apply(painter, colour, style);
+    DrawMappedLines(painter, m_toPixels, lines);
 }
 
 const QImage& cGraphPicture::Image() {

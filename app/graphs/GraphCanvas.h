@@ -10,12 +10,14 @@
 // resized window the columns are stretched or squeezed onto its width.
 #include <QColor>
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QPointF>
 #include <QSize>
 #include <QTransform>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace tarvex {
 
@@ -46,6 +48,22 @@ public:
     virtual void Clear() = 0;
     // A line one pixel wide; both ends in twips.
     virtual void Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) = 0;
+    // Many lines of one colour and style, in order (a whole trace).
+    virtual void Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) {
+        for (const QLineF& l : lines)
+            Line(l.p1(), l.p2(), colour, style);
+    }
+};
+
+// The pen last set on a painter, so that lines of one colour and style set it once.
+class cGraphPen {
+public:
+    void Apply(QPainter& painter, const QColor& colour, LineStyle style);
+
+private:
+    bool m_set = false;
+    QRgb m_rgb = 0;
+    LineStyle m_style = LineStyle::Solid;
 };
 
 // Draws through a painter someone else holds (an SVG file, a test image).
@@ -55,10 +73,13 @@ public:
     const cGraphGeometry& Geometry() const override { return m_geometry; }
     void Clear() override;
     void Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) override;
+    void Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) override;
 
 private:
     QPainter& m_painter;
     cGraphGeometry m_geometry;
+    QTransform m_toPixels;
+    cGraphPen m_pen;
 };
 
 // The window's persistent picture (PicSprite): an image that keeps what is
@@ -74,6 +95,7 @@ public:
     const cGraphGeometry& Geometry() const override { return m_geometry; }
     void Clear() override;
     void Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) override;
+    void Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) override;
 
     // A new size or number of columns: the picture is cleared.
     void SetGeometry(const cGraphGeometry& geometry);
@@ -84,12 +106,18 @@ public:
 
 private:
     void EndPainting();
+    QPainter& Painter();
 
     cGraphGeometry m_geometry;
+    QTransform m_toPixels;
+    cGraphPen m_pen;
     QImage m_image;
     std::optional<QPainter> m_painter;
     bool m_changed = true;
 };
+
+// Draws `lines` (twips) mapped by `toPixels`, in one call to the painter.
+void DrawMappedLines(QPainter& painter, const QTransform& toPixels, const std::vector<QLineF>& lines);
 
 // The pen of a graph line: one device pixel, not smoothed, dotted for the grid.
 QPen GraphPen(const QColor& colour, LineStyle style);

@@ -1,6 +1,7 @@
 #include "graphs/Graphs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Numbers.h"
 #include "data/MeasurementData.h"
@@ -61,6 +62,26 @@ const cChannelMeasSettings* cGraphs::ChannelSettings(int32_t channel) const {
 
 float cGraphs::LevelToY(float level) const {
     return Canvas().Geometry().H() * (1.0f - level * 0.01f);
+}
+
+QLineF cGraphs::PKBar(const cResultBuffer& buffer, int32_t k) const {
+    const cGraphGeometry& g = Canvas().Geometry();
+    const float x = g.TPPX() * static_cast<float>(k);
+    const float y1 = LevelToY(buffer.GetPKTrace(k, 1));
+    float y2 = LevelToY(buffer.GetPKTrace(k, 0));
+    if (std::fabs(y2 - y1) < g.TPPY()) y2 = y2 + g.TPPY() + 1;
+    return {x, y1, x, y2};
+}
+
+QLineF cGraphs::QPColumn(const cResultBuffer& buffer, int32_t k) const {
+    const float x = Canvas().Geometry().TPPX() * static_cast<float>(k);
+    return {x, LevelToY(buffer.GetQPTrace(k, 1)), x, LevelToY(buffer.GetQPTrace(k, 0))};
+}
+
+QLineF cGraphs::QPConnection(const cResultBuffer& buffer, int32_t k, int32_t row) const {
+    const float tppx = Canvas().Geometry().TPPX();
+    return {tppx * static_cast<float>(k - 1), LevelToY(buffer.GetQPTrace(k - 1, row)),
+            tppx * static_cast<float>(k), LevelToY(buffer.GetQPTrace(k, row))};
 }
 
 void cGraphs::DrawGrid() {

@@ -4,6 +4,7 @@
 // they read and the time labels they set, and the complete pictures the
 // program composes from them. The window, tarvex-cli and the tests each make
 // one over their own picture.
+#include <QLineF>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -76,6 +77,13 @@ public:
     // The limit line of a channel at its rounded limit, pure red.
     void DrawLimit(int32_t channel);
     float LevelToY(float level) const;
+    // The bar of PK column k, from its minimum to its maximum; a flat column
+    // (shorter than a pixel) is stretched to a pixel and a twip.
+    QLineF PKBar(const cResultBuffer& buffer, int32_t k) const;
+    // The vertical line of QP column k, minimum to maximum (no stretching).
+    QLineF QPColumn(const cResultBuffer& buffer, int32_t k) const;
+    // The line through row `row` (0 maximum, 1 minimum) of QP columns k - 1 and k.
+    QLineF QPConnection(const cResultBuffer& buffer, int32_t k, int32_t row) const;
 
 private:
     cMeasurementData& m_data;

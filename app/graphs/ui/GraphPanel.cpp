@@ -164,9 +164,8 @@ void cGraphPanel::UpdateChannelNames() {
         QLabel* name = m_channelNames[Slot(c)];
         if (used) {
             const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(c);
-            name->setText(QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2 kHz")
-                              .arg(ColorFromBgr(ch.Color()).name())
-                              .arg(ch.Frequency_kHz()));
+            name->setText(QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2")
+                              .arg(ColorFromBgr(ch.Color()).name(), ch.Frequency_String().toHtmlEscaped()));
         }
         name->setVisible(used);
         chkShowPKTraceLive[Slot(c)]->setVisible(used);
