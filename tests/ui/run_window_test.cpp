@@ -264,6 +264,35 @@ TEST_F(RunWindowTest, StopContinueAndChangedSettings) {
     EXPECT_FALSE(window->Timer_Meas->isActive());
 }
 
+// Events that arrive while a step lets pending events run: a second Start
+// inside the start is dropped, a close inside a tick waits for its end.
+TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    SetDuration("0", "10", "00");
+    int startsSeen = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        Click(window->cmdStart);  // arrives while the first start lets events run
+        ++startsSeen;
+    });
+    Click(window->cmdStart);
+    EXPECT_EQ(startsSeen, 1);
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_TRUE(Until([&] { return PkBytes() > 0; }));
+
+    bool closedInside = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->close();
+        closedInside = true;
+        EXPECT_EQ(ended, 0) << "the tick is still running";
+        EXPECT_TRUE(window->isVisible());
+    });
+    window->Timer_Meas_Timer();
+    EXPECT_TRUE(closedInside);
+    EXPECT_EQ(ended, 1) << "closed once the tick was over";
+    EXPECT_FALSE(state.MeasurementRunning);
+}
+
 // The receiver stops delivering at 4 s of the scenario.
 TEST_F(RunWindowTest, ThePerformanceWarnings) {
     OpenAgainstSim("run_stall.json", 10, true);
