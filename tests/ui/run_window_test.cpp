@@ -200,6 +200,8 @@ TEST_F(RunWindowTest, AShortRunToItsEnd) {
     EXPECT_FALSE(window->cmdContiue->isEnabled());
     EXPECT_FALSE(window->TabMain->isTabEnabled(1));
     EXPECT_FALSE(window->mnuFile->menuAction()->isEnabled());
+    EXPECT_FALSE(window->load_menu->isEnabled());
+    EXPECT_FALSE(window->mnuPrint->isEnabled());
     EXPECT_FALSE(window->Strip().lblClicks2_[1]->isEnabled());
     EXPECT_EQ(window->MeasEndEnd->text(), "0:00:10");
     EXPECT_EQ(window->MeasTimeSec->text(), "10");
@@ -209,6 +211,8 @@ TEST_F(RunWindowTest, AShortRunToItsEnd) {
     ExpectIdle();
     EXPECT_TRUE(window->cmdContiue->isEnabled());
     EXPECT_TRUE(window->continue_menu->isEnabled());
+    EXPECT_TRUE(window->load_menu->isEnabled());
+    EXPECT_TRUE(window->mnuPrint->isEnabled()) << "there is something to print";
     EXPECT_TRUE(window->Strip().lblClicks2_[1]->isEnabled());
     EXPECT_EQ(window->MeasTimeHour->text(), "0");
     EXPECT_EQ(window->MeasTimeMin->text(), "00");

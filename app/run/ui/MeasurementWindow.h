@@ -232,6 +232,7 @@ private:
         bool manualAttenuation = false;
     } m_typed;
     QString m_shownScale;
+    bool m_fileItemsShown = true;
     DebugInfoWindow* m_debugInfo = nullptr;
     std::unique_ptr<ReportWindows> m_reports;
     int m_currentTab = 0;

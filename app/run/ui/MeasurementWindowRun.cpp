@@ -272,8 +272,14 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     m_strip->SetValuesEnabled(idle);
     m_resultsPage->SetValuesEnabled(idle);
     EnableReportButtons();
-    for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
-        a->setEnabled(view.fileItemsEnabled);
+    // Locked from the start of a run to its end; otherwise they keep what
+    // start-up and the file menu gave them ("&Print test report" is off until
+    // there is something to print).
+    if (view.fileItemsEnabled != m_fileItemsShown) {
+        m_fileItemsShown = view.fileItemsEnabled;
+        for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
+            a->setEnabled(view.fileItemsEnabled);
+    }
 
     SetText(MeasTimeHour, view.remainingHours);
     SetText(MeasTimeMin, view.remainingMinutes);
