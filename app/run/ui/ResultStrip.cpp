@@ -20,6 +20,8 @@ QLabel* Value(QWidget* parent, const QString& name) {
     l->setFrameShape(QFrame::StyledPanel);
     l->setAutoFillBackground(true);
     l->setBackgroundRole(QPalette::Base);
+    // Disabled while a run measures, yet the live figures stay readable.
+    l->setStyleSheet(QStringLiteral("QLabel:disabled { color: rgb(80, 80, 80); }"));
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
     return l;
 }
