@@ -33,6 +33,7 @@ Subcommand AddRecordCommand(CLI::App& root);
 Subcommand AddFlowCommand(CLI::App& root);
 Subcommand AddMeasureCommand(CLI::App& root);
 Subcommand AddReportCommand(CLI::App& root);
+Subcommand AddPlotCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

@@ -23,7 +23,8 @@ void Messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 int main(int argc, char** argv) {
     // Drawing needs Qt's GUI side for its fonts; never a window, so the
     // offscreen platform whatever the desktop.
-    const bool draws = argc > 1 && (std::strcmp(argv[1], "flow") == 0 || std::strcmp(argv[1], "report") == 0);
+    const bool draws = argc > 1 && (std::strcmp(argv[1], "flow") == 0 ||
+                                    std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "plot") == 0);
     if (draws) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(Messages);
@@ -33,8 +34,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app), AddIdentifyCommand(app),
-        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app), AddReportCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
+        AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
+        AddMeasureCommand(app),  AddReportCommand(app), AddPlotCommand(app),
     };
     try {
         app.parse(argc, argv);

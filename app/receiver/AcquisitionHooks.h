@@ -3,23 +3,14 @@
 // interface so that the live graph and the run control can be built on their
 // own and tests can watch the calls; where one is missing the fetch is given
 // none (nullptr), and the calls go nowhere. The live click check's interface,
-// ILiveCheck, sits beside the check itself (evaluation/CheckClickLive.h): the
-// check is of a lower layer and implements it.
+// ILiveCheck, sits beside the check itself (evaluation/CheckClickLive.h), and
+// the live graph's, ILiveGraph, beside the graphs (graphs/ILiveGraph.h): both
+// are of lower layers and implement them.
 #include <cstdint>
 
-namespace tarvex {
+#include "graphs/ILiveGraph.h"
 
-// The live trace graph of one channel (cDrawGraphLive).
-class ILiveGraph {
-public:
-    virtual ~ILiveGraph() = default;
-    // Redraws the channel's limit line; time-domain blocks call it once per
-    // block, before the block's samples.
-    virtual void Draw_Graph_Limit() = 0;
-    // One acquired sample, called after it has been appended to the channel's
-    // result buffer.
-    virtual void AddSampleLive(float pkLevel, float qpLevel) = 0;
-};
+namespace tarvex {
 
 // What the time-domain fetch needs of the run that drives it (the run control).
 class IAcquisitionRun {

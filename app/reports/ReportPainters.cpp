@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "graphs/GraphColor.h"
 #include "reports/ReportPage.h"
 
 namespace tarvex {
@@ -112,10 +113,7 @@ void PaintResultTable(QPainter& p, const cDetailedReport& r, const QRectF& area,
         p.setPen(ink);
         DrawFitted(p, QRectF(kRightCaption, top, kRightCaptionWidth, kRowHeight), captionFlags,
                    row.rightCaption, 10);
-        const QColor frame = row.framed && enabled ? QColor(static_cast<int>(r.shpFreqColor & 0xFF),
-                                                            static_cast<int>((r.shpFreqColor >> 8) & 0xFF),
-                                                            static_cast<int>((r.shpFreqColor >> 16) & 0xFF))
-                                                   : ink;
+        const QColor frame = row.framed && enabled ? ColorFromBgr(r.shpFreqColor) : ink;
         ValueBox(p, QRectF(kRightValue, boxTop, kRightValueWidth, kBoxHeight), row.rightValue, ink, frame,
                  row.framed ? kFrequencyFrame : kBoxLine);
     }
@@ -271,8 +269,7 @@ void PaintSummaryPage(QPainter& p, const cSummaryReport& r, QSizeF page, bool wi
     for (std::size_t n = 0; n < 4; ++n) {
         const auto& c = r.columns[n];
         const QRectF box(ox + kColumns[n], kFrequencyTop + 20, kColumnWidth, 380);
-        const QColor frame(static_cast<int>(c.color & 0xFF), static_cast<int>((c.color >> 8) & 0xFF),
-                           static_cast<int>((c.color >> 16) & 0xFF));
+        const QColor frame = ColorFromBgr(c.color);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c.frequency == QLatin1String("-") ? kRule : frame, kFrequencyFrame));
         p.drawRect(box);

@@ -4,16 +4,15 @@
 #include <QString>
 #include <cstdint>
 
+#include "graphs/GraphColor.h"
+
 class QLabel;
 class QWidget;
 
 namespace tarvex::ui {
 
-// The program stores colours as 0x00BBGGRR.
-inline QColor ColorFromBgr(uint32_t bgr) {
-    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
-                  static_cast<int>((bgr >> 16) & 0xFF));
-}
+// The program stores colours as 0x00BBGGRR; the graphs hold the one conversion.
+using tarvex::ColorFromBgr;
 
 // A label for a unit beside an entry field ("dB", "kHz").
 QLabel* UnitLabel(const QString& text, QWidget* parent = nullptr);

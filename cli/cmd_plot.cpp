@@ -1,0 +1,178 @@
+// `tarvex-cli plot`: the end-of-measurement graph of one measurement file
+// (one channel) or four (channels 1 to 4), with its scale labels and a
+// legend, written as PNG or SVG: the window's graph without the window.
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSvgGenerator>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "CliCommon.h"
+#include "base/ErrorSink.h"
+#include "base/MainModule.h"
+#include "base/Numbers.h"
+#include "data/ResultBuffer.h"
+#include "graphs/GraphPlot.h"
+#include "graphs/Graphs.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct PlotOptions {
+    std::vector<std::string> files;
+    std::string out;
+    int width = cGraphGeometry::kDesignWidth;
+    int height = cGraphGeometry::kDesignHeight;
+    std::string traces = "both";
+};
+
+class PlotTraces final : public ITraceBoxes {
+public:
+    PlotTraces(bool pk, bool qp) : m_pk(pk), m_qp(qp) {}
+    bool ShowPK(int32_t) const override { return m_pk; }
+    bool ShowQP(int32_t) const override { return m_qp; }
+
+private:
+    bool m_pk, m_qp;
+};
+
+// Loads the files into channels 1.. as the window's "Load" does, with the
+// display columns taken for a picture `width` pixels wide.
+void LoadFiles(cProgramState& state, const PlotOptions& o) {
+    const int32_t count = static_cast<int32_t>(o.files.size());
+    cMeasSettings& s = state.g_MeasSettings;
+    s.MCM_av = count == 4;
+    s.MCM = count == 4;
+    s.SetToDefault();
+    s.ResizeChannels(count);
+    state.GraphPictureWidth = o.width;
+    state.CreateResultBuffers();
+    for (int32_t n = 1; n <= 4; ++n)
+        state.g_ResultBuffer[n]->InitBuffer(n, n <= count ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
+
+    QuietMessages messages;
+    CliWaitWindow wait;
+    cMeasSettings tmp;
+    tmp.CopyFrom(s);
+    std::vector<QString> reports;
+    SetReportObserver([&](const ErrorReport& r) { reports.push_back(r.text); });
+    struct ObserverGuard {
+        ~ObserverGuard() { SetReportObserver(nullptr); }
+    } guard;
+    double firstPeriod = 0;
+    QString firstDuration;
+    for (int32_t n = 1; n <= count; ++n) {
+        const std::string& f = o.files[static_cast<size_t>(n - 1)];
+        messages.shown.clear();
+        reports.clear();
+        messages.nextOpenPath = FilePath(f);
+        cResultBuffer& b = *state.g_ResultBuffer[n];
+        b.m_ReportFacts.Loaded = false;
+        b.LoadMeasurement(messages, wait, tmp);
+        ThrowIfStopRequested();
+        if (!b.m_ReportFacts.Loaded) {
+            const QString why = !messages.shown.empty() ? messages.shown.front()
+                                : !reports.empty()      ? reports.front()
+                                                        : QStringLiteral("cannot be loaded");
+            Fail(f + ": " + why.toStdString());
+        }
+        // One time axis for all: the files must be one measurement.
+        if (n == 1) {
+            firstPeriod = s.ExactMeasTime_us();
+            firstDuration = b.m_ReportFacts.Duration;
+        } else if (s.ExactMeasTime_us() != firstPeriod || b.m_ReportFacts.Duration != firstDuration) {
+            Fail(f + ": MEASTIME or DURATION differs from " + o.files.front() +
+                 ": the four files are not one measurement");
+        }
+    }
+}
+
+void Write(cGraphs& graphs, const PlotOptions& o, int32_t columns) {
+    const std::vector<cPlotLegendEntry> legend = PlotLegend(graphs);
+    const cPlotLayout layout = PlotLayout(QSize(o.width, o.height), static_cast<int>(legend.size()));
+    const QString out = FilePath(o.out);
+    const QString suffix = QFileInfo(Q(o.out)).suffix().toLower();
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(out);
+        svg.setSize(layout.total);
+        svg.setViewBox(QRect(QPoint(0, 0), layout.total));
+        svg.setTitle(QStringLiteral("End-of-measurement graph"));
+        QPainter p;
+        if (!p.begin(&svg)) Fail(o.out + ": cannot be written");
+        PaintEndGraphPlot(p, graphs, layout, columns, legend);
+        p.end();
+        if (!QFileInfo(out).isFile()) Fail(o.out + ": cannot be written");
+        return;
+    }
+    if (suffix != QLatin1String("png")) Fail(o.out + ": give a .png or .svg file");
+    QImage image(layout.total, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        PaintEndGraphPlot(p, graphs, layout, columns, legend);
+    }
+    if (!image.save(out, "PNG")) Fail(o.out + ": cannot be written");
+}
+
+int Run(const PlotOptions& o) {
+    const auto count = o.files.size();
+    if (count != 1 && count != 4) {
+        Fail("give one measurement file (one channel) or four (channels 1 to 4), not " +
+             std::to_string(count));
+    }
+    for (const std::string& f : o.files) {
+        const QFileInfo info(FilePath(f));
+        if (!info.exists()) Fail(f + ": no such file");
+        if (!info.isFile() || !info.isReadable()) Fail(f + ": cannot be read");
+    }
+    const QString suffix = QFileInfo(Q(o.out)).suffix().toLower();
+    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
+        Fail(o.out + ": give a .png or .svg file");
+
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+    LoadFiles(state, o);
+
+    const PlotTraces traces(o.traces != "qp", o.traces != "pk");
+    cGraphPicture scratch(cGraphGeometry{QSize(o.width, o.height), o.width});
+    cGraphs graphs(state, state.ExpectedSampleCount, scratch, traces);
+    // The time labels of the loaded samples, as after "Load" (from sample 10).
+    const int32_t samples = state.g_ResultBuffer[1]->PKFileLength() / 4;
+    graphs.DrawAllEndGraphs(10, samples);
+    Write(graphs, o, state.GraphPictureWidth);
+    return kExitOk;
+}
+
+}  // namespace
+
+Subcommand AddPlotCommand(CLI::App& root) {
+    auto o = std::make_shared<PlotOptions>();
+    CLI::App* cmd = root.add_subcommand(
+        "plot", "Draw the end-of-measurement graph of one or four measurement files as PNG or SVG");
+    cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
+    cmd->add_option("--out", o->out, "Picture to write: .png or .svg")->required();
+    cmd->add_option("--width", o->width,
+                    "Width of the graph in pixels, one display column each (default 593)")
+        ->check(CLI::Range(100, cResultBuffer::kTracePoints));
+    cmd->add_option("--height", o->height, "Height of the graph in pixels (default 353)")
+        ->check(CLI::Range(100, 10000));
+    cmd->add_option("--traces", o->traces, "Traces drawn: pk, qp or both (default both)")
+        ->check(CLI::IsMember({"pk", "qp", "both"}));
+    return {cmd, [o]() {
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    PrintError("plot", e.text, false);
+                    return kExitUsage;
+                } catch (const Stopped&) {
+                    return StopExitCode();
+                }
+            }};
+}
+
+}  // namespace tarvex::cli

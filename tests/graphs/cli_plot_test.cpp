@@ -1,0 +1,89 @@
+// tarvex-cli plot: the end graph of measurement files as PNG or SVG.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString out, err;
+};
+
+Outcome Plot(const QStringList& args) {
+    // The child's Qt wants a runtime folder of its own, or it says so on stderr.
+    static QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{QStringLiteral("plot")} + args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+QString Data(const char* name) {
+    return QStringLiteral(TARVEX_TEST_DATA_DIR "/") + QLatin1String(name);
+}
+
+TEST(CliPlot, FourFilesMakeAPngWithEveryChannelAndTheLimitLines) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("end.png");
+    const Outcome o = Plot({Data("analyse4_ch1.txt"), Data("analyse4_ch2.txt"), Data("analyse4_ch3.txt"),
+                            Data("analyse4_ch4.txt"), "--out", png});
+    ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
+    EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
+    const QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 593);
+    EXPECT_GT(image.height(), 353);
+    // Pure red (limits) and channel 2's QP colour (128, 255, 0) are on it.
+    bool red = false, channel2 = false;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+            red = red || c == 0xFF0000;
+            channel2 = channel2 || c == 0x80FF00;
+        }
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(channel2);
+
+    const QString svg = dir.filePath("one.svg");
+    ASSERT_EQ(Plot({Data("analyse_pass.txt"), "--out", svg, "--traces", "qp"}).exitCode, 0);
+    QFile f(svg);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("dBuV"));
+}
+
+TEST(CliPlot, BadInputIsOneErrorLineAndExitStatus2) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("x.png");
+    struct Case {
+        QStringList args;
+        QString error;
+    } cases[] = {
+        {{"nosuch.txt", "--out", png}, "tarvex-cli plot: nosuch.txt: no such file\n"},
+        {{Data("analyse_pass.txt"), Data("analyse_fail.txt"), "--out", png},
+         "tarvex-cli plot: give one measurement file (one channel) or four (channels 1 to 4), not 2\n"},
+        {{Data("analyse_pass.txt"), "--out", dir.filePath("x.jpg")},
+         "tarvex-cli plot: " + dir.filePath("x.jpg") + ": give a .png or .svg file\n"},
+        {{Data("store_sample.ini"), "--out", png}, "tarvex-cli plot: " + Data("store_sample.ini") + ": "},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = Plot(c.args);
+        EXPECT_EQ(o.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(o.err.startsWith(c.error)) << o.err.toStdString();
+        EXPECT_EQ(o.err.count('\n'), 1) << o.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+}  // namespace
