@@ -107,12 +107,16 @@ void cDrawGraphLive::PKBar(const cResultBuffer& buffer, int32_t k) {
 void cDrawGraphLive::QPColumn(const cResultBuffer& buffer, int32_t k) {
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
     if (settings == nullptr) return;
-    std::vector<QLineF> lines{m_graphs.QPColumn(buffer, k)};
+    const QColor colour = ColorFromBgr(settings->Color());
+    IGraphCanvas& canvas = m_graphs.Canvas();
+    const QLineF column = m_graphs.QPColumn(buffer, k);
+    canvas.Line(column.p1(), column.p2(), colour, LineStyle::Solid);
     if (buffer.GetQPTrace(k - 1, 1) != 0) {
-        lines.push_back(m_graphs.QPConnection(buffer, k, 0));
-        lines.push_back(m_graphs.QPConnection(buffer, k, 1));
+        for (int32_t row = 0; row <= 1; ++row) {
+            const QLineF l = m_graphs.QPConnection(buffer, k, row);
+            canvas.Line(l.p1(), l.p2(), colour, LineStyle::Solid);
+        }
     }
-    m_graphs.Canvas().Lines(lines, ColorFromBgr(settings->Color()), LineStyle::Solid);
 }
 
 void cDrawGraphLive::UpdatePKTraceLive() {

@@ -162,14 +162,17 @@ void cGraphPanel::UpdateChannelNames() {
     for (int32_t c = 1; c <= 4; ++c) {
         const bool used = c <= std::min(settings.ChannelCount(), 4);
         QLabel* name = m_channelNames[Slot(c)];
+        QCheckBox* pk = chkShowPKTraceLive[Slot(c)];
+        QCheckBox* qp = chkShowQPTraceLive[Slot(c)];
+        if (name == nullptr || pk == nullptr || qp == nullptr) continue;
         if (used) {
             const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(c);
             name->setText(QStringLiteral("<span style=\"color:%1\">&#9679;</span> %2")
                               .arg(ColorFromBgr(ch.Color()).name(), ch.Frequency_String().toHtmlEscaped()));
         }
         name->setVisible(used);
-        chkShowPKTraceLive[Slot(c)]->setVisible(used);
-        chkShowQPTraceLive[Slot(c)]->setVisible(used);
+        pk->setVisible(used);
+        qp->setVisible(used);
     }
 }
 
@@ -263,8 +266,9 @@ ILiveGraph* cGraphPanel::InitGraphLive(int32_t channel) {
 
 void cGraphPanel::UntickLiveTraces(int32_t channel) {
     if (Slot(channel) == 0) return;
-    chkShowPKTraceLive[Slot(channel)]->setChecked(false);
-    chkShowQPTraceLive[Slot(channel)]->setChecked(false);
+    for (QCheckBox* box : {PKBox(channel), QPBox(channel)}) {
+        if (box != nullptr) box->setChecked(false);
+    }
     // What a user unticking them would see, with the limit lines kept in view.
     FollowViewSize();
     m_graphs->ComposeLive(true);

@@ -56,8 +56,8 @@ public:
     void RedrawBackground() override;
 
     // The trace boxes (chkShowPKTraceLive, chkShowQPTraceLive), channel 1..4.
-    QCheckBox* PKBox(int32_t channel) const { return chkShowPKTraceLive[Slot(channel)]; }
-    QCheckBox* QPBox(int32_t channel) const { return chkShowQPTraceLive[Slot(channel)]; }
+    QCheckBox* PKBox(int32_t channel) const { return chkShowPKTraceLive[Slot(channel)].data(); }
+    QCheckBox* QPBox(int32_t channel) const { return chkShowQPTraceLive[Slot(channel)].data(); }
     // The picture as drawn so far, and the graphs drawing on it.
     const QImage& PictureImage() { return m_picture.Image(); }
     cGraphs& Graphs() { return *m_graphs; }
@@ -76,7 +76,9 @@ private:
     bool ShowQP(int32_t channel) const override;
     // A user clicked a trace box: every channel is redrawn.
     void TraceBoxClicked();
+    // Idle, the picture follows the view at once; during a run it is shown scaled.
     void ViewResized();
+    // The trace boxes' captions (colour and frequency) of the configured channels.
     void UpdateChannelNames();
     // The picture takes the view's size in device pixels (and the columns
     // the buffers were decimated for); false when it already had it.
@@ -93,9 +95,11 @@ private:
     QLabel* ResLab = nullptr;
     QLabel* MeasEndEnd = nullptr;
     QPointer<QWidget> m_traceBoxes;
-    std::array<QLabel*, 5> m_channelNames{};
-    std::array<QCheckBox*, 5> chkShowPKTraceLive{};  // index = channel; 0 unused
-    std::array<QCheckBox*, 5> chkShowQPTraceLive{};
+    // Index = channel; 0 unused. The boxes may go with the window's page
+    // before the panel does.
+    std::array<QPointer<QCheckBox>, 5> chkShowPKTraceLive{};
+    std::array<QPointer<QCheckBox>, 5> chkShowQPTraceLive{};
+    std::array<QPointer<QLabel>, 5> m_channelNames{};
     int32_t m_fullRedraws = 0;
 };
 
