@@ -1,6 +1,7 @@
 #include "run/ui/MeasurementWindow.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
