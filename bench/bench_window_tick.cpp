@@ -13,6 +13,8 @@
 // - bare_median_ms and x_bare: the baseline measured in the same run, the
 //   first hour again with the trace boxes unticked and the live analysis
 //   off, and the full tick's median against it;
+// - paced_median_ms, paced_worst_ms: 20 s at the receiver's own pace (the
+//   simulator at real time, a tick every 100 ms), the fixed costs included;
 // - private_mb: the process's private memory at the end of the four hours
 //   (Private_Clean + Private_Dirty of /proc/self/smaps_rollup).
 #include <benchmark/benchmark.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/RegistryStore.h"
@@ -60,13 +63,13 @@ constexpr char kScenario[] = R"({
 
 class Simulator {
 public:
-    Simulator() {
+    explicit Simulator(double speed) {
         QFile f(m_dir.filePath(QStringLiteral("scenario.json")));
         if (!f.open(QIODevice::WriteOnly) || f.write(kScenario) < 0) return;
         f.close();
         m_process.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"),
                         {"--socket-port", "0", "--vxi11-port", "0", "--no-portmap", "--scenario",
-                         f.fileName(), "--speed", "1000"});
+                         f.fileName(), "--speed", QString::number(speed)});
         if (!m_process.waitForStarted(5000)) return;
         while (resource.isEmpty() && (m_process.canReadLine() || m_process.waitForReadyRead(5000))) {
             const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
@@ -110,9 +113,11 @@ double Median(std::vector<double> v) {
 
 // One run of `seconds` through a fresh window; `full`: traces drawn and the
 // live analysis on.
-TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
+// `paced`: the simulator at real time and one tick every 100 ms, as the
+// window's timer does.
+TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = false) {
     TickTimes out;
-    Simulator sim;
+    Simulator sim(paced ? 1.0 : 1000.0);
     if (sim.resource.isEmpty()) return out;
     QTemporaryDir dir;
     cProgramState state;
@@ -152,7 +157,12 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
         window.Timer_Meas->blockSignals(true);
         const double period_ms = s.ExactMeasTime_us() / 1000.0;
         int64_t values = 0;
+        auto next = Clock::now();
         while (state.ElapsedSeconds < seconds && window.Run().View().timerEnabled) {
+            if (paced) {
+                next += std::chrono::milliseconds(cMeasurementRun::kTickMs);
+                std::this_thread::sleep_until(next);
+            }
             const auto t0 = Clock::now();
             window.Timer_Meas_Timer();
             QCoreApplication::processEvents();  // the picture's repaint
@@ -181,9 +191,10 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb) {
 void WindowTick(benchmark::State& st) {
     for (auto _ : st) {
         const TickTimes bare = RunWindow(3600, false, nullptr);
+        const TickTimes paced = RunWindow(20, true, nullptr, true);
         double privateMb = 0;
         const TickTimes full = RunWindow(4 * 3600 - 2, true, &privateMb);
-        if (!bare.ok || !full.ok) {
+        if (!bare.ok || !full.ok || !paced.ok) {
             st.SkipWithError("the simulated run did not complete");
             return;
         }
@@ -207,6 +218,8 @@ void WindowTick(benchmark::State& st) {
         st.counters["bare_median_ms"] = bareMedian;
         st.counters["x_bare"] = bareMedian > 0 ? median / bareMedian : 0;
         st.counters["private_mb"] = privateMb;
+        st.counters["paced_median_ms"] = Median(paced.ms);
+        st.counters["paced_worst_ms"] = *std::max_element(paced.ms.begin(), paced.ms.end());
     }
 }
 BENCHMARK(WindowTick)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
