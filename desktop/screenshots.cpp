@@ -1,7 +1,9 @@
 // tarvex-screenshots: starts the desktop program's windows against a receiver
 // (tarvex-sim in scripts/screenshots) the way a user meets them and writes a
 // PNG of each: the connection dialog, every settings page of the main
-// window, the general settings dialog and the limit table; with four
+// window, the general settings dialog and the limit table, a one-minute
+// measurement of the simulator's scenario (the live graph while it runs, the
+// end graph and the results page after it); with four
 // measurement files also the detailed report window of a channel, the report
 // header editor, the summary report window and the report name dialog.
 //
@@ -9,10 +11,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 #include "base/RegistryStore.h"
 #include "evaluation/ClickCheckEnd.h"
@@ -96,6 +101,43 @@ int main(int argc, char** argv) {
     limits.Prepare();
     ok &= Shoot(limits, dir, QStringLiteral("limit-table"));
     limits.hide();
+
+    {
+        // A one-minute run: the live graph half way, then the end graph and
+        // the results page (shown here whether or not the program runs on
+        // the receiver).
+        const auto pump = [&](const std::function<bool()>& until, int timeoutMs) {
+            QElapsedTimer t;
+            t.start();
+            while (!until() && t.elapsed() < timeoutMs)
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return until();
+        };
+        window.TabMain->setCurrentIndex(1);
+        window.Pages().txtHours->setText(QStringLiteral("0"));
+        window.Pages().txtMinutes->setText(QStringLiteral("01"));
+        window.Pages().txtSeconds->setText(QStringLiteral("00"));
+        window.cmdStart_Click();
+        if (pump([&] { return state.ElapsedSeconds >= 27; }, 60000)) {
+            ok &= Shoot(window, dir, QStringLiteral("main-run-in-progress"));
+        } else {
+            std::printf("FAILED the run did not start\n");
+            ok = false;
+        }
+        if (pump([&] { return window.Run().View().state == RunState::Idle; }, 120000)) {
+            ok &= Shoot(window, dir, QStringLiteral("main-end-graph"));
+            state.RunsOnInstrument = true;
+            window.UpdateTabVisibility();
+            window.TabMain->setCurrentIndex(MeasurementWindow::kInfoTab);
+            ok &= Shoot(window, dir, QStringLiteral("main-results"));
+            state.RunsOnInstrument = false;
+            window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);
+            window.UpdateTabVisibility();
+        } else {
+            std::printf("FAILED the run did not end\n");
+            ok = false;
+        }
+    }
 
     if (argc >= 7) {
         // A four-channel measurement loaded and analysed: the report windows.

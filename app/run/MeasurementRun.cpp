@@ -138,6 +138,19 @@ cMeasurementRun::~cMeasurementRun() = default;
 
 bool cMeasurementRun::Start() {
     if (m_busy || m_view.measuring) return false;
+    // A second click on Start while the questions below are up (or while
+    // pending events run) finds the run busy and is dropped.
+    m_busy = true;
+    const bool started = StartChecked();
+    m_busy = false;
+    // A refused start leaves nothing running: the pages and trace boxes
+    // would otherwise behave as during a run.
+    if (!started) m_state.MeasurementRunning = false;
+    Changed();
+    return started;
+}
+
+bool cMeasurementRun::StartChecked() {
     IRunPanels& panels = *m_env.panels;
     cMeasSettings& settings = m_state.g_MeasSettings;
 
@@ -148,8 +161,8 @@ bool cMeasurementRun::Start() {
             kMsgYesNo | kMsgExclamation, QStringLiteral("Warning!"));
         if (answer != kResultYes) return false;
     }
-    PrepareChannels();
-
+    // The channel objects are prepared only once every check has passed: a
+    // refused start keeps a loaded or finished measurement as it was.
     const QString frequency = panels.FrequencyText();
     if (m_env.manualClickRate != nullptr && !settings.MCM && panels.TmpMeasSettings().N_Type == 0 &&
         (frequency == QLatin1String("1400") || frequency == QLatin1String("30000"))) {
@@ -158,6 +171,9 @@ bool cMeasurementRun::Start() {
     if (!panels.UpdateTmpMeassettingsAll()) return false;
 
     cMeasSettings& tmp = panels.TmpMeasSettings();
+    // A loaded measurement is analysed with its file's sample period; a
+    // refused start must leave it so.
+    const bool loadedPeriod = tmp.m_blnUseAlterAnalMeasTime;
     tmp.m_blnUseAlterAnalMeasTime = false;
     settings.CopyFrom(tmp);
     panels.UpdateForm();
@@ -165,11 +181,13 @@ bool cMeasurementRun::Start() {
 
     m_state.MeasurementRunning = true;
     m_PauseTime = 0;
+    // A Stop or a second Start arriving here finds the run busy and does nothing.
     ProcessEvents();
-    const bool started = StartMeas();
-    // A refused start leaves nothing running: the pages and trace boxes
-    // would otherwise behave as during a run.
-    if (!started) m_state.MeasurementRunning = false;
+    const bool started = StartMeasSteps();
+    if (!started) {
+        tmp.m_blnUseAlterAnalMeasTime = loadedPeriod;
+        settings.m_blnUseAlterAnalMeasTime = loadedPeriod;
+    }
     return started;
 }
 
@@ -202,8 +220,16 @@ cCheckClickLive& cMeasurementRun::LiveCheck(int32_t channel) {
 }
 
 bool cMeasurementRun::StartMeas() {
-    if (m_busy) return false;
+    if (m_busy || m_view.measuring) return false;
     m_busy = true;
+    const bool started = StartMeasSteps();
+    m_busy = false;
+    if (!started) m_state.MeasurementRunning = false;
+    Changed();
+    return started;
+}
+
+bool cMeasurementRun::StartMeasSteps() {
     IRunPanels& panels = *m_env.panels;
     IMessages& messages = *m_env.messages;
     cMeasSettings& settings = m_state.g_MeasSettings;
@@ -220,10 +246,7 @@ bool cMeasurementRun::StartMeas() {
         }
     });
     StartStep([&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
-    if (!room) {
-        m_busy = false;
-        return false;
-    }
+    if (!room) return false;
     StartStep([&] {
         if (panels.ManualAttenuation() && !AttenuationEntryValid(panels.AttenuationText())) {
             attenuationValid = false;
@@ -245,6 +268,8 @@ bool cMeasurementRun::StartMeas() {
     const bool starts = DurationEntryValid(duration) && frequencyValid && attenuationValid && factorValid;
     if (starts) {
         const int32_t seconds = settings.GetMeasDuration_s();
+        PrepareChannels();
+        m_liveAnalysisGivenUp = false;
         StartStep([&] {
             m_view.remainingSeconds = duration.right(2);
             m_view.remainingMinutes = duration.mid(2, 2);
@@ -311,8 +336,6 @@ bool cMeasurementRun::StartMeas() {
         });
     }
     StartStep([&] { HidePerformanceWarning(); });
-    m_busy = false;
-    Changed();
     return starts;
 }
 
@@ -443,6 +466,7 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
         ShowPerformanceWarning(QStringLiteral(
             "No update of traces due to performance problems. Measurement will proceed as normal."));
         settings.m_NoLiveAnalysis = true;
+        m_liveAnalysisGivenUp = true;
         if (m_env.graphs != nullptr) {
             for (int32_t c = 1; c <= (settings.MCM ? 4 : 1); ++c)
                 m_env.graphs->UntickLiveTraces(c);
@@ -451,6 +475,7 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
         ShowPerformanceWarning(QStringLiteral(
             "Live Analysis canceled due to performance problems. Measurement will proceed as normal."));
         settings.m_NoLiveAnalysis = true;
+        m_liveAnalysisGivenUp = true;
     }
 }
 
@@ -498,13 +523,23 @@ bool cMeasurementRun::Continue() {
     IRunPanels& panels = *m_env.panels;
     cMeasSettings& settings = m_state.g_MeasSettings;
     if (!panels.UpdateTmpMeassettingsAll()) return false;
-    if (!settings.IsEqual(panels.TmpMeasSettings())) {
+    cMeasSettings& tmp = panels.TmpMeasSettings();
+    // The performance watch switched the live analysis off in the run's
+    // settings, not in the panels: that is no change by the user, and the
+    // live check stays off (it has missed blocks).
+    const bool panelsNoLive = tmp.m_NoLiveAnalysis;
+    const bool runNoLive = settings.m_NoLiveAnalysis;
+    if (m_liveAnalysisGivenUp) tmp.m_NoLiveAnalysis = runNoLive;
+    const bool same = settings.IsEqual(tmp);
+    tmp.m_NoLiveAnalysis = panelsNoLive;
+    if (!same) {
         m_env.messages->MsgBox(QStringLiteral("Measurement settings changed!\r\nPlease restart test."),
                                kMsgInformation, kProgramTitle);
         return false;
     }
     m_busy = true;
-    settings.CopyFrom(panels.TmpMeasSettings());
+    settings.CopyFrom(tmp);
+    if (m_liveAnalysisGivenUp) settings.m_NoLiveAnalysis = runNoLive;
     panels.ShowGraphPage();
     m_scan.DiscardFirstBlock = true;
     SetupReceiver();

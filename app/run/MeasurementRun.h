@@ -105,6 +105,9 @@ public:
     void HidePerformanceWarning();
 
     const RunView& View() const { return m_view; }
+    // A tick, a start or an end (with its analysis) is under way; pending
+    // events may run inside it, so a window close waits until it is over.
+    bool InProgress() const { return ReadBusy || m_busy; }
     // Seconds spent stopped between Stop and Continue during this run.
     int32_t PauseSeconds() const { return m_PauseTime; }
 
@@ -114,6 +117,8 @@ private:
     bool RemainingTimeIsUp() override;
     void EndRunAtTimeUp() override;
 
+    bool StartChecked();
+    bool StartMeasSteps();
     void SetupReceiver();
     int32_t UpdateElapsedTime();
     void ShowRemainingTime(int32_t seconds);
@@ -143,6 +148,8 @@ private:
     bool m_stopped = false;      // m_stopMs holds the start of a pause
     bool m_endedInTick = false;  // the run ended during the current tick
     bool m_busy = false;         // a start or an end is in progress
+    // The performance watch switched the live analysis off during this run.
+    bool m_liveAnalysisGivenUp = false;
 };
 
 }  // namespace tarvex

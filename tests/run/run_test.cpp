@@ -249,6 +249,13 @@ TEST(RunPerformanceWatch, AReceiverThatStopsDelivering) {
     EXPECT_EQ(h.graphs.unticked, (std::vector<int32_t>{1, 2, 3, 4})) << "every channel's trace boxes";
     EXPECT_TRUE(h.run->View().timerEnabled);
 
+    // The watch's switch is no change of the settings by the user.
+    h.run->Stop();
+    EXPECT_TRUE(h.run->Continue());
+    EXPECT_TRUE(h.messages.shown.empty());
+    EXPECT_TRUE(h.state.g_MeasSettings.m_NoLiveAnalysis) << "the live check has missed blocks: it stays off";
+    EXPECT_FALSE(h.panels.tmp.m_NoLiveAnalysis) << "the user's choice for the next run stays";
+
     h.LagTo(121);
     EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
     EXPECT_TRUE(h.run->View().performanceWarningVisible);
@@ -444,6 +451,50 @@ TEST(RunStart, OldResultsAreOnlyLostWhenTheUserSaysSo) {
     EXPECT_EQ(h.messages.shown[0].title, "Warning!");
     EXPECT_EQ(h.Samples(), kept);
     EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid);
+}
+
+// Every start check runs before a result buffer is touched: a measurement
+// that ended, or a loaded one with its own sample period, survives a refusal.
+TEST(RunStart, ARefusedStartKeepsTheMeasurementHeld) {
+    RunHarness h(kClicks, 20);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(10);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickToEnd());
+    const int64_t kept = h.Samples();
+    ASSERT_GT(kept, 0);
+    const QString clicks = h.grid.ClicksText(1);
+    h.state.g_MeasSettings.SetAlterAnalysisMeasTime_us(491.699);
+    h.state.g_MeasSettings.m_blnUseAlterAnalMeasTime = true;
+    h.panels.tmp.CopyFrom(h.state.g_MeasSettings);
+
+    const struct {
+        const char* name;
+        std::function<void(RunHarness&)> enter;
+    } refusals[] = {
+        {"attenuation", [](RunHarness& r) { r.panels.attenuation = "16"; }},
+        {"frequency", [](RunHarness& r) { r.panels.frequency = "x"; }},
+        {"disk space", [](RunHarness& r) { r.freeSpace = 0; }},
+        {"panels", [](RunHarness& r) { r.panels.valid = false; }},
+    };
+    for (const auto& c : refusals) {
+        SCOPED_TRACE(c.name);
+        c.enter(h);
+        EXPECT_FALSE(h.run->Start());
+        EXPECT_FALSE(h.state.MeasurementRunning);
+        EXPECT_EQ(h.run->View().state, RunState::Idle);
+        EXPECT_EQ(h.Samples(), kept);
+        EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid);
+        EXPECT_EQ(h.grid.ClicksText(1), clicks);
+        EXPECT_EQ(h.grid.caption, "Final Analysis");
+        EXPECT_DOUBLE_EQ(h.state.g_MeasSettings.ExactMeasTime_us(), 491.699) << "the held sample period";
+        h.panels.attenuation.reset();
+        h.panels.frequency.reset();
+        h.freeSpace = int64_t{1} << 40;
+        h.panels.valid = true;
+    }
+    h.run->StartAnalysis();
+    EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid) << "the held data can still be analysed";
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ protected:
 
     ui::MeasurementWindow& OpenLoaded(IPanelReceiver* rx = nullptr) {
         window = std::make_unique<ui::MeasurementWindow>(
-            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver}, [this] { ++ended; });
+            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver, runClock, freeSpace},
+            [this] { ++ended; });
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -174,6 +175,9 @@ protected:
     FakeReceiver receiver;
     std::unique_ptr<ui::MeasurementWindow> window;
     int ended = 0;
+    // The run's clock and free-space source (null and empty: the real ones).
+    IRunClock* runClock = nullptr;
+    FreeSpaceSource freeSpace;
 
 private:
     QByteArray m_oldTmp;

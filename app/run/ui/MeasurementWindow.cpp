@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -13,12 +15,14 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFileActions.h"
+#include "graphs/ui/GraphPanel.h"
 #include "reports/ReportPrint.h"
 #include "reports/ui/ReportWindows.h"
 #include "run/ui/ResultStrip.h"
@@ -81,6 +85,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
                                                       [] { return PrinterInstalled(); }, PdfPrinterFolder()},
                                         this);
     m_strip = new ResultStrip(&m_ctx.messages, this);
+    m_grids = std::make_unique<ResultGrids>(*m_resultsPage, *m_strip);
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -96,6 +101,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     layout->addWidget(m_strip);
     setCentralWidget(central);
     BuildMenus();
+    CreateRun();
 
     // Load: the panel set-up.
     UpdateTabVisibility();
@@ -103,6 +109,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     m_TmpMeasSettings.SetReceiver(&m_ctx.receiver);
     m_pages->SetUpForChannelMode();
     m_strip->SetChannelCount(m_TmpMeasSettings.ChannelCount());
+    m_resultsPage->SetChannelCount(m_TmpMeasSettings.ChannelCount());
     UpdateForm();
     TabMain->setCurrentIndex(0);
     m_currentTab = 0;
@@ -111,10 +118,14 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     EnableReportButtons();
 
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
-    resize(980, 680);
+    RunViewChanged(m_run->View());
+    resize(1040, 720);
 }
 
 MeasurementWindow::~MeasurementWindow() {
+    Timer_Meas->stop();
+    // The run reports to the window's grids and graphs: it goes first.
+    m_run.reset();
     // The settings must not call a receiver object that goes away with the program.
     m_TmpMeasSettings.SetReceiver(nullptr);
 }
@@ -166,6 +177,7 @@ QWidget* MeasurementWindow::BuildButtons() {
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("buttonColumn"));
     runButtonsPlaceholder = Placeholder("runButtonsPlaceholder", column);
+    runButtonsPlaceholder->layout()->addWidget(BuildRunButtons());
     reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
     cmdSettings = SideButton(QStringLiteral("General Settings"), "cmdSettings", column);
     cmdReport = SideButton(QStringLiteral("Report (detailed)"), "cmdReport", reportButtonsPlaceholder);
@@ -193,35 +205,43 @@ QWidget* MeasurementWindow::BuildButtons() {
 QWidget* MeasurementWindow::BuildTracePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("traceTab"));
-    // The live and end graph picture.
+    // The live and end graph picture, with the performance warning over it.
     graphPlaceholder = new QFrame(page);
     graphPlaceholder->setObjectName(QStringLiteral("graphPlaceholder"));
-    graphPlaceholder->setMinimumSize(560, 260);
-    graphPlaceholder->setAutoFillBackground(true);
-    QPalette p = graphPlaceholder->palette();
-    p.setColor(QPalette::Window, Qt::black);
-    graphPlaceholder->setPalette(p);
     static_cast<QFrame*>(graphPlaceholder)->setFrameShape(QFrame::StyledPanel);
+    m_graph = new cGraphPanel(m_ctx.state, graphPlaceholder);
+    m_graph->setObjectName(QStringLiteral("PicSprite"));
+    lblPerformanceWarning = new QLabel(graphPlaceholder);
+    lblPerformanceWarning->setObjectName(QStringLiteral("lblPerformanceWarning"));
+    lblPerformanceWarning->setWordWrap(true);
+    lblPerformanceWarning->setAlignment(Qt::AlignCenter);
+    lblPerformanceWarning->setStyleSheet(
+        QStringLiteral("color: white; background: rgba(0, 0, 0, 170); font-weight: bold; padding: 6px;"));
+    lblPerformanceWarning->setCursor(Qt::PointingHandCursor);
+    lblPerformanceWarning->setToolTip(QStringLiteral("Click to hide"));
+    lblPerformanceWarning->installEventFilter(this);
+    lblPerformanceWarning->hide();
+    auto* over = new QGridLayout(graphPlaceholder);
+    over->setContentsMargins(1, 1, 1, 1);
+    over->addWidget(m_graph, 0, 0);
+    over->addWidget(lblPerformanceWarning, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
+    // The time scale as the run and the pages set it; the graph panel shows
+    // it around its picture, so these keep the texts without being shown.
     MeasEndBeg = new QLabel(QStringLiteral("0 s"), page);
     MeasEndBeg->setObjectName(QStringLiteral("MeasEndBeg"));
     ResLab = new QLabel(page);
     ResLab->setObjectName(QStringLiteral("ResLab"));
-    ResLab->setAlignment(Qt::AlignCenter);
     MeasEndEnd = new QLabel(page);
     MeasEndEnd->setObjectName(QStringLiteral("MeasEndEnd"));
-    MeasEndEnd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* scale = new QHBoxLayout;
-    scale->addWidget(MeasEndBeg);
-    scale->addStretch();
-    scale->addWidget(ResLab);
-    scale->addStretch();
-    scale->addWidget(MeasEndEnd);
+    for (QLabel* l : {MeasEndBeg, ResLab, MeasEndEnd})
+        l->hide();
     traceBoxesPlaceholder = Placeholder("traceBoxesPlaceholder", page);
+    traceBoxesPlaceholder->layout()->addWidget(m_graph->TraceBoxes());
 
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(6, 6, 6, 4);
     layout->addWidget(graphPlaceholder, 1);
-    layout->addLayout(scale);
     layout->addWidget(traceBoxesPlaceholder);
     return page;
 }
@@ -230,11 +250,23 @@ QWidget* MeasurementWindow::BuildInfoPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("fraMain_5"));
     resultsTabPlaceholder = Placeholder("resultsTabPlaceholder", page);
-    lblMeasTime = new QLabel(page);
+    auto* box = new QGroupBox(QStringLiteral("Test results"), resultsTabPlaceholder);
+    m_resultsPage = new ResultStrip(&m_ctx.messages, box, ResultStrip::kResultsPage);
+    lblMeasTime = new QLabel(box);
     lblMeasTime->setObjectName(QStringLiteral("lblMeasTime_1"));
+    auto* period = new QHBoxLayout;
+    period->setContentsMargins(16, 0, 8, 4);
+    period->addWidget(new QLabel(QStringLiteral("Sample period:"), box));
+    period->addWidget(lblMeasTime);
+    period->addStretch();
+    auto* inside = new QVBoxLayout(box);
+    inside->addWidget(m_resultsPage);
+    inside->addLayout(period);
+    resultsTabPlaceholder->layout()->addWidget(box);
+    static_cast<QVBoxLayout*>(resultsTabPlaceholder->layout())->addStretch();
     auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(10, 10, 10, 10);
     layout->addWidget(resultsTabPlaceholder, 1);
-    layout->addWidget(lblMeasTime);
     return page;
 }
 
@@ -255,14 +287,17 @@ void MeasurementWindow::UpdateTabVisibility() {
 void MeasurementWindow::ShowDurationLabels(int32_t duration_s) {
     MeasEndEnd->setText(FormatDuration(duration_s, false));
     ResLab->setText(QStringLiteral("\\") + FormatDuration(ToInt32HalfEven(duration_s / 10.0), true));
+    m_graph->SetTimeScale(MeasEndBeg->text(), ResLab->text(), MeasEndEnd->text());
 }
 
 void MeasurementWindow::UpdateChannelLabels() {
     const cMeasSettings& s = m_ctx.state.g_MeasSettings;
     for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
         const auto& ch = s.GetChannelMeasSetting(n);
-        m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
-        m_strip->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+        for (ResultStrip* grid : {m_strip, m_resultsPage}) {
+            grid->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+            grid->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+        }
     }
     ShowDurationLabels(s.GetMeasDuration_s());
 }
@@ -270,6 +305,7 @@ void MeasurementWindow::UpdateChannelLabels() {
 void MeasurementWindow::ShowInterpretationResults(bool /*upperQuartile*/, const QString& percentCaption) {
     // The upper-quartile drawing belongs to the results page that follows.
     m_strip->SetPercentCaption(percentCaption);
+    m_resultsPage->SetPercentCaption(percentCaption);
 }
 
 void MeasurementWindow::ShowMeasTime(double exactMeasTime_us) {
@@ -285,6 +321,7 @@ void MeasurementWindow::UpdateForm() {
     for (int32_t n = 1; n <= m_TmpMeasSettings.ChannelCount() && n <= 4; ++n) {
         const auto& ch = m_TmpMeasSettings.GetChannelMeasSetting(n);
         m_strip->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
+        m_resultsPage->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
     }
     m_pages->ShowLisnSettings();
     m_pages->UpdateTabChannels();
@@ -344,7 +381,7 @@ void MeasurementWindow::TabMain_Click(int previousTab, int newTab) {
 // ---- file menu ----
 
 bool MeasurementWindow::Busy() const {
-    return m_ctx.state.MeasurementFileBusy;
+    return m_ctx.state.MeasurementFileBusy || (m_run && m_run->InProgress()) || m_startClicked;
 }
 
 void MeasurementWindow::CloseIfPending() {
@@ -355,8 +392,9 @@ void MeasurementWindow::CloseIfPending() {
 }
 
 void MeasurementWindow::LoadMenu() {
-    if (Busy()) return;
+    if (Busy() || m_ctx.state.MeasurementRunning) return;
     cProgramState& state = m_ctx.state;
+    m_graph->TakePictureWidth();
     state.CreateResultBuffers();
     // A channel whose facts come back marked loaded was loaded now.
     std::array<bool, 5> before{};
@@ -377,6 +415,7 @@ void MeasurementWindow::LoadMenu() {
     }
     if (any) SelectTab(kTraceTab);
     UpdateForm();
+    if (any) m_graph->ShowLoadedMeasurement();
     EnableReportButtons();
     CloseIfPending();
 }
@@ -391,19 +430,15 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
     t.lq = f.lblLq_;
     t.clicksAboveLq = f.lblClicksGreateLq_;
     t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
-    m_strip->SetChannelResults(n, t);
-    MeasEndBeg->setText(QStringLiteral("0 s"));
-    MeasEndEnd->setText(QStringLiteral("2 s"));
-    MeasEndBeg->setVisible(true);
-    MeasEndEnd->setVisible(true);
-    ResLab->setVisible(true);
+    m_grids->SetChannelResults(n, t);
+    // The graph panel shows the loaded samples' time scale (ShowLoadedMeasurement).
     load_menu->setEnabled(true);
     save_menu->setEnabled(true);
     mnuPrint->setEnabled(true);
 }
 
 void MeasurementWindow::SaveMenu() {
-    if (Busy()) return;
+    if (Busy() || m_ctx.state.MeasurementRunning) return;
     SaveAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait);
     CloseIfPending();
 }
@@ -461,6 +496,8 @@ void MeasurementWindow::EndProgram() {
         m_closePending = true;
         return;
     }
+    if (m_run->View().measuring) m_run->Stop();
+    Timer_Meas->stop();
     tarvex::EndProgram(m_ctx.state, m_ctx.store);
     m_ended = true;
     m_TmpMeasSettings.SetReceiver(nullptr);
@@ -474,11 +511,13 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     if (Busy()) {
-        // Closing waits for the save or load to finish.
+        // Closing waits for the tick, start, analysis, save or load to finish.
         m_closePending = true;
         event->ignore();
         return;
     }
+    if (m_run->View().measuring) m_run->Stop();
+    Timer_Meas->stop();
     // The panel values at exit are what is saved (with the attenuation held:
     // the copy asks no receiver).
     m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);

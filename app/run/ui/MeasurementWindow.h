@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "evaluation/ResultGrid.h"
+#include "run/MeasurementRun.h"
+#include "run/RunWindow.h"
 #include "settings/MeasSettings.h"
 #include "settings/ui/SettingsPages.h"
 
@@ -15,8 +18,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 
 namespace tarvex {
+class cGraphPanel;
 class cProgramState;
 class cRegistryStore;
 class IWaitWindow;
@@ -36,9 +41,33 @@ struct DesktopContext {
     IMessages& messages;
     IWaitWindow& wait;
     IPanelReceiver& receiver;
+    // The run's clock and free-space source; tests hand in their own.
+    IRunClock* clock = nullptr;
+    FreeSpaceSource freeSpace = {};
 };
 
-class MeasurementWindow final : public QMainWindow, public IPanelHost {
+// Both result grids (results page and strip) as the one grid the evaluation
+// writes to; the run reads the click counts of the results page.
+class ResultGrids final : public IResultGrid {
+public:
+    ResultGrids(ResultStrip& page, ResultStrip& strip) : m_page(page), m_strip(strip) {}
+    void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
+    void SetAnalysisCaption(const QString& caption, uint32_t color) override;
+    QString ClicksText(int32_t channel) const override;
+    QString ClickRateText(int32_t channel) const override;
+    void SetClickRateText(int32_t channel, const QString& text) override;
+    bool SwitchingOperationsSelected() const override;
+
+private:
+    ResultStrip& m_page;
+    ResultStrip& m_strip;
+};
+
+class MeasurementWindow final : public QMainWindow,
+                                public IPanelHost,
+                                public IRunPanels,
+                                public IRunViewObserver,
+                                public IManualClickRateQuestion {
 public:
     enum Tab { kTraceTab = 4, kInfoTab = 5 };
 
@@ -51,10 +80,10 @@ public:
     cMeasSettings m_TmpMeasSettings;
 
     // Public operations.
-    void UpdateForm();
+    void UpdateForm() override;
     void PublicUpdateTabChannels();
     bool UpdateTmpMeasSettings();
-    bool UpdateTmpMeassettingsAll();
+    bool UpdateTmpMeassettingsAll() override;
     void SaveTempSettings();
     void ResetSettings();
     // Close button and Quit: EndProgram (deferred while a save or load runs).
@@ -78,9 +107,36 @@ public:
     // The channel report windows, for the final analysis.
     ReportWindows& Reports() { return *m_reports; }
 
+    // Run buttons and menu items.
+    void cmdStart_Click();
+    void MeasStopBtn_Click();
+    void cmdContiue_Click();
+    void cmdStartAnalysis_Click();
+    // One tick of Timer_Meas.
+    void Timer_Meas_Timer();
+    // The result columns of one channel (or -1: all) back to the start values.
+    void ResetLiveInfo(int32_t channel);
+
     SettingsPages& Pages() { return *m_pages; }
     ResultStrip& Strip() { return *m_strip; }
+    ResultStrip& ResultsPage() { return *m_resultsPage; }
+    IResultGrid& Grid() { return *m_grids; }
+    cMeasurementRun& Run() { return *m_run; }
+    cGraphPanel& Graph() { return *m_graph; }
     bool Ended() const { return m_ended; }
+
+    // IRunPanels
+    cMeasSettings& TmpMeasSettings() override { return m_TmpMeasSettings; }
+    void ShowGraphPage() override;
+    QString FrequencyText() const override;
+    QString DurationText() const override;
+    bool ManualAttenuation() const override;
+    QString AttenuationText() const override;
+    QString FactorText() const override;
+    // IRunViewObserver: the controls follow the run (SetMeasuringState and the labels).
+    void RunViewChanged(const RunView& view) override;
+    // IManualClickRateQuestion: frmUseManual.
+    void AskManualClickRate() override;
 
     // IPanelHost
     int CurrentPage() const override;
@@ -111,6 +167,15 @@ public:
     QAction* StartA_Men = nullptr;
     QMenu* mnuAbout = nullptr;
     QAction* mnu_About = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QPushButton* MeasStopBtn = nullptr;
+    QPushButton* cmdContiue = nullptr;
+    QPushButton* cmdStartAnalysis = nullptr;
+    QLabel* MeasTimeHour = nullptr;
+    QLabel* MeasTimeMin = nullptr;
+    QLabel* MeasTimeSec = nullptr;
+    QLabel* lblPerformanceWarning = nullptr;
+    QTimer* Timer_Meas = nullptr;
     QPushButton* cmdSettings = nullptr;
     QPushButton* cmdReport = nullptr;
     QPushButton* cmdReportCompact = nullptr;
@@ -128,6 +193,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -136,6 +202,11 @@ private:
     QWidget* BuildButtons();
     QWidget* BuildTracePage();
     QWidget* BuildInfoPage();
+    QWidget* BuildRunButtons();
+    void CreateRun();
+    // After a run action returned: end graphs when an analysis ran, and a
+    // close that waited for it.
+    void AfterRunAction();
     void TabMain_Click(int previousTab, int newTab);
     void SelectTab(int tab);
     void ShowLoadedChannel(int32_t channel);
@@ -147,6 +218,21 @@ private:
     std::function<void()> m_onEnded;
     SettingsPages* m_pages = nullptr;
     ResultStrip* m_strip = nullptr;
+    ResultStrip* m_resultsPage = nullptr;
+    std::unique_ptr<ResultGrids> m_grids;
+    cGraphPanel* m_graph = nullptr;
+    std::unique_ptr<cMeasurementRun> m_run;
+    RunState m_shownState = RunState::Idle;
+    bool m_analysed = false;      // a final analysis ran since the end graphs were drawn
+    bool m_startClicked = false;  // inside the Start button's handler
+    // The entries the start checks read, as typed when Start was clicked
+    // (showing the validated settings again rewrites them, "0.50" as "0.5").
+    struct TypedEntries {
+        QString frequency, duration, attenuation, factor;
+        bool manualAttenuation = false;
+    } m_typed;
+    QString m_shownScale;
+    bool m_fileItemsShown = true;
     DebugInfoWindow* m_debugInfo = nullptr;
     std::unique_ptr<ReportWindows> m_reports;
     int m_currentTab = 0;

@@ -20,17 +20,25 @@ QLabel* Value(QWidget* parent, const QString& name) {
     l->setFrameShape(QFrame::StyledPanel);
     l->setAutoFillBackground(true);
     l->setBackgroundRole(QPalette::Base);
+    // Disabled while a run measures, yet the live figures stay readable.
+    l->setStyleSheet(QStringLiteral("QLabel:disabled { color: rgb(80, 80, 80); }"));
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
     return l;
 }
 
 }  // namespace
 
-ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent), m_messages(messages) {
-    setObjectName(QStringLiteral("resultStrip"));
+ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
+    : QWidget(parent), m_messages(messages), m_place(place) {
+    const bool strip = place == kStrip;
+    // The strip's labels carry a "2" before their index.
+    const auto name = [strip](const char* base) {
+        return QString::fromLatin1(base) + (strip ? QStringLiteral("2_") : QStringLiteral("_"));
+    };
+    setObjectName(strip ? QStringLiteral("resultStrip") : QStringLiteral("resultsPage"));
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(6);
-    m_grid->setVerticalSpacing(3);
+    m_grid->setVerticalSpacing(strip ? 3 : 6);
     for (int32_t c = 1; c <= 4; ++c) {
         auto* head = new QWidget(this);
         auto* h = new QHBoxLayout(head);
@@ -39,7 +47,8 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent)
         shpFreqColor2[static_cast<size_t>(c)] = new QLabel(head);
         shpFreqColor2[static_cast<size_t>(c)]->setFixedSize(12, 12);
         lblFreqColor2[static_cast<size_t>(c)] = new QLabel(head);
-        lblFreqColor2[static_cast<size_t>(c)]->setObjectName(QStringLiteral("lblFreqColor2_%1").arg(c));
+        lblFreqColor2[static_cast<size_t>(c)]->setObjectName(
+            (strip ? QStringLiteral("lblFreqColor2_%1") : QStringLiteral("lblFreq_%1")).arg(c));
         QFont bold = lblFreqColor2[static_cast<size_t>(c)]->font();
         bold.setBold(true);
         lblFreqColor2[static_cast<size_t>(c)]->setFont(bold);
@@ -49,21 +58,22 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent)
         h->addStretch();
         m_grid->addWidget(head, 0, c);
     }
-    AddRow(1, QStringLiteral("Click Rate [1/min]"), lblClickRate2_, "lblClickRate2_");
-    AddRow(2, QStringLiteral("Clicks"), lblClicks2_, "lblClicks2_");
-    AddRow(3, QStringLiteral("Continuous Dist."), lblContDist2_, "lblContDist2_");
-    AddRow(4, QStringLiteral("L [dBuV]"), lblL2_, "lblL2_");
-    AddRow(5, QStringLiteral("Lq [dBuV]"), lblLq2_, "lblLq2_");
-    AddRow(6, QStringLiteral("Clicks > Lq"), lblClicksGreateLq2_, "lblClicksGreateLq2_");
-    AddRow(7, QStringLiteral("Clicks > Lq [%]"), lblClicksGreateLqPC2_, "lblClicksGreateLqPC2_");
+    AddRow(1, QStringLiteral("Click Rate [1/min]"), lblClickRate2_, name("lblClickRate"));
+    AddRow(2, QStringLiteral("Clicks"), lblClicks2_, name("lblClicks"));
+    AddRow(3, strip ? QStringLiteral("Continuous Dist.") : QStringLiteral("Continuous Disturbances"),
+           lblContDist2_, name("lblContDist"));
+    AddRow(4, QStringLiteral("L [dBuV]"), lblL2_, name("lblL"));
+    AddRow(5, QStringLiteral("Lq [dBuV]"), lblLq2_, name("lblLq"));
+    AddRow(6, QStringLiteral("Clicks > Lq"), lblClicksGreateLq2_, name("lblClicksGreateLq"));
+    AddRow(7, QStringLiteral("Clicks > Lq [%]"), lblClicksGreateLqPC2_, name("lblClicksGreateLqPC"));
     lblClicksGreateLqPC2 = qobject_cast<QLabel*>(m_grid->itemAtPosition(7, 0)->widget());
-    lblClicksGreateLqPC2->setObjectName(QStringLiteral("lblClicksGreateLqPC2"));
+    lblClicksGreateLqPC2->setObjectName(strip ? QStringLiteral("lblClicksGreateLqPC2")
+                                              : QStringLiteral("lblClicksGreateLqPC"));
     for (int32_t c = 1; c <= 4; ++c) {
         lblClickRate2_[static_cast<size_t>(c)]->setText(QStringLiteral("0.00"));
     }
-
     lblLAnalysis2 = new QLabel(QStringLiteral("Live Analysis"), this);
-    lblLAnalysis2->setObjectName(QStringLiteral("lblLAnalysis2"));
+    lblLAnalysis2->setObjectName(strip ? QStringLiteral("lblLAnalysis2") : QStringLiteral("lblLAnalysis"));
     QFont f = lblLAnalysis2->font();
     f.setBold(true);
     lblLAnalysis2->setFont(f);
@@ -72,6 +82,8 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent)
     lblMeasTime2->setObjectName(QStringLiteral("lblMeasTime2_1"));
     lblMeasTime2->installEventFilter(this);
     lblMeasTime2->setCursor(Qt::PointingHandCursor);
+    // The results page shows the sample period in the window's own label.
+    lblMeasTime2->setVisible(strip);
 
     auto* side = new QVBoxLayout;
     side->addWidget(lblLAnalysis2);
@@ -85,11 +97,19 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent) : QWidget(parent)
     layout->addStretch();
 }
 
-void ResultStrip::AddRow(int row, const QString& caption, Row& labels, const char* name) {
+void ResultStrip::AddRow(int row, const QString& caption, Row& labels, const QString& prefix) {
     m_grid->addWidget(new QLabel(caption, this), row, 0);
     for (int32_t c = 1; c <= 4; ++c) {
-        labels[static_cast<size_t>(c)] = Value(this, QStringLiteral("%1%2").arg(QLatin1String(name)).arg(c));
+        labels[static_cast<size_t>(c)] = Value(this, prefix + QString::number(c));
         m_grid->addWidget(labels[static_cast<size_t>(c)], row, c);
+    }
+}
+
+void ResultStrip::SetValuesEnabled(bool enabled) {
+    for (Row* row : {&lblClickRate2_, &lblClicks2_, &lblContDist2_, &lblL2_, &lblLq2_, &lblClicksGreateLq2_,
+                     &lblClicksGreateLqPC2_}) {
+        for (int32_t c = 1; c <= 4; ++c)
+            (*row)[static_cast<size_t>(c)]->setEnabled(enabled);
     }
 }
 
@@ -137,7 +157,7 @@ void ResultStrip::SetChannelResults(int32_t channel, const ChannelResultTexts& t
 }
 
 void ResultStrip::SetAnalysisCaption(const QString& caption, uint32_t color) {
-    lblLAnalysis2->setText(caption);
+    if (lblLAnalysis2->text() != caption) lblLAnalysis2->setText(caption);
     SetTextColor(lblLAnalysis2, ColorFromBgr(color));
 }
 

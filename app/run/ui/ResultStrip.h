@@ -1,8 +1,9 @@
 #pragma once
-// The result strip along the bottom of the main window: one column per
-// channel with the click rate, clicks, continuous disturbances, L, Lq and the
-// clicks above Lq, the analysis caption and the sample period. It stays in
-// view whatever page of the main window is shown.
+// The result grid of the main window: one column per channel with the click
+// rate, clicks, continuous disturbances, L, Lq and the clicks above Lq, and
+// the analysis caption. It is shown twice: as the strip along the bottom of
+// the window (which stays in view whatever page is shown, with the sample
+// period) and on the results page (with the frequency row).
 #include <QWidget>
 #include <array>
 
@@ -16,7 +17,11 @@ namespace tarvex::ui {
 
 class ResultStrip final : public QWidget, public IResultGrid {
 public:
-    explicit ResultStrip(IMessages* messages, QWidget* parent = nullptr);
+    // kStrip: lblClicks2_ ... lblLAnalysis2, lblMeasTime2. kResultsPage: the
+    // same rows as lblClicks_ ... lblLAnalysis with the frequency row lblFreq_
+    // (the members keep the strip's names; the object names tell them apart).
+    enum Place { kStrip, kResultsPage };
+    explicit ResultStrip(IMessages* messages, QWidget* parent = nullptr, Place place = kStrip);
 
     // Columns 1..count are shown.
     void SetChannelCount(int32_t count);
@@ -26,6 +31,9 @@ public:
     // The caption of the "Clicks > Lq [%]" row (empty hides it).
     void SetPercentCaption(const QString& caption);
     void SetMeasTime(const QString& text);
+    // The value labels of the shown channels: enabled when idle, greyed
+    // while a run measures.
+    void SetValuesEnabled(bool enabled);
 
     // IResultGrid
     void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
@@ -49,9 +57,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AddRow(int row, const QString& caption, Row& labels, const char* name);
-    QGridLayout* m_grid = nullptr;
+    void AddRow(int row, const QString& caption, Row& labels, const QString& prefix);
     IMessages* m_messages;
+    Place m_place;
+    QGridLayout* m_grid = nullptr;
     int32_t m_channels = 4;
 };
 

@@ -1,0 +1,324 @@
+// The main window's side of a measurement run: the run buttons and menu
+// items, the 100 ms timer that ticks the run, the remaining-time labels, the
+// performance warning and the enabled sets of controls. The run decides;
+// these functions pass the user's actions on and show what it decided.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "graphs/ui/GraphPanel.h"
+#include "reports/ui/ReportWindows.h"
+#include "run/ResultDisplay.h"
+#include "run/ui/MeasurementWindow.h"
+#include "run/ui/ResultStrip.h"
+#include "run/ui/UseManualDialog.h"
+#include "state/ProgramState.h"
+
+namespace tarvex::ui {
+
+namespace {
+
+QPushButton* RunButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setMinimumHeight(b->sizeHint().height() + 6);
+    return b;
+}
+
+void SetText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+}  // namespace
+
+// ---- the grids ----
+
+void ResultGrids::SetChannelResults(int32_t channel, const ChannelResultTexts& texts) {
+    m_page.SetChannelResults(channel, texts);
+    m_strip.SetChannelResults(channel, texts);
+}
+
+void ResultGrids::SetAnalysisCaption(const QString& caption, uint32_t color) {
+    m_page.SetAnalysisCaption(caption, color);
+    m_strip.SetAnalysisCaption(caption, color);
+}
+
+QString ResultGrids::ClicksText(int32_t channel) const {
+    return m_page.ClicksText(channel);
+}
+
+QString ResultGrids::ClickRateText(int32_t channel) const {
+    return m_page.ClickRateText(channel);
+}
+
+void ResultGrids::SetClickRateText(int32_t channel, const QString& text) {
+    m_page.SetClickRateText(channel, text);
+    m_strip.SetClickRateText(channel, text);
+}
+
+bool ResultGrids::SwitchingOperationsSelected() const {
+    return m_strip.switchingOperations;
+}
+
+// ---- building ----
+
+QWidget* MeasurementWindow::BuildRunButtons() {
+    auto* box = new QWidget(this);
+    cmdStart = RunButton(QStringLiteral("Start"), "cmdStart", box);
+    MeasStopBtn = RunButton(QStringLiteral("Stop"), "MeasStopBtn", box);
+    cmdContiue = RunButton(QStringLiteral("Continue"), "cmdContiue", box);
+    cmdStartAnalysis = RunButton(QStringLiteral("Start Analysis"), "cmdStartAnalysis", box);
+    MeasStopBtn->setEnabled(false);
+    cmdContiue->setEnabled(false);
+    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    connect(MeasStopBtn, &QPushButton::clicked, this, [this] { MeasStopBtn_Click(); });
+    connect(cmdContiue, &QPushButton::clicked, this, [this] { cmdContiue_Click(); });
+    connect(cmdStartAnalysis, &QPushButton::clicked, this, [this] { cmdStartAnalysis_Click(); });
+
+    // Remaining time h:mm:ss.
+    auto* remaining = new QGroupBox(QStringLiteral("Remaining time"), box);
+    remaining->setObjectName(QStringLiteral("fraRemaining"));
+    const auto timeLabel = [remaining](const char* name, const QString& text) {
+        auto* l = new QLabel(text, remaining);
+        l->setObjectName(QString::fromLatin1(name));
+        QFont f = l->font();
+        f.setPointSizeF(f.pointSizeF() * 1.5);
+        f.setBold(true);
+        l->setFont(f);
+        return l;
+    };
+    MeasTimeHour = timeLabel("MeasTimeHour", QStringLiteral("0"));
+    MeasTimeMin = timeLabel("MeasTimeMin", QStringLiteral("00"));
+    MeasTimeSec = timeLabel("MeasTimeSec", QStringLiteral("00"));
+    auto* time = new QHBoxLayout(remaining);
+    time->setSpacing(2);
+    time->addStretch();
+    time->addWidget(MeasTimeHour);
+    time->addWidget(timeLabel("lblColon1", QStringLiteral(":")));
+    time->addWidget(MeasTimeMin);
+    time->addWidget(timeLabel("lblColon2", QStringLiteral(":")));
+    time->addWidget(MeasTimeSec);
+    time->addStretch();
+
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cmdStart);
+    layout->addWidget(MeasStopBtn);
+    layout->addWidget(cmdContiue);
+    layout->addSpacing(8);
+    layout->addWidget(cmdStartAnalysis);
+    layout->addSpacing(8);
+    layout->addWidget(remaining);
+    layout->addSpacing(12);
+    return box;
+}
+
+void MeasurementWindow::CreateRun() {
+    Timer_Meas = new QTimer(this);
+    Timer_Meas->setObjectName(QStringLiteral("Timer_Meas"));
+    Timer_Meas->setInterval(cMeasurementRun::kTickMs);
+    connect(Timer_Meas, &QTimer::timeout, this, [this] { Timer_Meas_Timer(); });
+
+    connect(Start_men, &QAction::triggered, this, [this] { cmdStart_Click(); });
+    connect(Stop_men, &QAction::triggered, this, [this] { MeasStopBtn_Click(); });
+    connect(continue_menu, &QAction::triggered, this, [this] { cmdContiue_Click(); });
+    // "Start Analysis" in the menu is shown but stays off; the button does it.
+    StartA_Men->setEnabled(false);
+
+    RunEnvironment env;
+    env.messages = &m_ctx.messages;
+    env.panels = this;
+    env.grid = m_grids.get();
+    env.graphs = m_graph;
+    env.manualClickRate = this;
+    env.wait = &m_ctx.wait;
+    env.reports = m_reports.get();
+    env.observer = this;
+    env.clock = m_ctx.clock;
+    env.freeSpace = m_ctx.freeSpace;
+    env.processEvents = [] { QCoreApplication::processEvents(); };
+    m_run = std::make_unique<cMeasurementRun>(m_ctx.state, env);
+}
+
+// ---- the run's actions ----
+
+void MeasurementWindow::cmdStart_Click() {
+    // A double click, or a click that arrives while pending events run
+    // inside the start, finds the handler busy.
+    if (m_startClicked || Busy() || m_ended) return;
+    m_startClicked = true;
+    m_typed.frequency = m_pages->txtFrequency->text();
+    m_typed.duration = m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() +
+                       QLatin1Char(':') + m_pages->txtSeconds->text();
+    m_typed.manualAttenuation = m_pages->chkAtt->isChecked();
+    m_typed.attenuation = m_pages->txtAtt->text();
+    m_typed.factor = m_pages->Fac_Box->currentText();
+    cmdStart->setEnabled(false);
+    Start_men->setEnabled(false);
+    m_run->Start();
+    m_startClicked = false;
+    RunViewChanged(m_run->View());
+    AfterRunAction();
+}
+
+void MeasurementWindow::MeasStopBtn_Click() {
+    m_run->Stop();
+    AfterRunAction();
+}
+
+void MeasurementWindow::cmdContiue_Click() {
+    if (Busy() || m_ended) return;
+    m_run->Continue();
+    AfterRunAction();
+}
+
+void MeasurementWindow::cmdStartAnalysis_Click() {
+    if (Busy() || m_ended) return;
+    m_run->StartAnalysis();
+    m_analysed = true;  // also after a load, where the run was idle before
+    AfterRunAction();
+}
+
+void MeasurementWindow::Timer_Meas_Timer() {
+    m_run->Tick();
+    // The window may have been asked to close while the tick let events run.
+    if (m_ended) return;
+    m_graph->RefreshAfterTick();
+    AfterRunAction();
+}
+
+void MeasurementWindow::AfterRunAction() {
+    if (m_run->InProgress()) return;  // called from inside a step that lets events run
+    if (m_analysed) {
+        m_analysed = false;
+        m_graph->ShowEndGraphs();
+    }
+    CloseIfPending();
+}
+
+void MeasurementWindow::ResetLiveInfo(int32_t channel) {
+    tarvex::ResetLiveInfo(*m_grids, m_ctx.state.g_MeasSettings, channel);
+}
+
+// ---- what the run reads of the panels ----
+
+void MeasurementWindow::ShowGraphPage() {
+    SelectTab(kTraceTab);
+    // A new run takes its display decimation from the picture's width.
+    if (m_startClicked) m_graph->TakePictureWidth();
+}
+
+// Outside the Start button (Continue, Start Analysis) the controls as they are.
+QString MeasurementWindow::FrequencyText() const {
+    return m_startClicked ? m_typed.frequency : m_pages->txtFrequency->text();
+}
+
+QString MeasurementWindow::DurationText() const {
+    if (m_startClicked) return m_typed.duration;
+    return m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() + QLatin1Char(':') +
+           m_pages->txtSeconds->text();
+}
+
+bool MeasurementWindow::ManualAttenuation() const {
+    return m_startClicked ? m_typed.manualAttenuation : m_pages->chkAtt->isChecked();
+}
+
+QString MeasurementWindow::AttenuationText() const {
+    return m_startClicked ? m_typed.attenuation : m_pages->txtAtt->text();
+}
+
+QString MeasurementWindow::FactorText() const {
+    return m_startClicked ? m_typed.factor : m_pages->Fac_Box->currentText();
+}
+
+void MeasurementWindow::AskManualClickRate() {
+    UseManualDialog dialog(*m_pages, this);
+    dialog.exec();
+}
+
+// ---- what the window shows of the run ----
+
+void MeasurementWindow::RunViewChanged(const RunView& view) {
+    // SetMeasuringState.
+    const bool idle = view.IdleControlsEnabled();
+    // While the Start button's handler runs, Start stays off (double click).
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdStart, cmdSettings, cmdStartAnalysis})
+        w->setEnabled(idle && !m_startClicked);
+    Start_men->setEnabled(idle && !m_startClicked);
+    for (QMenu* m : {mnuSettings, mnuFile, mnuAbout})
+        m->menuAction()->setEnabled(idle);
+    MeasStopBtn->setEnabled(view.StopEnabled());
+    Stop_men->setEnabled(view.StopEnabled());
+    cmdContiue->setEnabled(view.continueEnabled && idle);
+    continue_menu->setEnabled(view.continueEnabled && idle);
+    for (int tab = 0; tab < kTraceTab; ++tab) {
+        TabMain->setTabEnabled(tab, idle);
+        m_pages->PageWidget(tab)->setEnabled(idle);
+    }
+    m_strip->SetValuesEnabled(idle);
+    m_resultsPage->SetValuesEnabled(idle);
+    EnableReportButtons();
+    // Locked from the start of a run to its end; otherwise they keep what
+    // start-up and the file menu gave them ("&Print test report" is off until
+    // there is something to print).
+    if (view.fileItemsEnabled != m_fileItemsShown) {
+        m_fileItemsShown = view.fileItemsEnabled;
+        for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
+            a->setEnabled(view.fileItemsEnabled);
+    }
+
+    SetText(MeasTimeHour, view.remainingHours);
+    SetText(MeasTimeMin, view.remainingMinutes);
+    SetText(MeasTimeSec, view.remainingSeconds);
+    const QString scale =
+        view.scaleBegin + QLatin1Char('|') + view.scaleResolution + QLatin1Char('|') + view.scaleEnd;
+    if (!view.scaleEnd.isEmpty() && scale != m_shownScale) {
+        m_shownScale = scale;
+        SetText(MeasEndBeg, view.scaleBegin);
+        SetText(ResLab, view.scaleResolution);
+        SetText(MeasEndEnd, view.scaleEnd);
+        m_graph->SetTimeScale(view.scaleBegin, view.scaleResolution, view.scaleEnd);
+    }
+
+    SetText(lblPerformanceWarning, view.performanceWarning);
+    lblPerformanceWarning->setVisible(view.performanceWarningVisible);
+    // The status bar appears only when an error stopped the acquisition.
+    if (view.acquisitionStoppedAfterError) {
+        statusBar()->showMessage(QStringLiteral("Acquisition stopped: ") + view.acquisitionError +
+                                 QStringLiteral(" (press Stop)"));
+    } else if (auto* bar = findChild<QStatusBar*>(); bar != nullptr && !bar->currentMessage().isEmpty()) {
+        bar->clearMessage();
+    }
+
+    if (view.timerEnabled && !Timer_Meas->isActive()) Timer_Meas->start();
+    if (!view.timerEnabled && Timer_Meas->isActive()) Timer_Meas->stop();
+
+    // A final analysis ran: the end graphs follow once the run's step is over.
+    if (view.state == RunState::Idle && m_shownState != RunState::Idle) m_analysed = true;
+    m_shownState = view.state;
+}
+
+bool MeasurementWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the performance warning hides it.
+    if (watched == lblPerformanceWarning && event->type() == QEvent::MouseButtonRelease) {
+        m_run->HidePerformanceWarning();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace tarvex::ui

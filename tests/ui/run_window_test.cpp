@@ -1,0 +1,427 @@
+// The main window measuring: the run buttons and timer against tarvex-sim,
+// the start refusals with a measurement held, a run to its end, Stop and
+// Continue, the performance warning, the result grids and frmUseManual.
+// The run's clock runs with real time but skips the receiver's waits; lags
+// and pauses are made by moving it on.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include "SimProcess.h"
+#include "WindowFixture.h"
+#include "data/ResultBuffer.h"
+#include "evaluation/ClickCheckEnd.h"
+#include "receiver/Connect.h"
+#include "receiver/ReceiverSetup.h"
+#include "receiver/visa/VisaLibrary.h"
+#include "run/ui/ResultStrip.h"
+#include "run/ui/UseManualDialog.h"
+
+using namespace tarvex;
+using namespace tarvex::test;
+
+namespace {
+
+class SkippingClock : public IRunClock {
+public:
+    SkippingClock() { m_real.start(); }
+    int64_t NowMs() override { return m_real.elapsed() + m_offset; }
+    void WaitMs(int32_t ms) override { m_offset += ms; }
+    void Advance(int64_t ms) { m_offset += ms; }
+
+private:
+    QElapsedTimer m_real;
+    int64_t m_offset = 0;
+};
+
+class RunWindowTest : public WindowTest {
+protected:
+    void TearDown() override {
+        WindowTest::TearDown();
+        CloseReceiver(state);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // tarvex-sim on `scenario` at `speed`, connected; then the window.
+    void OpenAgainstSim(const char* scenario, double speed, bool fourChannel) {
+        sim = std::make_unique<SimProcess>(QStringList{"--scenario",
+                                                       QStringLiteral(TARVEX_TEST_DATA_DIR "/") + scenario,
+                                                       "--speed", QString::number(speed)});
+        ASSERT_TRUE(sim->Running());
+        state.Visa = CreateBuiltinVisaLibrary();
+        ASSERT_TRUE(Connect(state, messages, sim->SocketResource()));
+        messages.shown.clear();
+        runClock = &clock;
+        freeSpace = [this](const QString&) { return free; };
+        LoadSettings(fourChannel);
+        state.g_MeasSettings.m_FDType = 2;
+        OpenLoaded();
+    }
+
+    void SetDuration(const char* h, const char* m, const char* s) {
+        Pages().txtHours->setText(QString::fromLatin1(h));
+        Pages().txtMinutes->setText(QString::fromLatin1(m));
+        Pages().txtSeconds->setText(QString::fromLatin1(s));
+    }
+
+    cMeasurementRun& Run() { return window->Run(); }
+    bool Until(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+    int32_t Lag() { return Run().GetWallClockSeconds() - state.ElapsedSeconds - Run().PauseSeconds(); }
+    // The next tick sees a lag of `seconds`.
+    void LagTo(int32_t seconds) {
+        window->Timer_Meas_Timer();
+        clock.Advance((seconds - Lag()) * int64_t{1000} + 500);
+        window->Timer_Meas_Timer();
+    }
+    int64_t PkBytes(int32_t channel = 1) {
+        return state.g_ResultBuffer[static_cast<size_t>(channel)]->PKFileLength();
+    }
+
+    // Both grids show `text` in the clicks row of `channel`.
+    void ExpectClicks(int32_t channel, const QString& text) {
+        EXPECT_EQ(window->ResultsPage().lblClicks2_[static_cast<size_t>(channel)]->text(), text);
+        EXPECT_EQ(window->Strip().lblClicks2_[static_cast<size_t>(channel)]->text(), text);
+    }
+    void ExpectCaption(const QString& text, const QColor& color) {
+        for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
+            EXPECT_EQ(grid->lblLAnalysis2->text(), text);
+            EXPECT_EQ(grid->lblLAnalysis2->palette().color(QPalette::WindowText), color);
+        }
+    }
+    void ExpectIdle() {
+        EXPECT_TRUE(window->cmdStart->isEnabled());
+        EXPECT_FALSE(window->MeasStopBtn->isEnabled());
+        EXPECT_FALSE(window->Timer_Meas->isActive());
+        EXPECT_FALSE(state.MeasurementRunning);
+        EXPECT_TRUE(window->TabMain->isTabEnabled(0));
+    }
+
+    std::unique_ptr<SimProcess> sim;
+    SkippingClock clock;
+    std::optional<int64_t> free = int64_t{1} << 40;
+};
+
+const QColor kGrey(128, 128, 128);
+
+// Each refused start says why and leaves the loaded measurement as it was;
+// "75" starts.
+TEST_F(RunWindowTest, ARefusedStartSaysWhyAndKeepsTheLoadedMeasurement) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    messages.openPath = temp.filePath("saved.txt");
+    QFile::copy(TARVEX_TEST_DATA_DIR "/measdata_saved.txt", *messages.openPath);
+    window->load_menu->trigger();
+    ExpectClicks(1, "10");
+    const int64_t held = PkBytes();
+    ASSERT_GT(held, 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> enter;
+        const char* text;  // nullptr: the run starts
+        const char* title;
+    } cases[] = {
+        {"attenuation 16",
+         [&] {
+             Pages().chkAtt->setChecked(true);
+             Pages().txtAtt->setText("16");
+         },
+         "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
+         "Error in HF attenuation declaration"},
+        {"attenuation 5", [&] { Pages().txtAtt->setText("5"); },
+         "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
+         "Error in HF attenuation declaration"},
+        {"factor 0.50",
+         [&] {
+             Pages().chkAtt->setChecked(false);
+             Pages().optN[2]->click();
+             Pages().Fac_Box->setEditText("0.50");
+         },
+         "Please enter factor f in a correct form (e.g. 0.5)", "Error in factor f declaration"},
+        {"disk space",
+         [&] {
+             Pages().optN[0]->click();
+             free = 10 * 1048576 + 1000;
+         },
+         // 1:02:05 of the loaded file: 3725 s at 16000 bytes a second.
+         "Not enough disc space for measurement.\r\n56.8 MB needed,\r\n10.0 MB free!", "Low disc space"},
+        {"attenuation 75",
+         [&] {
+             free = int64_t{1} << 40;
+             Pages().chkAtt->setChecked(true);
+             Pages().txtAtt->setText("75");
+         },
+         nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->TabMain->setCurrentIndex(0);
+        messages.shown.clear();
+        c.enter();
+        Click(window->cmdStart);
+        if (c.text == nullptr) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_TRUE(window->MeasStopBtn->isEnabled());
+            EXPECT_TRUE(window->Timer_Meas->isActive());
+            EXPECT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
+            Click(window->MeasStopBtn);
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.text);
+        EXPECT_EQ(messages.shown[0].title, c.title);
+        ExpectIdle();
+        EXPECT_EQ(PkBytes(), held) << "the samples stay";
+        ExpectClicks(1, "10");
+        EXPECT_TRUE(state.g_ResultBuffer[1]->m_ReportFacts.Loaded);
+    }
+}
+
+// A four-channel run to its end: the controls while it runs, the grids with
+// the final figures, and Continue after the end counting the time since as
+// a pause.
+TEST_F(RunWindowTest, AShortRunToItsEnd) {
+    OpenAgainstSim("run_clicks.json", 20, true);
+    SetDuration("0", "00", "10");
+    Click(window->cmdStart);
+    ASSERT_TRUE(Run().View().measuring);
+    EXPECT_FALSE(window->cmdStart->isEnabled());
+    EXPECT_FALSE(window->Start_men->isEnabled());
+    EXPECT_TRUE(window->MeasStopBtn->isEnabled());
+    EXPECT_FALSE(window->cmdContiue->isEnabled());
+    EXPECT_FALSE(window->TabMain->isTabEnabled(1));
+    EXPECT_FALSE(window->mnuFile->menuAction()->isEnabled());
+    EXPECT_FALSE(window->load_menu->isEnabled());
+    EXPECT_FALSE(window->mnuPrint->isEnabled());
+    EXPECT_FALSE(window->Strip().lblClicks2_[1]->isEnabled());
+    EXPECT_EQ(window->MeasEndEnd->text(), "0:00:10");
+    EXPECT_EQ(window->MeasTimeSec->text(), "10");
+    ExpectCaption("Live Analysis", kGrey);
+
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
+    ExpectIdle();
+    EXPECT_TRUE(window->cmdContiue->isEnabled());
+    EXPECT_TRUE(window->continue_menu->isEnabled());
+    EXPECT_TRUE(window->load_menu->isEnabled());
+    EXPECT_TRUE(window->mnuPrint->isEnabled()) << "there is something to print";
+    EXPECT_TRUE(window->Strip().lblClicks2_[1]->isEnabled());
+    EXPECT_EQ(window->MeasTimeHour->text(), "0");
+    EXPECT_EQ(window->MeasTimeMin->text(), "00");
+    EXPECT_EQ(window->MeasTimeSec->text(), "00");
+    ExpectCaption("Final Analysis", Qt::black);
+    const QRegularExpression rate(QStringLiteral("^\\d+\\.\\d\\d$")), lq(QStringLiteral("^\\d+\\.\\d$"));
+    for (int32_t c = 1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
+            EXPECT_TRUE(rate.match(grid->lblClickRate2_[static_cast<size_t>(c)]->text()).hasMatch());
+            EXPECT_TRUE(lq.match(grid->lblLq2_[static_cast<size_t>(c)]->text()).hasMatch());
+        }
+        EXPECT_TRUE(state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid);
+    }
+    EXPECT_GE(window->Strip().lblClicks2_[1]->text().toInt(), 8) << "ten clicks a second apart from 1 s on";
+    EXPECT_TRUE(window->mnuReportDetailed->isEnabled());
+
+    clock.Advance(100000);
+    Click(window->cmdContiue);
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_GE(Run().PauseSeconds(), 100) << "the time since the end is a pause, not a lag";
+    Click(window->MeasStopBtn);
+    ExpectIdle();
+}
+
+TEST_F(RunWindowTest, StopContinueAndChangedSettings) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    SetDuration("4", "00", "00");
+    Click(window->cmdStart);
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
+    EXPECT_EQ(window->MeasTimeHour->text(), "3");
+    Click(window->MeasStopBtn);
+    ExpectIdle();
+    EXPECT_TRUE(window->cmdContiue->isEnabled());
+    const int64_t stoppedAt = PkBytes();
+    QTest::qWait(300);
+    EXPECT_EQ(PkBytes(), stoppedAt) << "no tick after Stop";
+
+    clock.Advance(100000);
+    Click(window->cmdContiue);
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_FALSE(window->cmdContiue->isEnabled());
+    EXPECT_GE(Run().PauseSeconds(), 100);
+    ASSERT_TRUE(Until([&] { return PkBytes() > stoppedAt; }));
+    EXPECT_LE(Lag(), 2);
+
+    Click(window->MeasStopBtn);
+    Pages().txtL->setText("60");
+    Click(window->cmdContiue);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Measurement settings changed!\r\nPlease restart test.");
+    EXPECT_EQ(Run().View().state, RunState::Stopped);
+    EXPECT_FALSE(window->Timer_Meas->isActive());
+}
+
+// Events that arrive while a step lets pending events run: a second Start
+// inside the start is dropped, a close inside a tick waits for its end.
+TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    SetDuration("0", "10", "00");
+    int startsSeen = 0;
+    QTimer::singleShot(0, window.get(), [&] {
+        Click(window->cmdStart);  // arrives while the first start lets events run
+        ++startsSeen;
+    });
+    Click(window->cmdStart);
+    EXPECT_EQ(startsSeen, 1);
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_TRUE(Until([&] { return PkBytes() > 0; }));
+
+    bool closedInside = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->close();
+        closedInside = true;
+        EXPECT_EQ(ended, 0) << "the tick is still running";
+        EXPECT_TRUE(window->isVisible());
+    });
+    window->Timer_Meas_Timer();
+    EXPECT_TRUE(closedInside);
+    EXPECT_EQ(ended, 1) << "closed once the tick was over";
+    EXPECT_FALSE(state.MeasurementRunning);
+}
+
+// The receiver stops delivering at 4 s of the scenario.
+TEST_F(RunWindowTest, ThePerformanceWarnings) {
+    OpenAgainstSim("run_stall.json", 10, true);
+    SetDuration("1", "00", "00");
+    Click(window->cmdStart);
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
+    QTest::qWait(500);  // the rest the receiver delivers before it stalls
+    EXPECT_FALSE(window->lblPerformanceWarning->isVisible());
+
+    LagTo(35);
+    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
+    EXPECT_EQ(window->lblPerformanceWarning->text(),
+              "Live Analysis canceled due to performance problems. Measurement will proceed as normal.");
+    QTest::mouseClick(window->lblPerformanceWarning, Qt::LeftButton);
+    EXPECT_FALSE(window->lblPerformanceWarning->isVisible()) << "a click hides it";
+
+    LagTo(65);
+    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
+    EXPECT_EQ(window->lblPerformanceWarning->text(),
+              "No update of traces due to performance problems. Measurement will proceed as normal.");
+    // Continue is still allowed: the run, not the user, switched the live analysis off.
+    Click(window->MeasStopBtn);
+    Click(window->cmdContiue);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+
+    LagTo(121);
+    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
+    EXPECT_EQ(window->lblPerformanceWarning->text(), "Measurement canceled due to performance problems!");
+    EXPECT_EQ(Run().View().state, RunState::Idle);
+    ExpectIdle();
+    ExpectCaption("Final Analysis", Qt::black);
+}
+
+// The grids under a decimal-comma locale, and the reset of one column.
+TEST_F(RunWindowTest, GridFormatsAndResetOfOneColumn) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Open(true);
+    ShowChannelResults(&window->Grid(), 7, 1.5, 2, 66, 43.27, 3, 43, 1, true);
+    ShowChannelResults(&window->Grid(), 4, 12.345, 0, 56, 50.05, 1, 25, 2, true);
+    for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
+        EXPECT_EQ(grid->lblClickRate2_[1]->text(), "1.50");
+        EXPECT_EQ(grid->lblLq2_[1]->text(), "43.3");
+        EXPECT_EQ(grid->lblClicks2_[1]->text(), "7");
+        EXPECT_EQ(grid->lblClicksGreateLqPC2_[1]->text(), "43");
+        EXPECT_EQ(grid->lblClickRate2_[2]->text(), "12.35");
+    }
+    ExpectCaption("Final Analysis", Qt::black);
+    EXPECT_EQ(window->ResultsPage().lblClicks2_[1]->objectName(), "lblClicks_1");
+    EXPECT_EQ(window->Strip().lblClicks2_[1]->objectName(), "lblClicks2_1");
+
+    window->ResetLiveInfo(2);
+    const QString limit2 = QString::number(state.g_MeasSettings.GetChannelMeasSetting(2).Limit_dBuV);
+    for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
+        EXPECT_EQ(grid->lblClickRate2_[2]->text(), "0.00");
+        EXPECT_EQ(grid->lblClicks2_[2]->text(), "0");
+        EXPECT_EQ(grid->lblLq2_[2]->text(), "0");
+        EXPECT_EQ(grid->lblL2_[2]->text(), limit2);
+        EXPECT_EQ(grid->lblClickRate2_[1]->text(), "1.50") << "column 1 stays";
+    }
+    ExpectCaption("Live Analysis", kGrey);
+}
+
+// frmUseManual: which answers switch the click-rate page to "Manually".
+TEST_F(RunWindowTest, TheManualClickRateQuestion) {
+    Open(false);
+    const struct {
+        const char* typed;
+        const char* rate;  // nullptr: refused, the dialog stays
+    } cases[] = {{"29,9", "29.9"}, {"29.9", "29.9"}, {"abc", "0"}, {"30", nullptr}, {"30,0", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Pages().optN[0]->click();
+        ui::UseManualDialog dialog(Pages(), window.get());
+        dialog.show();
+        dialog.txtCR500->setText(QString::fromLatin1(c.typed));
+        Click(dialog.cmdOK[0]);
+        if (c.rate == nullptr) {
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(dialog.lblWarning->isHidden());
+            EXPECT_EQ(dialog.lblWarning->text(), "Please select a value < 30");
+            EXPECT_TRUE(Pages().optN[0]->isChecked());
+            continue;
+        }
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(Pages().optN[1]->isChecked());
+        EXPECT_EQ(Pages().txtClickRate->text(), c.rate);
+    }
+    // The close box and "No" change nothing.
+    Pages().optN[0]->click();
+    for (int button : {-1, 1}) {
+        ui::UseManualDialog dialog(Pages(), window.get());
+        dialog.show();
+        dialog.txtCR500->setText("5");
+        if (button < 0) {
+            dialog.close();
+        } else {
+            Click(dialog.cmdOK[1]);
+        }
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+        EXPECT_TRUE(Pages().optN[0]->isChecked());
+    }
+}
+
+// The question comes up at the start of a one-channel run at 1.4 MHz that
+// would measure its clicks, and its answer is what the run measures with.
+TEST_F(RunWindowTest, StartAskesForAManualRateAt1400kHz) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    window->TabMain->setCurrentIndex(2);
+    Pages().txtFrequency->setText("1400");
+    SetDuration("0", "01", "00");
+    bool asked = false;
+    WhenModal([&](QWidget* w) {
+        auto* dialog = dynamic_cast<ui::UseManualDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        dialog->txtCR500->setText("12,5");
+        Click(dialog->cmdOK[0]);
+    });
+    Click(window->cmdStart);
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_EQ(state.g_MeasSettings.N_Type, 1);
+    EXPECT_DOUBLE_EQ(state.g_MeasSettings.dblUserDefinedClickRate(), 12.5);
+    Click(window->MeasStopBtn);
+}
+
+}  // namespace
