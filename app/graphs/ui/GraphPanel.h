@@ -8,6 +8,7 @@
 // and the picture is shown then if anything was drawn. The picture follows
 // the widget's size; during a run it keeps the size its columns were taken
 // for and is shown scaled until the next complete redraw.
+#include <QCheckBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
