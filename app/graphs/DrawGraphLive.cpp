@@ -87,6 +87,7 @@ void cDrawGraphLive::DrawSample() {
     Guarded([&] {
         if (!buffer->m_blnNewQP) return;
         if (m_lngChannel == 1) {
+            ++m_traceRefreshes;
             const int32_t count = m_graphs.ChannelCount();
             for (int32_t c = 1; c <= count; ++c)
                 m_graphs.LiveGraph(c).UpdatePKTraceLive();
