@@ -83,24 +83,9 @@ void CheckFiles(const std::vector<std::string>& files) {
     }
 }
 
-void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
-                    const char* command) {
-    CheckFiles(files);
+void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command) {
     const int32_t count = static_cast<int32_t>(files.size());
-    const bool four = count == 4;
-    PrepareSettings(state, meas, four);
     cMeasSettings& s = state.g_MeasSettings;
-    ApplyOptions(s, meas);
-    if (const auto refusal = RefuseSettings(s))
-        Fail((meas.settingsFile.empty() ? std::string("settings") : meas.settingsFile) + ": " +
-             OneLine(*refusal));
-
-    state.CreateResultBuffers();
-    for (int32_t n = 1; n <= 4; ++n) {
-        state.g_ResultBuffer[n]->InitBuffer(
-            n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
-    }
-
     // Loading: the main window's working copy takes the loaded period and
     // duration and hands them on to the settings, as the panels would.
     QuietMessages messages;
@@ -133,12 +118,32 @@ void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& fil
         loaded.push_back({f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration});
     }
     SetReportObserver(nullptr);
-    if (four) RefuseMixedFiles(loaded);
+    if (count == 4) RefuseMixedFiles(loaded);
+}
+
+void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
+                    const char* command) {
+    CheckFiles(files);
+    PrepareSettings(state, meas, files.size() == 4);
+    cMeasSettings& s = state.g_MeasSettings;
+    ApplyOptions(s, meas);
+    if (const auto refusal = RefuseSettings(s))
+        Fail((meas.settingsFile.empty() ? std::string("settings") : meas.settingsFile) + ": " +
+             OneLine(*refusal));
+
+    state.CreateResultBuffers();
+    for (int32_t n = 1; n <= 4; ++n) {
+        state.g_ResultBuffer[n]->InitBuffer(
+            n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
+    }
+
+    LoadMeasurementFiles(files, state, command);
     // Loading copied the working copy into the settings; the options still rule.
     ApplyOptions(s, meas);
 
     RecordingResultGrid grid;
     grid.switchingOperations = s.N_Type == 2;
+    CliWaitWindow wait;
     AnalysisHooks hooks;
     hooks.wait = &wait;
     hooks.grid = &grid;

@@ -16,6 +16,12 @@ namespace tarvex::cli {
 // One measurement file or four, each readable; else Fail.
 void CheckFiles(const std::vector<std::string>& files);
 
+// Loads the files into channels 1.. of `state`, whose settings and result
+// buffers are prepared, as the window's "Load" does; four files must be one
+// measurement (one sample period, one duration). The loader's warnings go to
+// stderr in the style of `command`; a file that cannot be loaded fails.
+void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command);
+
 // Checks the files, loads them into `state` (whose TempFolder the caller has
 // set) and runs the final analysis, as `analyse` does: one file in
 // one-channel mode, four in four-channel mode. The loader's warnings go to

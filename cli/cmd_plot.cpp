@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "Analysis.h"
 #include "CliCommon.h"
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
@@ -53,41 +54,7 @@ void LoadFiles(cProgramState& state, const PlotOptions& o) {
     for (int32_t n = 1; n <= 4; ++n)
         state.g_ResultBuffer[n]->InitBuffer(n, n <= count ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
 
-    QuietMessages messages;
-    CliWaitWindow wait;
-    cMeasSettings tmp;
-    tmp.CopyFrom(s);
-    std::vector<QString> reports;
-    SetReportObserver([&](const ErrorReport& r) { reports.push_back(r.text); });
-    struct ObserverGuard {
-        ~ObserverGuard() { SetReportObserver(nullptr); }
-    } guard;
-    double firstPeriod = 0;
-    QString firstDuration;
-    for (int32_t n = 1; n <= count; ++n) {
-        const std::string& f = o.files[static_cast<size_t>(n - 1)];
-        messages.shown.clear();
-        reports.clear();
-        messages.nextOpenPath = FilePath(f);
-        cResultBuffer& b = *state.g_ResultBuffer[n];
-        b.m_ReportFacts.Loaded = false;
-        b.LoadMeasurement(messages, wait, tmp);
-        ThrowIfStopRequested();
-        if (!b.m_ReportFacts.Loaded) {
-            const QString why = !messages.shown.empty() ? messages.shown.front()
-                                : !reports.empty()      ? reports.front()
-                                                        : QStringLiteral("cannot be loaded");
-            Fail(f + ": " + why.toStdString());
-        }
-        // One time axis for all: the files must be one measurement.
-        if (n == 1) {
-            firstPeriod = s.ExactMeasTime_us();
-            firstDuration = b.m_ReportFacts.Duration;
-        } else if (s.ExactMeasTime_us() != firstPeriod || b.m_ReportFacts.Duration != firstDuration) {
-            Fail(f + ": MEASTIME or DURATION differs from " + o.files.front() +
-                 ": the four files are not one measurement");
-        }
-    }
+    LoadMeasurementFiles(o.files, state, "plot");
 }
 
 void Write(cGraphs& graphs, const PlotOptions& o, int32_t columns) {
@@ -118,16 +85,7 @@ void Write(cGraphs& graphs, const PlotOptions& o, int32_t columns) {
 }
 
 int Run(const PlotOptions& o) {
-    const auto count = o.files.size();
-    if (count != 1 && count != 4) {
-        Fail("give one measurement file (one channel) or four (channels 1 to 4), not " +
-             std::to_string(count));
-    }
-    for (const std::string& f : o.files) {
-        const QFileInfo info(FilePath(f));
-        if (!info.exists()) Fail(f + ": no such file");
-        if (!info.isFile() || !info.isReadable()) Fail(f + ": cannot be read");
-    }
+    CheckFiles(o.files);
     const QString suffix = QFileInfo(Q(o.out)).suffix().toLower();
     if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
         Fail(o.out + ": give a .png or .svg file");
