@@ -27,8 +27,9 @@ public:
     void AddSampleLive(float pkLevel, float qpLevel) override;
     void Draw_Graph_Limit() override;
     void Draw_Graph_Grid();
-    void UpdatePKTraceLive();
-    void UpdateQPTraceLive();
+    // The whole PK or QP trace; the lines of columns before `from` are left out.
+    void UpdatePKTraceLive(int32_t from = 0);
+    void UpdateQPTraceLive(int32_t from = 0);
     // The limit line whatever the trace boxes say (the performance watch
     // keeps the limits in view when it switches the traces off).
     void DrawLimitLine();
