@@ -22,7 +22,8 @@
 //   the wall clock also holds waits for tarvex-sim, which shares the cores;
 // - visa_median_ms: wall clock inside the receiver's VISA calls (the wait
 //   for the block); own_median_ms, own_worst_ms: the tick less that wait;
-// - paint_median_ms: the picture's repaint after the tick;
+// - paint_median_ms: the events run after the tick (the picture's repaint,
+//   the labels' relayout);
 // - refresh_ticks, refresh_median_ms, refresh_cpu_median_ms: ticks that
 //   redraw every channel's whole traces (refresh mode, once per new display
 //   column), and plain_median_ms, plain_cpu_median_ms: the other ticks;

@@ -3,8 +3,9 @@
 // draws the channel's display columns from its result buffer, as they grow,
 // onto the shared picture. Short tests (under 90 s) draw each sample's column
 // at once; longer ones redraw every channel's whole trace once per new QP
-// column of channel 1, which keeps the cost per sample constant however long
-// the picture's traces get.
+// column of channel 1 (cGraphs::RefreshLiveTraces, which leaves out the
+// columns unchanged since the previous redraw), which keeps the cost per
+// sample constant however long the picture's traces get.
 #include <cstdint>
 
 #include "graphs/ILiveGraph.h"
