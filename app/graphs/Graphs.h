@@ -51,7 +51,10 @@ public:
 
     cMeasurementData& Data() const { return m_data; }
     IGraphCanvas& Canvas() const { return *m_canvas; }
-    void SetCanvas(IGraphCanvas& canvas) { m_canvas = &canvas; }
+    void SetCanvas(IGraphCanvas& canvas) {
+        m_canvas = &canvas;
+        m_refreshMark = {};  // the next refresh redraws the whole traces
+    }
     const ITraceBoxes& Boxes() const { return m_boxes; }
     int32_t& ExpectedSampleCount() const { return m_expectedSampleCount; }
     cGraphScale Scale;
