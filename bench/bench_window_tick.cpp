@@ -17,6 +17,18 @@
 //   simulator at real time, a tick every 100 ms), the fixed costs included;
 // - private_mb: the process's private memory at the end of the four hours
 //   (Private_Clean + Private_Dirty of /proc/self/smaps_rollup).
+// Where the time goes (same four hours):
+// - cpu_median_ms, cpu_worst_ms: the tick's CPU time (CLOCK_THREAD_CPUTIME_ID);
+//   the wall clock also holds waits for tarvex-sim, which shares the cores;
+// - visa_median_ms: wall clock inside the receiver's VISA calls (the wait
+//   for the block); own_median_ms, own_worst_ms: the tick less that wait;
+// - paint_median_ms: the events run after the tick (the picture's repaint,
+//   the labels' relayout);
+// - refresh_ticks, refresh_median_ms, refresh_cpu_median_ms: ticks that
+//   redraw every channel's whole traces (refresh mode, once per new display
+//   column), and plain_median_ms, plain_cpu_median_ms: the other ticks;
+// - bare_cpu_median_ms: the baseline's CPU median.
+// The ten slowest ticks are listed on stderr with these parts.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -29,12 +41,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
+#include "graphs/DrawGraphLive.h"
+#include "graphs/Graphs.h"
 #include "graphs/ui/GraphPanel.h"
 #include "receiver/Connect.h"
 #include "receiver/ReceiverSetup.h"
@@ -98,10 +113,62 @@ double PrivateMegabytes() {
     return kb / 1024.0;
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The receiver's VISA calls, timed: what a tick spends in them is mostly
+// waiting for tarvex-sim (a process of its own on the same cores) to make
+// and send the block, not the window's work.
+class TimedVisa final : public VisaLibrary {
+public:
+    explicit TimedVisa(std::shared_ptr<VisaLibrary> inner) : m_inner(std::move(inner)) {}
+    double ms = 0;  // wall clock inside the calls so far
+
+    ViStatus viOpenDefaultRM(ViSession* rm) override { return m_inner->viOpenDefaultRM(rm); }
+    ViStatus viOpen(ViSession rm, const char* resource, uint32_t accessMode, uint32_t openTimeout,
+                    ViSession* vi) override {
+        return m_inner->viOpen(rm, resource, accessMode, openTimeout, vi);
+    }
+    ViStatus viClose(ViSession object) override { return m_inner->viClose(object); }
+    ViStatus viSetAttribute(ViSession vi, ViAttr attribute, ViAttrState value) override {
+        return m_inner->viSetAttribute(vi, attribute, value);
+    }
+    ViStatus viRead(ViSession vi, uint8_t* buffer, uint32_t count, uint32_t* returnCount) override {
+        return Timed([&] { return m_inner->viRead(vi, buffer, count, returnCount); });
+    }
+    ViStatus viWrite(ViSession vi, const uint8_t* buffer, uint32_t count, uint32_t* returnCount) override {
+        return Timed([&] { return m_inner->viWrite(vi, buffer, count, returnCount); });
+    }
+    ViStatus viReadSTB(ViSession vi, uint16_t* status) override {
+        return Timed([&] { return m_inner->viReadSTB(vi, status); });
+    }
+    ViStatus viGpibControlREN(ViSession vi, uint16_t mode) override {
+        return m_inner->viGpibControlREN(vi, mode);
+    }
+    std::string Name() const override { return m_inner->Name(); }
+
+private:
+    template <class Call>
+    ViStatus Timed(Call&& call) {
+        const auto t0 = Clock::now();
+        const ViStatus s = call();
+        ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        return s;
+    }
+    std::shared_ptr<VisaLibrary> m_inner;
+};
+
 struct TickTimes {
-    std::vector<double> ms;      // each tick
-    std::vector<double> dataMs;  // data each tick took in
-    std::vector<double> atS;     // seconds of data held after each tick
+    std::vector<double> ms;         // each tick, wall clock, with the repaint
+    std::vector<double> cpuMs;      // the same tick's CPU time (this thread)
+    std::vector<double> visaMs;     // of `ms`, inside the receiver's VISA calls
+    std::vector<double> paintMs;    // of `ms`, the picture's repaint after the tick
+    std::vector<double> refreshes;  // whole-trace redraws (refresh mode) in the tick
+    std::vector<double> dataMs;     // data each tick took in
+    std::vector<double> atS;        // seconds of data held after each tick
     bool ok = false;
 };
 
@@ -122,7 +189,8 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
     QTemporaryDir dir;
     cProgramState state;
     state.TempFolder = dir.path();
-    state.Visa = CreateBuiltinVisaLibrary();
+    auto visa = std::make_shared<TimedVisa>(CreateBuiltinVisaLibrary());
+    state.Visa = visa;
     ConsoleMessages messages;
     messages.quiet = true;
     if (!Connect(state, messages, sim.resource) || !state.g_MeasSettings.MCM_av) return out;
@@ -163,13 +231,23 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
                 next += std::chrono::milliseconds(cMeasurementRun::kTickMs);
                 std::this_thread::sleep_until(next);
             }
+            const double visa0 = visa->ms;
+            const int64_t refreshes0 = window.Graph().Graphs().LiveGraph(1).TraceRefreshes();
+            const double cpu0 = ThreadCpuMs();
             const auto t0 = Clock::now();
             window.Timer_Meas_Timer();
+            const auto tTick = Clock::now();
             QCoreApplication::processEvents();  // the picture's repaint
             const auto t1 = Clock::now();
+            const double cpu1 = ThreadCpuMs();
             const int64_t now = state.g_ResultBuffer[1]->PKFileLength() / 4;
             if (now > values) {
                 out.ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                out.cpuMs.push_back(cpu1 - cpu0);
+                out.visaMs.push_back(visa->ms - visa0);
+                out.paintMs.push_back(std::chrono::duration<double, std::milli>(t1 - tTick).count());
+                out.refreshes.push_back(
+                    static_cast<double>(window.Graph().Graphs().LiveGraph(1).TraceRefreshes() - refreshes0));
                 out.dataMs.push_back(static_cast<double>(now - values) * period_ms);
                 out.atS.push_back(static_cast<double>(now) * period_ms / 1000.0);
             }
@@ -220,6 +298,47 @@ void WindowTick(benchmark::State& st) {
         st.counters["private_mb"] = privateMb;
         st.counters["paced_median_ms"] = Median(paced.ms);
         st.counters["paced_worst_ms"] = *std::max_element(paced.ms.begin(), paced.ms.end());
+
+        // Where the time goes: the tick's own CPU time beside the wall
+        // clock, the wait for the receiver, the repaint, and the ticks that
+        // redraw the whole traces (refresh mode) against those that do not.
+        std::vector<double> own, withRefresh, withRefreshCpu, plain, plainCpu;
+        for (size_t i = 0; i < full.ms.size(); ++i) {
+            own.push_back(full.ms[i] - full.visaMs[i]);
+            if (full.refreshes[i] > 0) {
+                withRefresh.push_back(full.ms[i]);
+                withRefreshCpu.push_back(full.cpuMs[i]);
+            } else {
+                plain.push_back(full.ms[i]);
+                plainCpu.push_back(full.cpuMs[i]);
+            }
+        }
+        st.counters["cpu_median_ms"] = Median(full.cpuMs);
+        st.counters["cpu_worst_ms"] = *std::max_element(full.cpuMs.begin(), full.cpuMs.end());
+        st.counters["visa_median_ms"] = Median(full.visaMs);
+        st.counters["own_median_ms"] = Median(own);
+        st.counters["own_worst_ms"] = *std::max_element(own.begin(), own.end());
+        st.counters["paint_median_ms"] = Median(full.paintMs);
+        st.counters["bare_cpu_median_ms"] = Median(bare.cpuMs);
+        st.counters["refresh_ticks"] = static_cast<double>(withRefresh.size());
+        st.counters["refresh_median_ms"] = Median(withRefresh);
+        st.counters["refresh_cpu_median_ms"] = Median(withRefreshCpu);
+        st.counters["plain_median_ms"] = Median(plain);
+        st.counters["plain_cpu_median_ms"] = Median(plainCpu);
+
+        // The slowest ticks, with their parts, on stderr.
+        std::vector<size_t> order(full.ms.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const size_t shown = std::min<size_t>(10, order.size());
+        std::partial_sort(order.begin(), order.begin() + static_cast<long>(shown), order.end(),
+                          [&](size_t a, size_t b) { return full.ms[a] > full.ms[b]; });
+        std::fprintf(stderr, "slowest ticks: wall ms, cpu ms, visa ms, repaint ms, refreshes, at s\n");
+        for (size_t j = 0; j < shown; ++j) {
+            const size_t i = order[j];
+            std::fprintf(stderr, "  %6.1f %6.1f %6.1f %5.1f %2.0f %7.0f\n", full.ms[i], full.cpuMs[i],
+                         full.visaMs[i], full.paintMs[i], full.refreshes[i], full.atS[i]);
+        }
     }
 }
 BENCHMARK(WindowTick)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

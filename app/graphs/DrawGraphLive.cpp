@@ -87,11 +87,8 @@ void cDrawGraphLive::DrawSample() {
     Guarded([&] {
         if (!buffer->m_blnNewQP) return;
         if (m_lngChannel == 1) {
-            const int32_t count = m_graphs.ChannelCount();
-            for (int32_t c = 1; c <= count; ++c)
-                m_graphs.LiveGraph(c).UpdatePKTraceLive();
-            for (int32_t c = 1; c <= count; ++c)
-                m_graphs.LiveGraph(c).UpdateQPTraceLive();
+            ++m_traceRefreshes;
+            m_graphs.RefreshLiveTraces();
         }
         buffer->m_blnNewQP = false;
     });
@@ -119,7 +116,7 @@ void cDrawGraphLive::QPColumn(const cResultBuffer& buffer, int32_t k) {
     }
 }
 
-void cDrawGraphLive::UpdatePKTraceLive() {
+void cDrawGraphLive::UpdatePKTraceLive(int32_t from) {
     if (!ShowPK()) return;
     const cResultBuffer* buffer = Buffer();
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
@@ -127,12 +124,12 @@ void cDrawGraphLive::UpdatePKTraceLive() {
     std::vector<QLineF> bars;
     for (int32_t k = 0; k < cResultBuffer::kTracePoints; ++k) {
         if (k != 0 && buffer->GetPKTrace(k, 0) == 0) break;
-        bars.push_back(m_graphs.PKBar(*buffer, k));
+        if (k >= from) bars.push_back(m_graphs.PKBar(*buffer, k));
     }
     m_graphs.Canvas().Lines(bars, ColorFromBgr(settings->ColorDark()), LineStyle::Solid);
 }
 
-void cDrawGraphLive::UpdateQPTraceLive() {
+void cDrawGraphLive::UpdateQPTraceLive(int32_t from) {
     if (!ShowQP()) return;
     const cResultBuffer* buffer = Buffer();
     const cChannelMeasSettings* settings = m_graphs.ChannelSettings(m_lngChannel);
@@ -140,6 +137,7 @@ void cDrawGraphLive::UpdateQPTraceLive() {
     std::vector<QLineF> lines;
     for (int32_t k = 1; k < cResultBuffer::kTracePoints; ++k) {
         if (buffer->GetQPTrace(k, 0) == 0) break;
+        if (k < from) continue;
         // Column 0 has no line of its own; the connections to column 1 reach it.
         lines.push_back(m_graphs.QPColumn(*buffer, k));
         if (buffer->GetQPTrace(k - 1, 0) != 0) {

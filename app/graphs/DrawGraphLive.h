@@ -3,8 +3,9 @@
 // draws the channel's display columns from its result buffer, as they grow,
 // onto the shared picture. Short tests (under 90 s) draw each sample's column
 // at once; longer ones redraw every channel's whole trace once per new QP
-// column of channel 1, which keeps the cost per sample constant however long
-// the picture's traces get.
+// column of channel 1 (cGraphs::RefreshLiveTraces, which leaves out the
+// columns unchanged since the previous redraw), which keeps the cost per
+// sample constant however long the picture's traces get.
 #include <cstdint>
 
 #include "graphs/ILiveGraph.h"
@@ -27,8 +28,9 @@ public:
     void AddSampleLive(float pkLevel, float qpLevel) override;
     void Draw_Graph_Limit() override;
     void Draw_Graph_Grid();
-    void UpdatePKTraceLive();
-    void UpdateQPTraceLive();
+    // The whole PK or QP trace; the lines of columns before `from` are left out.
+    void UpdatePKTraceLive(int32_t from = 0);
+    void UpdateQPTraceLive(int32_t from = 0);
     // The limit line whatever the trace boxes say (the performance watch
     // keeps the limits in view when it switches the traces off).
     void DrawLimitLine();
@@ -38,6 +40,8 @@ public:
     int32_t SampleCounter() const { return m_lngSampleCounter; }
     float LatestPK() const { return m_sngLatestPK; }
     float LatestQP() const { return m_sngLatestQP; }
+    // Whole-trace redraws this graph started in refresh mode (channel 1 starts them).
+    int64_t TraceRefreshes() const { return m_traceRefreshes; }
 
 private:
     cResultBuffer* Buffer() const;
@@ -52,6 +56,7 @@ private:
     int32_t m_lngSampleCounter = 0;
     float m_sngLatestPK = 0;
     float m_sngLatestQP = 0;
+    int64_t m_traceRefreshes = 0;
 };
 
 }  // namespace tarvex

@@ -76,11 +76,13 @@ void cGraphPicture::SetGeometry(const cGraphGeometry& geometry) {
 
 void cGraphPicture::Clear() {
     EndPainting();
+    ++m_drawCount;
     m_image.fill(Qt::black);
     m_changed = true;
 }
 
 QPainter& cGraphPicture::Painter() {
+    ++m_drawCount;
     if (!m_painter) {
         m_painter.emplace(&m_image);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -101,6 +103,23 @@ void cGraphPicture::Lines(const std::vector<QLineF>& lines, const QColor& colour
     QPainter& painter = Painter();
     m_pen.Apply(painter, colour, style);
     DrawMappedLines(painter, m_toPixels, lines);
+}
+
+bool cGraphPicture::KeepColumns(int32_t first, int32_t last) {
+    first = std::max(first, 0);
+    last = std::min(last, m_image.width());
+    m_keptFirst = first;
+    m_kept = last > first ? m_image.copy(first, 0, last - first, m_image.height()) : QImage();
+    return true;
+}
+
+void cGraphPicture::RestoreKeptColumns() {
+    if (m_kept.isNull()) return;
+    QPainter& painter = Painter();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(m_keptFirst, 0), m_kept);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    m_kept = QImage();
 }
 
 const QImage& cGraphPicture::Image() {

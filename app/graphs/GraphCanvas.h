@@ -53,6 +53,14 @@ public:
         for (const QLineF& l : lines)
             Line(l.p1(), l.p2(), colour, style);
     }
+    // Keeps the device pixel columns [first, last) as they are now until
+    // RestoreKeptColumns puts them back, whatever is drawn meanwhile. A canvas
+    // that keeps no pixels says false.
+    virtual bool KeepColumns(int32_t /*first*/, int32_t /*last*/) { return false; }
+    virtual void RestoreKeptColumns() {}
+    // How many drawing calls the canvas has seen (clears included), so a
+    // caller can tell that nobody else drew since; -1 when it does not count.
+    virtual int64_t DrawCount() const { return -1; }
 };
 
 // The pen last set on a painter, so that lines of one colour and style set it once.
@@ -97,6 +105,10 @@ public:
     void Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) override;
     void Lines(const std::vector<QLineF>& lines, const QColor& colour, LineStyle style) override;
 
+    bool KeepColumns(int32_t first, int32_t last) override;
+    void RestoreKeptColumns() override;
+    int64_t DrawCount() const override { return m_drawCount; }
+
     // A new size or number of columns: the picture is cleared.
     void SetGeometry(const cGraphGeometry& geometry);
     // The picture as drawn so far (the painter is closed first).
@@ -114,6 +126,9 @@ private:
     QImage m_image;
     std::optional<QPainter> m_painter;
     bool m_changed = true;
+    int64_t m_drawCount = 0;
+    QImage m_kept;  // KeepColumns
+    int32_t m_keptFirst = 0;
 };
 
 // Draws `lines` (twips) mapped by `toPixels`, in one call to the painter.

@@ -84,6 +84,47 @@ QLineF cGraphs::QPConnection(const cResultBuffer& buffer, int32_t k, int32_t row
             tppx * static_cast<float>(k), LevelToY(buffer.GetQPTrace(k, row))};
 }
 
+void cGraphs::RefreshLiveTraces() {
+    IGraphCanvas& canvas = Canvas();
+    const cGraphGeometry& g = canvas.Geometry();
+    RefreshMark now;
+    now.pixels = g.pixels;
+    now.columns = g.columns;
+    now.channels = ChannelCount();
+    now.column = cResultBuffer::kTracePoints;
+    for (int32_t c = 1; c <= now.channels; ++c) {
+        now.pk[static_cast<size_t>(c)] = m_boxes.ShowPK(c);
+        now.qp[static_cast<size_t>(c)] = m_boxes.ShowQP(c);
+        const cResultBuffer* buffer = Buffer(c);
+        now.column = buffer == nullptr
+                         ? -1
+                         : std::min({now.column, buffer->m_lngPKTraceIndex, buffer->m_lngQPTraceIndex});
+    }
+    // Display points before the lowest newest point of the last redraw have
+    // not changed since; their lines reach at most a pixel either side of
+    // their columns (one column per pixel). Pixels before `keepTo` are
+    // therefore final; the lines from `from` on cover every line that
+    // reaches `keepTo` and beyond, and the pixels they spill over to the
+    // left are kept as they were.
+    const RefreshMark& last = m_refreshMark;
+    int32_t from = 0;
+    const bool same = last.drawCount >= 0 && last.drawCount == canvas.DrawCount() &&
+                      last.pixels == now.pixels && last.columns == now.columns &&
+                      g.pixels.width() == g.columns && last.channels == now.channels && last.pk == now.pk &&
+                      last.qp == now.qp;
+    if (same) {
+        const int32_t keepTo = std::min(last.column, now.column) - 2;
+        if (keepTo - 4 > 0 && canvas.KeepColumns(keepTo - 4, keepTo)) from = keepTo - 2;
+    }
+    for (int32_t c = 1; c <= now.channels; ++c)
+        LiveGraph(c).UpdatePKTraceLive(from);
+    for (int32_t c = 1; c <= now.channels; ++c)
+        LiveGraph(c).UpdateQPTraceLive(from);
+    if (from > 0) canvas.RestoreKeptColumns();
+    now.drawCount = canvas.DrawCount();
+    m_refreshMark = now;
+}
+
 void cGraphs::DrawGrid() {
     IGraphCanvas& canvas = Canvas();
     const float w = canvas.Geometry().W();

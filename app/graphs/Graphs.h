@@ -51,7 +51,10 @@ public:
 
     cMeasurementData& Data() const { return m_data; }
     IGraphCanvas& Canvas() const { return *m_canvas; }
-    void SetCanvas(IGraphCanvas& canvas) { m_canvas = &canvas; }
+    void SetCanvas(IGraphCanvas& canvas) {
+        m_canvas = &canvas;
+        m_refreshMark = {};  // the next refresh redraws the whole traces
+    }
     const ITraceBoxes& Boxes() const { return m_boxes; }
     int32_t& ExpectedSampleCount() const { return m_expectedSampleCount; }
     cGraphScale Scale;
@@ -71,6 +74,13 @@ public:
     // After a load: clear, then Draw_Graph_End of every channel (the time
     // labels of the loaded samples).
     void DrawAllEndGraphs(int32_t position, int32_t sampleCount);
+
+    // Refresh mode's redraw of every channel's whole traces (PK traces of
+    // all channels, then their QP traces) over the picture as it is. Columns
+    // that have not changed since the last such redraw are left out when
+    // the canvas can keep pixels and nothing else was drawn since: the
+    // picture comes out the same, for a fraction of the drawing.
+    void RefreshLiveTraces();
 
     // The grid: white, dotted, nine lines each way at tenths of W and H.
     void DrawGrid();
@@ -92,6 +102,17 @@ private:
     const ITraceBoxes& m_boxes;
     std::array<std::unique_ptr<cDrawGraphLive>, 5> g_LiveGraph;
     std::array<std::unique_ptr<cDrawGraphEnd>, 5> g_EndGraph;
+
+    // What the last RefreshLiveTraces drew on.
+    struct RefreshMark {
+        int64_t drawCount = -1;  // the canvas's count right after it
+        QSize pixels;
+        int32_t columns = 0;
+        int32_t channels = 0;
+        int32_t column = -1;  // the lowest newest display point of any trace then
+        std::array<bool, 5> pk{}, qp{};
+    };
+    RefreshMark m_refreshMark;
 };
 
 // The limit line's colour and the grid's.

@@ -195,6 +195,82 @@ TEST_F(GraphTest, TestsUnder90sDrawEverySampleLongerOnesRedrawOncePerQPColumnOfC
     }
 }
 
+// A picture that counts the lines drawn on it; with `keeps` false it keeps
+// no pixels, and every refresh redraws the whole traces.
+struct CountingPicture : IGraphCanvas {
+    explicit CountingPicture(bool keeps) : keeps(keeps) {}
+    bool keeps;
+    cGraphPicture picture;
+    int64_t lines = 0;
+    const cGraphGeometry& Geometry() const override { return picture.Geometry(); }
+    void Clear() override { picture.Clear(); }
+    void Line(QPointF from, QPointF to, const QColor& colour, LineStyle style) override {
+        ++lines;
+        picture.Line(from, to, colour, style);
+    }
+    void Lines(const std::vector<QLineF>& l, const QColor& colour, LineStyle style) override {
+        lines += static_cast<int64_t>(l.size());
+        picture.Lines(l, colour, style);
+    }
+    bool KeepColumns(int32_t first, int32_t last) override {
+        return keeps && picture.KeepColumns(first, last);
+    }
+    void RestoreKeptColumns() override { picture.RestoreKeptColumns(); }
+    int64_t DrawCount() const override { return picture.DrawCount(); }
+};
+
+TEST_F(GraphTest, RefreshLeavingOutUnchangedColumnsDrawsTheSamePictureAsAWholeRedraw) {
+    MakeState(90, 5000);
+    CountingPicture part(true), whole(false);
+    cGraphs partGraphs(*state, state->ExpectedSampleCount, part, boxes);
+    cGraphs wholeGraphs(*state, state->ExpectedSampleCount, whole, boxes);
+    boxes.pk[1] = boxes.pk[3] = true;
+    boxes.pk[2] = false;  // one channel without its PK trace
+    for (cGraphs* g : {&partGraphs, &wholeGraphs}) {
+        g->ComposeStartBackground();
+        for (int32_t n = 1; n <= 4; ++n)
+            g->LiveGraph(n).InitGraphLive(n);
+    }
+    const int32_t d = Buffer(1).Decimation();
+    ASSERT_GT(d, 1);
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    int32_t refreshes = 0, partial = 0;
+    const int32_t samples = d * 600;  // past the last column, which then takes every sample
+    for (int32_t i = 0; i < samples; ++i) {
+        for (int32_t n = 1; n <= 4; ++n) {
+            // Noise with a spike now and then, each channel at its own level.
+            const float noise =
+                15.0f + 5.0f * static_cast<float>(n) + static_cast<float>(next() % 60) / 10.0f;
+            const float pk = next() % 97 == 0 ? 50.0f + static_cast<float>(next() % 45) : noise + 3;
+            Append(n, pk, noise);
+            // Between the channels, as acquisition does; now at every new
+            // column of channel 1, now at random.
+            const bool newColumn = n == 1 && Buffer(1).m_blnNewQP;
+            Buffer(n).m_blnNewQP = false;
+            if (newColumn || next() % 500 == 0) {
+                const int64_t partLines = part.lines, wholeLines = whole.lines;
+                partGraphs.RefreshLiveTraces();
+                wholeGraphs.RefreshLiveTraces();
+                ++refreshes;
+                ASSERT_EQ(part.picture.Image(), whole.picture.Image())
+                    << "refresh " << refreshes << " at sample " << i;
+                partial += part.lines - partLines < whole.lines - wholeLines;
+            }
+        }
+        if (i == samples / 2) {
+            // A composition in between (a trace box clicked).
+            partGraphs.ComposeLive();
+            wholeGraphs.ComposeLive();
+        }
+    }
+    EXPECT_GT(refreshes, 600);
+    EXPECT_GT(partial, refreshes / 2);
+}
+
 TEST_F(GraphTest, NothingIsDrawnFromTheExpectedSampleCountOn) {
     std::vector<ErrorReport> reports;
     SetReportObserver([&](const ErrorReport& r) { reports.push_back(r); });
