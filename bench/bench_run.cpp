@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSimulator.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ResultGrid.h"
@@ -90,32 +91,6 @@ public:
     cMeasSettings tmp;
 };
 
-class Simulator {
-public:
-    Simulator() {
-        QFile f(m_dir.filePath(QStringLiteral("scenario.json")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(kScenario) < 0) return;
-        f.close();
-        m_process.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"),
-                        {"--socket-port", "0", "--vxi11-port", "0", "--no-portmap", "--scenario",
-                         f.fileName(), "--speed", "1000"});
-        if (!m_process.waitForStarted(5000)) return;
-        while (resource.isEmpty() && (m_process.canReadLine() || m_process.waitForReadyRead(5000))) {
-            const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("SOCKET "))) resource = line.mid(7);
-        }
-    }
-    ~Simulator() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) m_process.kill();
-    }
-    QString resource;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
-
 // One block fetched and thrown away: the query, the header and the bytes.
 // Returns the number of values per trace it held.
 int64_t RawFetch(cProgramState& state, bool click, std::vector<uint8_t>& buffer) {
@@ -144,7 +119,7 @@ int64_t RawFetch(cProgramState& state, bool click, std::vector<uint8_t>& buffer)
 }
 
 void Pipeline(benchmark::State& st, bool click) {
-    Simulator sim;
+    BenchSimulator sim(kScenario, 1000);
     if (sim.resource.isEmpty()) {
         st.SkipWithError("tarvex-sim did not start");
         return;

@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSimulator.h"
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
@@ -75,32 +76,6 @@ constexpr char kScenario[] = R"({
       "events": [ { "start_s": 1.7, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] }
   ]
 })";
-
-class Simulator {
-public:
-    explicit Simulator(double speed) {
-        QFile f(m_dir.filePath(QStringLiteral("scenario.json")));
-        if (!f.open(QIODevice::WriteOnly) || f.write(kScenario) < 0) return;
-        f.close();
-        m_process.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"),
-                        {"--socket-port", "0", "--vxi11-port", "0", "--no-portmap", "--scenario",
-                         f.fileName(), "--speed", QString::number(speed)});
-        if (!m_process.waitForStarted(5000)) return;
-        while (resource.isEmpty() && (m_process.canReadLine() || m_process.waitForReadyRead(5000))) {
-            const QString line = QString::fromLatin1(m_process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("SOCKET "))) resource = line.mid(7);
-        }
-    }
-    ~Simulator() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000)) m_process.kill();
-    }
-    QString resource;
-
-private:
-    QTemporaryDir m_dir;
-    QProcess m_process;
-};
 
 double PrivateMegabytes() {
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
@@ -184,7 +159,7 @@ double Median(std::vector<double> v) {
 // window's timer does.
 TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = false) {
     TickTimes out;
-    Simulator sim(paced ? 1.0 : 1000.0);
+    BenchSimulator sim(kScenario, paced ? 1.0 : 1000.0);
     if (sim.resource.isEmpty()) return out;
     QTemporaryDir dir;
     cProgramState state;
