@@ -260,7 +260,9 @@ TEST(RunPerformanceWatch, AReceiverThatStopsDelivering) {
     EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
     EXPECT_TRUE(h.run->View().performanceWarningVisible);
     ExpectAnalysed(h, 4);
-    EXPECT_EQ(h.Samples(), delivered) << "what arrived is kept";
+    // A slow build may still fetch the last samples made before the pause
+    // after this point (Continue asks again): none may be lost.
+    EXPECT_GE(h.Samples(), delivered) << "what arrived is kept";
 }
 
 TEST(RunPerformanceWatch, AReceiverThatDropsTheConnection) {
