@@ -90,4 +90,15 @@ void StyleHeaderBox(QWidget* box) {
     box->setPalette(p);
 }
 
+void SetUpReportDialog(QWidget* dialog, const QString& objectName, const QString& title) {
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setAutoFillBackground(true);
+    QPalette white = dialog->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    dialog->setPalette(white);
+}
+
 }  // namespace tarvex::ui

@@ -53,4 +53,8 @@ void SelectAllOnFocus(QPlainTextEdit* box);
 // The light grey of the header text boxes.
 void StyleHeaderBox(QWidget* box);
 
+// A report window's frame: its name and caption, a fixed-size dialog with
+// only the close box, on white like the paper it shows.
+void SetUpReportDialog(QWidget* dialog, const QString& objectName, const QString& title);
+
 }  // namespace tarvex::ui

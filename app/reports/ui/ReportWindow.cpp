@@ -51,14 +51,7 @@ int FlowIndex(int32_t fdType) {
 
 ReportWindow::ReportWindow(ReportContext context, QWidget* parent)
     : QDialog(parent), m_ctx(std::move(context)) {
-    setObjectName(QStringLiteral("ReportWindow"));
-    setWindowTitle(QStringLiteral("Print test report"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    SetUpReportDialog(this, QStringLiteral("ReportWindow"), QStringLiteral("Print test report"));
     QFont f = font();
     f.setPointSizeF(9.75);
     setFont(f);

@@ -80,14 +80,7 @@ private:
 
 SummaryReportWindow::SummaryReportWindow(ReportContext context, QWidget* parent)
     : QDialog(parent), m_ctx(std::move(context)) {
-    setObjectName(QStringLiteral("frmReportWindowCompact"));
-    setWindowTitle(QStringLiteral("Report Compact"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    SetUpReportDialog(this, QStringLiteral("frmReportWindowCompact"), QStringLiteral("Report Compact"));
 
     // fraMove: the page inside a viewport that clips it.
     m_viewport = new QWidget(this);
