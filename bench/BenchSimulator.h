@@ -6,6 +6,21 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Four channels of noise with a 5 ms click every two seconds on each, the
+// channels a little apart in time and level.
+constexpr char kClicksEveryTwoSeconds[] = R"({
+  "channels": [
+    { "frequency_khz": 150, "noise": { "level_dbuv": 30, "spread_db": 2 },
+      "events": [ { "start_s": 1, "duration_ms": 5, "level_dbuv": 90, "count": 100000, "period_ms": 2000 } ] },
+    { "frequency_khz": 500, "noise": { "level_dbuv": 25, "spread_db": 2 },
+      "events": [ { "start_s": 1.5, "duration_ms": 5, "level_dbuv": 85, "count": 100000, "period_ms": 2000 } ] },
+    { "frequency_khz": 1400, "noise": { "level_dbuv": 20, "spread_db": 2 },
+      "events": [ { "start_s": 1.2, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] },
+    { "frequency_khz": 30000, "noise": { "level_dbuv": 20, "spread_db": 2 },
+      "events": [ { "start_s": 1.7, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] }
+  ]
+})";
+
 class BenchSimulator {
 public:
     BenchSimulator(const char* scenario, double speed) {

@@ -50,19 +50,6 @@ double ThreadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-constexpr char kScenario[] = R"({
-  "channels": [
-    { "frequency_khz": 150, "noise": { "level_dbuv": 30, "spread_db": 2 },
-      "events": [ { "start_s": 1, "duration_ms": 5, "level_dbuv": 90, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 500, "noise": { "level_dbuv": 25, "spread_db": 2 },
-      "events": [ { "start_s": 1.5, "duration_ms": 5, "level_dbuv": 85, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 1400, "noise": { "level_dbuv": 20, "spread_db": 2 },
-      "events": [ { "start_s": 1.2, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 30000, "noise": { "level_dbuv": 20, "spread_db": 2 },
-      "events": [ { "start_s": 1.7, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] }
-  ]
-})";
-
 // Real time, but the run's settling waits pass at once.
 class NoWaitClock final : public IRunClock {
 public:
@@ -119,7 +106,7 @@ int64_t RawFetch(cProgramState& state, bool click, std::vector<uint8_t>& buffer)
 }
 
 void Pipeline(benchmark::State& st, bool click) {
-    BenchSimulator sim(kScenario, 1000);
+    BenchSimulator sim(kClicksEveryTwoSeconds, 1000);
     if (sim.resource.isEmpty()) {
         st.SkipWithError("tarvex-sim did not start");
         return;

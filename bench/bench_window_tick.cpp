@@ -64,19 +64,6 @@ namespace {
 using namespace tarvex;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kScenario[] = R"({
-  "channels": [
-    { "frequency_khz": 150, "noise": { "level_dbuv": 30, "spread_db": 2 },
-      "events": [ { "start_s": 1, "duration_ms": 5, "level_dbuv": 90, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 500, "noise": { "level_dbuv": 25, "spread_db": 2 },
-      "events": [ { "start_s": 1.5, "duration_ms": 5, "level_dbuv": 85, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 1400, "noise": { "level_dbuv": 20, "spread_db": 2 },
-      "events": [ { "start_s": 1.2, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] },
-    { "frequency_khz": 30000, "noise": { "level_dbuv": 20, "spread_db": 2 },
-      "events": [ { "start_s": 1.7, "duration_ms": 5, "level_dbuv": 80, "count": 100000, "period_ms": 2000 } ] }
-  ]
-})";
-
 double PrivateMegabytes() {
     QFile f(QStringLiteral("/proc/self/smaps_rollup"));
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -159,7 +146,7 @@ double Median(std::vector<double> v) {
 // window's timer does.
 TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = false) {
     TickTimes out;
-    BenchSimulator sim(kScenario, paced ? 1.0 : 1000.0);
+    BenchSimulator sim(kClicksEveryTwoSeconds, paced ? 1.0 : 1000.0);
     if (sim.resource.isEmpty()) return out;
     QTemporaryDir dir;
     cProgramState state;
