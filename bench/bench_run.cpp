@@ -27,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCpuTime.h"
 #include "BenchSimulator.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
@@ -43,12 +44,6 @@ namespace {
 
 using namespace tarvex;
 using Clock = std::chrono::steady_clock;
-
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Real time, but the run's settling waits pass at once.
 class NoWaitClock final : public IRunClock {
@@ -152,11 +147,11 @@ void Pipeline(benchmark::State& st, bool click) {
     double wall = 0, cpu = 0, rawWall = 0, data = 0, rawData = 0;
     for (auto _ : st) {
         const int64_t before = state.g_ResultBuffer[1]->PKFileLength() / 4;
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         const auto t0 = Clock::now();
         run.Tick();
         const auto t1 = Clock::now();
-        cpu += ThreadCpuSeconds() - c0;
+        cpu += bench::ThreadCpuSeconds() - c0;
         const int64_t values = RawFetch(state, click, raw);
         const auto t2 = Clock::now();
         const double w = std::chrono::duration<double>(t1 - t0).count();

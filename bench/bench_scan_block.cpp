@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchCpuTime.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "receiver/Scan.h"
@@ -30,14 +31,6 @@ namespace {
 
 using namespace tarvex;
 using Clock = std::chrono::steady_clock;
-
-// CPU time of this thread in seconds (the machine may be shared: wall time
-// then includes waiting for a core).
-double ThreadCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 // Hands out one prepared reply to every query.
 class ReplyVisa final : public VisaLibrary {
@@ -145,11 +138,11 @@ void Fetch(benchmark::State& st, bool click, bool liveGraphs) {
     double op = 0, copy = 0, cpu = 0;
     int64_t sinceReset = 0;
     for (auto _ : st) {
-        const double c0 = ThreadCpuSeconds();
+        const double c0 = bench::ThreadCpuSeconds();
         const auto t0 = Clock::now();
         const bool ok = click ? scan.ReadClickModeBlock() : scan.ReadScanBlock();
         const auto t1 = Clock::now();
-        cpu += ThreadCpuSeconds() - c0;
+        cpu += bench::ThreadCpuSeconds() - c0;
         std::memcpy(raw.data(), reply.data() + header, blockBytes);
         benchmark::DoNotOptimize(raw.data());
         const auto t2 = Clock::now();

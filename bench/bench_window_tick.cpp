@@ -45,6 +45,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCpuTime.h"
 #include "BenchSimulator.h"
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
@@ -76,9 +77,7 @@ double PrivateMegabytes() {
 }
 
 double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    return bench::ThreadCpuSeconds() * 1e3;
 }
 
 // The receiver's VISA calls, timed: what a tick spends in them is mostly
