@@ -45,7 +45,8 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStr
             {"fridge_pairs", t.m_lngNumFridgeRules},
             {"longest_click_ms", Json32(t.m_dblLongestDurationOfClick)},
             {"shortest_separation_ms", Json32(t.m_dblShortestDurationOfSeparation)},
-            {"status", t.GetStatusString().toStdString()},
+            {"status",
+             t.m_eTestStatus == kStatusNoData ? std::string("NO_DATA") : t.GetStatusString().toStdString()},
             {"route", route},
             {"warnings", texts},
             {"disturbances", disturbances}};
@@ -104,6 +105,17 @@ void PrintTable(const cProgramState& state, const std::vector<PrintedChannel>& c
 
 }  // namespace
 
+int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChannel>& channels) {
+    bool failed = false;
+    for (const PrintedChannel& printed : channels) {
+        const TestStatus status =
+            state.g_ResultBuffer[static_cast<size_t>(printed.channel)]->m_TestResults.m_eTestStatus;
+        if (status == kStatusNoData) return kExitUsage;
+        if (status != kStatusPassed) failed = true;
+    }
+    return failed ? kExitFailed : kExitOk;
+}
+
 void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
                   const std::string& command) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -111,7 +123,19 @@ void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& chann
         const int32_t n = printed.channel;
         const QStringList warnings = ChannelWarnings(state, n);
         if (json) {
-            list.push_back(ChannelJson(*state.g_ResultBuffer[static_cast<size_t>(n)], n, warnings));
+            nlohmann::ordered_json channel =
+                ChannelJson(*state.g_ResultBuffer[static_cast<size_t>(n)], n, warnings);
+            // A script tells the channels apart by these, not by the command line.
+            nlohmann::ordered_json named = {{"channel", n}, {"file", printed.source}};
+            const cMeasSettings& s = state.g_MeasSettings;
+            if (n <= s.ChannelCount()) {
+                named["frequency_khz"] = s.GetChannelMeasSetting(n).Frequency_kHz();
+                named["limit_dbuv"] = s.GetChannelMeasSetting(n).Limit_dBuV;
+            }
+            for (auto it = channel.begin(); it != channel.end(); ++it) {
+                if (it.key() != "channel") named[it.key()] = it.value();
+            }
+            list.push_back(std::move(named));
         } else {
             for (const QString& w : warnings)
                 PrintWarning(command, printed.source + ": " + w.toStdString());

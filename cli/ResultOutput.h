@@ -24,6 +24,9 @@ struct PrintedChannel {
 
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t channel, const QStringList& warnings);
 
+// 2 when a channel has no verdict (no data), 1 when one FAILED, else 0.
+int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChannel>& channels);
+
 // Prints the channels' results for `command` ("analyse", "measure").
 void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
                   const std::string& command);

@@ -71,26 +71,28 @@ int Run(const AnalyseOptions& o) {
     QuietMessages messages;
     CliWaitWindow wait;
 
-    bool allPassed = true;
     std::vector<PrintedChannel> printed;
-    for (int32_t n = 1; n <= count; ++n) {
-        if (state.g_ResultBuffer[static_cast<size_t>(n)]->m_TestResults.m_eTestStatus != kStatusPassed)
-            allPassed = false;
+    for (int32_t n = 1; n <= count; ++n)
         printed.push_back({n, o.files[static_cast<size_t>(n - 1)]});
-    }
     PrintResults(state, printed, o.json, "analyse");
+    const int exitStatus = VerdictExitStatus(state, printed);
 
     for (int32_t n = 1; n <= static_cast<int32_t>(targets.size()); ++n) {
         const QString& target = targets[static_cast<std::size_t>(n - 1)];
         messages.shown.clear();
         messages.nextSavePath = target;
-        QFile::remove(target);
+        if (state.g_ResultBuffer[n]->m_TestResults.m_eTestStatus == kStatusNoData) {
+            PrintWarning("analyse", o.files[static_cast<std::size_t>(n - 1)] + ": no verdict, not saved");
+            continue;
+        }
+        // The save writes beside the target and replaces it only when complete:
+        // a failed or interrupted save leaves the old file as it was.
         state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
         ThrowIfStopRequested();
         if (!QFileInfo(target).isFile())
             Fail(QFile::encodeName(target).toStdString() + ": cannot be written");
     }
-    return allPassed ? kExitOk : kExitFailed;
+    return exitStatus;
 }
 
 }  // namespace

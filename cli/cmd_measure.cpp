@@ -253,11 +253,15 @@ int Run(const MeasureOptions& o) {
 
     QuietMessages saveMessages;
     std::vector<PrintedChannel> printed;
-    bool allPassed = true, saved = true;
+    bool saved = true;
     for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c) {
         if (!s.GetChannelMeasSetting(c).blnActive) continue;
         cResultBuffer& b = *state.g_ResultBuffer[static_cast<size_t>(c)];
-        if (b.m_TestResults.m_eTestStatus != kStatusPassed) allPassed = false;
+        if (b.m_TestResults.m_eTestStatus == kStatusNoData) {
+            // No verdict, no file that could be read as one.
+            printed.push_back({c, "(not saved: no data)"});
+            continue;
+        }
         const QString path =
             QDir(outDir).filePath(SaveName(state.MeasStartTime, c, s.GetChannelMeasSetting(c)));
         saveMessages.nextSavePath = path;
@@ -270,8 +274,9 @@ int Run(const MeasureOptions& o) {
     }
     CloseReceiver(state);
     PrintResults(state, printed, o.json, "measure");
+    const int verdict = VerdictExitStatus(state, printed);
     if (failed || !saved) return kExitUsage;
-    return allPassed ? kExitOk : kExitFailed;
+    return verdict;
 }
 
 }  // namespace

@@ -113,7 +113,10 @@ void MeasuringReceiver::Register(SimDevice& device, ScpiDispatcher& t) {
     // A setting command: `apply` takes the parameter and says whether it was valid.
     auto setting = [&t, &device](const char* pattern, std::function<bool(const ScpiCall&)> apply) {
         t.Add(pattern, [&device, apply = std::move(apply)](const ScpiCall& c) -> std::optional<std::string> {
-            if (!apply(c)) device.Problem("invalid parameter: " + c.header + " " + c.arguments);
+            if (!apply(c)) {
+                device.Problem("invalid parameter: " + c.header + " " + c.arguments);
+                device.Refuse(-224, "Illegal parameter value", c.header + " " + c.arguments);
+            }
             return std::nullopt;
         });
     };

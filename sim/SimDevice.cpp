@@ -1,5 +1,6 @@
 #include "SimDevice.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace tarvex::sim {
@@ -131,12 +132,14 @@ std::string SimDevice::Execute(const std::string& message) {
         ScpiCall call;
         const ScpiHandler* handler = m_table.Find(unit, &call);
         if (!handler) {
-            // Logged; an unknown query also raises the error a receiver would, and gets no answer.
+            // Logged and queued as a receiver would; an unknown query gets no answer.
             Problem("unknown command: " + Trimmed(unit));
-            if (!call.header.empty() && call.header.back() == '?') {
-                errors.push_back("-113,\"Undefined header;" + call.header + "\"");
-                eventStatus |= 0x20;
-            }
+            Refuse(-113, "Undefined header", call.header);
+            continue;
+        }
+        if (IsRefused(call.header)) {
+            Problem("refused: " + Trimmed(unit));
+            Refuse(-200, "Execution error", Trimmed(unit));
             continue;
         }
         if (auto element = (*handler)(call)) {
@@ -147,6 +150,29 @@ std::string SimDevice::Execute(const std::string& message) {
     }
     if (any) response += '\n';
     return response;
+}
+
+void SimDevice::Refuse(int code, const std::string& reason, const std::string& unit) {
+    // The queue of a receiver is bounded; the last entry then reads "Queue overflow".
+    constexpr size_t kQueueLength = 32;
+    if (errors.size() + 1 >= kQueueLength) {
+        if (errors.size() < kQueueLength) errors.push_back("-350,\"Queue overflow\"");
+    } else {
+        errors.push_back(std::to_string(code) + ",\"" + reason + ";" + unit + "\"");
+    }
+    // Command errors (-1xx) set bit 5 of the event status, execution errors (-2xx) bit 4.
+    eventStatus |= code <= -100 && code > -200 ? 0x20 : 0x10;
+}
+
+bool SimDevice::IsRefused(const std::string& header) const {
+    std::string h = header;
+    if (!h.empty() && h.front() == ':') h.erase(0, 1);
+    for (char& c : h)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& p : m_refused) {
+        if (!p.empty() && h.rfind(p, 0) == 0) return true;
+    }
+    return false;
 }
 
 void SimDevice::LogEvent(const std::string& what) {

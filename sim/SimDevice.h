@@ -69,6 +69,12 @@ public:
 
     // For handlers and scenarios (called with the device lock held).
     void Problem(const std::string& what) { Log("! " + what); }
+    // A command the receiver does not take: logged, and its error queued as
+    // a receiver queues it (the standard event status says which kind).
+    void Refuse(int code, const std::string& reason, const std::string& unit);
+    // Fault for tests: every command whose header starts with one of these
+    // (upper case, without a leading colon) is refused with an execution error.
+    void RefuseHeaders(std::vector<std::string> prefixes) { m_refused = std::move(prefixes); }
     StatusRegister operation;
     StatusRegister questionable;
     StatusRegister questionablePower;
@@ -81,6 +87,7 @@ private:
     void RegisterCommon();
     void Log(const std::string& line);
     uint8_t StatusByteLocked(bool messageAvailable) const;
+    bool IsRefused(const std::string& header) const;
 
     std::mutex m_mutex;
     std::string m_idn;
@@ -88,6 +95,7 @@ private:
     std::FILE* m_log = nullptr;
     ScpiDispatcher m_table;
     std::vector<std::unique_ptr<Scenario>> m_scenarios;
+    std::vector<std::string> m_refused;
     std::atomic<uint32_t> m_generation{0};
 };
 

@@ -4,6 +4,7 @@
 // listens, then serves until it is terminated.
 #include <CLI/CLI.hpp>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
     app.add_option("--drop-after-bytes", faults.dropAfterBytes,
                    "Fault: send this many bytes of an answer, then drop the connection")
         ->check(CLI::Range(0L, 1L << 30));
+    std::vector<std::string> refused;
+    app.add_option("--refuse", refused,
+                   "Fault: refuse every command whose header starts with this (for example INITiate2); "
+                   "the refusal is queued for SYSTem:ERRor?")
+        ->take_all();
     app.add_option("--scenario", scenarioPath,
                    "What the receiver measures (JSON; default: four quiet channels)");
     app.add_option("--speed", speed, "Produce data this many times faster than real time")
@@ -91,6 +97,12 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     SimDevice device(idn, opt, logPath);
+    for (std::string& r : refused) {
+        for (char& c : r)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!r.empty() && r.front() == ':') r.erase(0, 1);
+    }
+    device.RefuseHeaders(std::move(refused));
     device.AddScenario(
         std::make_unique<MeasuringReceiver>(std::move(scenario), std::move(recordings), speed, seed));
     SocketServer socketServer(device, faults);

@@ -24,6 +24,10 @@ public:
     int32_t ElapsedSeconds = 0;
     QString MeasStartText;
     bool OverloadFlag = false;
+    // Why the run ended before its duration (receiver lost, stopped, ...);
+    // empty when it ran its course or nothing was measured yet. The final
+    // analysis names it in the warning of a short run.
+    QString CutShortReason;
     QString TempFolder;
 
     // g_ResultBuffer[n] serves channel n (1..4; index 0 unused). Created by

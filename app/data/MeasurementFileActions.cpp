@@ -41,9 +41,33 @@ private:
 
 // ---- saving ----
 
+namespace {
+
+// Why channel `n` of `buffer` has nothing a file could hold; empty when it has.
+QString NothingToSave(const cResultBuffer& buffer, int32_t n) {
+    if (buffer.PKFileLength() < 4) return QStringLiteral("Channel %1 holds no measurement.").arg(n);
+    if (buffer.m_TestResults.m_eTestStatus == kStatusNoData)
+        return QStringLiteral("Channel %1 has no verdict: %2.")
+            .arg(n)
+            .arg(buffer.m_TestResults.m_strDataWarning);
+    return {};
+}
+
+void RefuseSave(IMessages& messages, const QString& why) {
+    messages.MsgBox(why + QStringLiteral("\r\nNothing was saved."), kMsgExclamation,
+                    QStringLiteral("Nothing to save"));
+}
+
+}  // namespace
+
 void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     BusyGuard busy(m_state.MeasurementFileBusy);
     if (!busy.Acquired()) return;
+    // A file of no measurement would read as a result (RESULT : PASSED).
+    if (const QString why = NothingToSave(*this, m_lngChannel); !why.isEmpty()) {
+        RefuseSave(messages, why);
+        return;
+    }
     const std::optional<QString> chosen = messages.GetSaveFileName(
         QStringLiteral("Choose a path for saving measurement"), kFileFilter, m_strResultName);
     if (!chosen || chosen->isEmpty()) return;
@@ -106,6 +130,13 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
 void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
+    // One answer for the whole measurement, before any file dialog opens.
+    for (int32_t i = 1; i <= channels; ++i) {
+        if (const QString why = NothingToSave(*state.g_ResultBuffer[i], i); !why.isEmpty()) {
+            RefuseSave(messages, why);
+            return;
+        }
+    }
     for (int32_t i = 1; i <= channels; ++i)
         state.g_ResultBuffer[i]->SaveMeasurement(messages, wait);
 }
@@ -215,6 +246,13 @@ void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& 
                      cMeasSettings& tmpSettings) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
+    // One answer for the whole measurement, before any file dialog opens.
+    for (int32_t i = 1; i <= channels; ++i) {
+        if (const QString why = NothingToSave(*state.g_ResultBuffer[i], i); !why.isEmpty()) {
+            RefuseSave(messages, why);
+            return;
+        }
+    }
     for (int32_t i = 1; i <= channels; ++i) {
         cResultBuffer& buffer = *state.g_ResultBuffer[i];
         // A buffer never initialised still knows its channel for the file.

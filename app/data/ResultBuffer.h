@@ -156,6 +156,9 @@ public:
                              numberOfFridgeRules, overloadOccurred, misrepresented, testStatus);
         m_TestResults.SetEvalRoute(evalRoute);
         m_TestResults.SetClickrateFD(clickRateFD);
+        // Provisional until the final analysis says otherwise.
+        m_TestResults.m_blnFinal = false;
+        m_TestResults.m_strDataWarning.clear();
         m_TestResults.m_blnValid = true;
     }
 

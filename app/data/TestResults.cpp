@@ -4,6 +4,8 @@ namespace tarvex {
 
 void cTestResults::initialize(int32_t lngChannelNumber) {
     m_blnValid = false;
+    m_blnFinal = false;
+    m_strDataWarning.clear();
     m_lng_Clicks10ms = 0;
     m_lng_Clicks10_20ms = 0;
     m_lng_Clicks20ms = 0;
@@ -28,6 +30,7 @@ void cTestResults::initialize(int32_t lngChannelNumber) {
 }
 
 QString cTestResults::GetStatusString() const {
+    if (m_eTestStatus == kStatusNoData) return QStringLiteral("No data");
     return m_eTestStatus == kStatusPassed ? QStringLiteral("PASSED") : QStringLiteral("FAILED");
 }
 

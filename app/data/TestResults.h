@@ -13,7 +13,12 @@
 namespace tarvex {
 
 // Verdict codes of m_eTestStatus.
-enum TestStatus : int32_t { kStatusUndecided = 0, kStatusFailed = 1, kStatusPassed = 2 };
+// kStatusNoData: too little was measured for a verdict (no samples, or less
+// than kLeastDataSeconds of them); never shown as PASSED or FAILED.
+enum TestStatus : int32_t { kStatusUndecided = 0, kStatusFailed = 1, kStatusPassed = 2, kStatusNoData = 3 };
+
+// Less data time than this gives no verdict.
+inline constexpr double kLeastDataSeconds = 1.0;
 
 class cTestResults {
 public:
@@ -43,6 +48,15 @@ public:
     cChannelMeasSettings m_ChannelMeasSettings;
     TestStatus m_eTestStatus = kStatusPassed;
     bool m_blnValid = false;
+    // Written by the final analysis (not the live check, whose figures are
+    // provisional): only such results may be reported.
+    bool m_blnFinal = false;
+    // What the user must read beside the verdict about the data behind it:
+    // why there is no verdict, or that the run measured less than it was
+    // asked to. Empty when there is nothing to say.
+    QString m_strDataWarning;
+    // A final verdict on real data: what reports and files may show.
+    bool IsReportable() const { return m_blnValid && m_blnFinal && m_eTestStatus != kStatusNoData; }
 
     // Resets the object for a channel. The settings copy and the click rates
     // are kept; the verdict starts as PASSED while m_blnValid is false.
@@ -64,7 +78,8 @@ public:
             m_ClickrateFD[i] = static_cast<double>(rates[i]);
     }
 
-    // "PASSED" when m_eTestStatus is kStatusPassed, otherwise "FAILED".
+    // "PASSED" when m_eTestStatus is kStatusPassed, "No data" for
+    // kStatusNoData, otherwise "FAILED".
     QString GetStatusString() const;
 
     int32_t GetChannelNumber() const { return m_lngChannelNumber; }

@@ -24,6 +24,10 @@ QStringList ChannelWarnings(cAnalysisState& state, int32_t channel) {
     if (channel < 1 || channel > 4 || channel > s.ChannelCount()) return warnings;
     cResultBuffer* buffer = state.g_ResultBuffer[static_cast<std::size_t>(channel)].get();
     if (buffer == nullptr) return warnings;
+    // What the analysis said about the data behind the verdict comes first.
+    const cTestResults& results = buffer->m_TestResults;
+    if (!results.m_strDataWarning.isEmpty()) warnings << results.m_strDataWarning;
+    if (results.m_eTestStatus == kStatusNoData) return warnings;
     const cChannelMeasSettings& ch = s.GetChannelMeasSetting(channel);
     const double period_us = s.ExactMeasTime_us();
     const SampleView pk = buffer->MapPK();

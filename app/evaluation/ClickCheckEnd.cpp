@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/AnalysisState.h"
@@ -23,6 +24,58 @@ cTestResults& Channel2Results(cAnalysisState& state) {
     cResultBuffer* second = state.g_ResultBuffer[2].get();
     if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
     return second->m_TestResults;
+}
+
+// How much was measured, and what that allows.
+struct DataTime {
+    QString noDataReason;     // set: too little for a verdict
+    QString shortRunWarning;  // set: less than the requested duration
+};
+
+DataTime DataTimeOf(const cAnalysisState& state, const cResultBuffer& buffer) {
+    const cMeasSettings& s = state.g_MeasSettings;
+    const int64_t samples = buffer.PKFileLength() / 4;
+    const double held_s = static_cast<double>(samples) * s.ExactMeasTime_us() / 1e6;
+    const QString why = state.CutShortReason.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" (") + state.CutShortReason + QLatin1Char(')');
+    DataTime d;
+    if (samples == 0) {
+        d.noDataReason = QStringLiteral("no samples were measured") + why;
+    } else if (held_s < kLeastDataSeconds) {
+        d.noDataReason =
+            QStringLiteral("only %1 s of data were measured; a verdict needs at least %2 s")
+                .arg(FormatShortest(RoundHalfEven(held_s, 3)), FormatShortest(kLeastDataSeconds)) +
+            why;
+    } else if (state.ElapsedSeconds < kLeastDataSeconds) {
+        d.noDataReason = QStringLiteral("no data time was recorded (DURATION %1)")
+                             .arg(FormatDuration(state.ElapsedSeconds));
+    }
+    if (!d.noDataReason.isEmpty()) return d;
+    const int32_t requested = s.GetMeasDuration_s();
+    // A click-count run may end early by design; a run cut short by the
+    // receiver or the user, or by time before its duration, may not.
+    const bool shortByTime = s.TestDurationType && state.ElapsedSeconds < requested;
+    if (shortByTime || !state.CutShortReason.isEmpty()) {
+        d.shortRunWarning =
+            QStringLiteral("measured %1 of the requested %2%3; the figures cover what was measured")
+                .arg(FormatDuration(state.ElapsedSeconds), FormatDuration(requested), why);
+    }
+    return d;
+}
+
+// A channel without a verdict: no click list, no route, nothing to report.
+void StoreNoData(cEvaluation& eval, cAnalysisState& state, cResultBuffer& buffer, const QString& reason) {
+    std::vector<ClickRecord> none(1);
+    DecisionOutcome o;
+    o.verdict = kStatusNoData;
+    std::fill(state.EvalRoute.begin(), state.EvalRoute.end(), false);
+    state.ClickrateFD.fill(0);
+    StoreChannelOutcome(eval, buffer, none, o, state.OverloadFlag, state.EvalRoute, state.ClickrateFD);
+    cTestResults& t = buffer.m_TestResults;
+    t.m_blnValid = false;
+    t.m_blnFinal = true;
+    t.m_strDataWarning = QStringLiteral("No data: ") + reason;
 }
 
 }  // namespace
@@ -222,6 +275,15 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
         L = ch.Limit_dBuV;
         margin = ch.dblPkMargin;
     });
+
+    const DataTime data = DataTimeOf(state, *buffer);
+    if (!data.noDataReason.isEmpty()) {
+        StoreNoData(eval, state, *buffer, data.noDataReason);
+        ShowChannelResults(hooks.grid, 0, 0, 0, ToInt32HalfEven(L), 0, 0, 0, n, true);
+        if (hooks.grid != nullptr)
+            hooks.grid->SetChannelNote(n, QStringLiteral("No data"), data.noDataReason);
+        return;
+    }
     if (hooks.reports != nullptr) RunStep([&] { hooks.reports->PrepareReport(n); });
 
     const float T = static_cast<float>(settings.ExactMeasTime_us() / 1000);
@@ -239,6 +301,13 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
 
     if (hooks.reports != nullptr) RunStep([&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
     StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag, route, state.ClickrateFD);
+    buffer->m_TestResults.m_blnFinal = true;
+    buffer->m_TestResults.m_strDataWarning = data.shortRunWarning;
+    if (hooks.grid != nullptr) {
+        hooks.grid->SetChannelNote(n,
+                                   data.shortRunWarning.isEmpty() ? QString() : QStringLiteral("Short run"),
+                                   data.shortRunWarning);
+    }
     if (hooks.reports != nullptr) RunStep([&] { hooks.reports->CreateReport(n); });
 
     // Under interpretation 2 the grid shows the maximum allowed number of

@@ -6,6 +6,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 namespace tarvex {
 
@@ -38,6 +39,11 @@ public:
     virtual void SetClickRateText(int32_t channel, const QString& text) = 0;
     // True while "Counting Switching Operations" (optN(2)) is selected.
     virtual bool SwitchingOperationsSelected() const = 0;
+    // A word beside the channel's figures ("No data", "Short run") and the
+    // sentence behind it; both empty to clear. Grids without room ignore it.
+    virtual void SetChannelNote(int32_t channel, const QString& note, const QString& detail) {
+        (void)channel, (void)note, (void)detail;
+    }
 };
 
 // Without windows: remembers what the window would show.
@@ -60,8 +66,12 @@ public:
         if (channel >= 1 && channel <= 4) rows[static_cast<size_t>(channel)].clickRate = text;
     }
     bool SwitchingOperationsSelected() const override { return switchingOperations; }
+    void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override {
+        if (channel >= 1 && channel <= 4) notes[static_cast<size_t>(channel)] = {note, detail};
+    }
 
-    std::array<ChannelResultTexts, 5> rows;  // index = channel number
+    std::array<ChannelResultTexts, 5> rows;            // index = channel number
+    std::array<std::pair<QString, QString>, 5> notes;  // index = channel number: note, detail
     QString caption;
     uint32_t captionColor = 0;
     bool switchingOperations = false;

@@ -14,7 +14,6 @@ namespace tarvex {
 namespace {
 
 constexpr int32_t kReplyBufferSize = 100;
-constexpr uint32_t kIoTimeoutMs = 10000;
 constexpr double kExactMeasTimeFast_us = 499.973;
 constexpr double kExactMeasTimeSlow_us = 491.699;
 
@@ -97,6 +96,9 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
     });
     Step([&] {
         ViSession vi = 0;
+        state.Resource = visaAddr;
+        state.Identity.clear();
+        state.LinkFault = 0;
         const QByteArray resource = visaAddr.toLatin1();
         state.VisaStatus = state.Visa
                                ? state.Visa->viOpen(state.VisaDefaultRM, resource.constData(), 0, 0, &vi)
@@ -107,7 +109,7 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
     });
     Step([&] {
         state.VisaStatus =
-            state.Visa ? state.Visa->viSetAttribute(state.VisaSession, VI_ATTR_TMO_VALUE, kIoTimeoutMs)
+            state.Visa ? state.Visa->viSetAttribute(state.VisaSession, VI_ATTR_TMO_VALUE, kLinkTimeoutMs)
                        : VI_ERROR_SYSTEM_ERROR;
     });
     showMeasWindow = true;
@@ -121,6 +123,14 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
         VisaWrite(state, QLatin1String(scpi::kIdentify));
         VisaRead(state, buffer, kReplyBufferSize);
     });
+    if (state.LinkFault != 0) {
+        // Silence is not an unsupported receiver: say what the link did.
+        messages.MsgBox(visaAddr + QStringLiteral(": ") + DescribeLinkFailure(state.LinkFault),
+                        kMsgExclamation, QStringLiteral("Error"));
+        state.g_MeasSettings.MCM_av = true;
+        return showMeasWindow;
+    }
+    state.Identity = buffer.trimmed();
     Step([&] { state.FirmwareVersion = FirmwareVersionOf(buffer); });
     const bool sp = buffer.contains(QLatin1String("SP"), Qt::CaseInsensitive);
     const bool sp1 = buffer.contains(QLatin1String("SP1"), Qt::CaseInsensitive);
@@ -144,6 +154,36 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
         Step([&] { VisaWrite(state, QLatin1String(command)); });
     }
     return showMeasWindow;
+}
+
+bool ReopenSession(cReceiverLink& link) {
+    if (!link.Visa || link.Resource.isEmpty()) return false;
+    if (link.VisaSession != 0) {
+        link.Visa->viClose(link.VisaSession);
+        link.VisaSession = 0;
+    }
+    if (link.VisaDefaultRM == 0) {
+        ViSession rm = 0;
+        if (link.Visa->viOpenDefaultRM(&rm) < 0) return false;
+        link.VisaDefaultRM = rm;
+    }
+    ViSession vi = 0;
+    const QByteArray resource = link.Resource.toLatin1();
+    link.VisaStatus = link.Visa->viOpen(link.VisaDefaultRM, resource.constData(), 0, 0, &vi);
+    if (link.VisaStatus < 0) return false;
+    link.VisaSession = vi;
+    link.LinkFault = 0;
+    link.Visa->viSetAttribute(vi, VI_ATTR_TMO_VALUE, kLinkTimeoutMs);
+    QString reply = Blanks(kReplyBufferSize);
+    VisaWrite(link, QLatin1String(scpi::kIdentify));
+    VisaRead(link, reply, kReplyBufferSize);
+    if (link.LinkFault != 0 || reply.trimmed().isEmpty()) {
+        link.Visa->viClose(vi);
+        link.VisaSession = 0;
+        return false;
+    }
+    link.Identity = reply.trimmed();
+    return true;
 }
 
 void CloseReceiver(cProgramState& state) {

@@ -6,6 +6,7 @@
 namespace tarvex {
 
 class cProgramState;
+class cReceiverLink;
 class IMessages;
 
 // Opens the VISA session for `visaAddr`, identifies the receiver and sets
@@ -13,6 +14,12 @@ class IMessages;
 // MCM, MCM_av, blnQ47Mandatory and ExactMeasTime_us. The messages the user
 // sees go through `messages`. Returns ShowMeasWindow.
 bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr);
+
+// Opens the session for the link's Resource anew (after the receiver was
+// lost) and checks that it answers "*IDN?". The settings stay as they are:
+// the receiver at that address is the one identified at start-up. True when
+// the receiver answers; the old session is closed either way.
+bool ReopenSession(cReceiverLink& link);
 
 // Program end: go to local, close the session, close the resource manager.
 void CloseReceiver(cProgramState& state);

@@ -1,5 +1,6 @@
 #include "receiver/ReceiverSetup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,12 @@ constexpr int32_t kLongestScan_s = 720;
 constexpr int32_t kUnitReplyBytes = 4;
 constexpr int32_t kUnitReplyBuffer = 5;
 constexpr int32_t kAttenuationReplyBytes = 100;
+// One error-queue entry ("-224,\"Illegal parameter value;...\"") is cut at
+// this many characters; at most this many entries are read in one go (a
+// receiver's queue is shorter, and a link that answers garbage must not
+// keep the start in a loop).
+constexpr int32_t kErrorReplyBytes = 256;
+constexpr int32_t kErrorQueueMost = 32;
 
 // Numbers sent to the receiver: shortest decimal form, decimal point.
 QString Number(double value) {
@@ -148,7 +155,9 @@ void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const Wa
     if (settings.blnAttenuation) {
         Send(state, Text(scpi::kAttenuationPrefix) + Number(settings.Attenuation()));
     } else if (channel1) {
-        Send(state, Text(scpi::kAttenuationPrefix) + Str(channel1->Limit_dBuV - 25));
+        // A limit below 25 dBuV would ask for a negative attenuation, which no
+        // receiver takes: the least it can do is none.
+        Send(state, Text(scpi::kAttenuationPrefix) + Str(std::max(channel1->Limit_dBuV - 25, 0.0)));
     }
     wait(kScanWaitMs);
     Send(state, scpi::kInitiate2);
@@ -206,6 +215,24 @@ double SetReceiverAttenuation(cReceiverLink& link, const QString& text) {
     QString reply = Blanks(kAttenuationReplyBytes);
     VisaRead(link, reply, kAttenuationReplyBytes);
     return ParseDecimal(reply);  // blanks (no reply) give 0
+}
+
+QStringList ReadErrorQueue(cReceiverLink& link) {
+    QStringList errors;
+    if (link.VisaSession == 0) return errors;
+    for (int32_t i = 0; i < kErrorQueueMost; ++i) {
+        Send(link, scpi::kErrorQuery);
+        QString reply = Blanks(kErrorReplyBytes);
+        VisaRead(link, reply, kErrorReplyBytes);
+        reply = reply.trimmed();
+        // "0,..." or "+0,...": the queue is empty. No answer ends the reading too.
+        if (reply.isEmpty() || link.LinkFault != 0) break;
+        const qsizetype comma = reply.indexOf(QLatin1Char(','));
+        const QString code = (comma >= 0 ? reply.left(comma) : reply).trimmed();
+        if (code == QLatin1String("0") || code == QLatin1String("+0")) break;
+        errors << reply;
+    }
+    return errors;
 }
 
 double cReceiverAttenuation::SetReceiverAttenuation(double attenuation_dB) {

@@ -6,6 +6,7 @@
 // rejected or failed one is reported and the next one is sent; with no
 // session or no supported receiver (ReceiverType 0) nothing is sent.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,11 @@ void SetupClickMode(cProgramState& state, const WaitMs& wait = BlockingWaitMs);
 // Sets the click mode's RF attenuation to `text` dB and returns what the
 // receiver reports back (the leading number of its reply; 0 when none came).
 double SetReceiverAttenuation(cReceiverLink& link, const QString& text);
+
+// Reads the receiver's error queue ("SYSTem:ERRor?") until it reports
+// "0,..." and returns the entries in the receiver's own words, oldest first;
+// empty without a session or when the queue is empty.
+QStringList ReadErrorQueue(cReceiverLink& link);
 
 // The settings' automatic attenuation asks the receiver through this.
 class cReceiverAttenuation final : public IReceiverAttenuation {

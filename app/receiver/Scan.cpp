@@ -127,6 +127,7 @@ ViStatus ReadRaw(cReceiverLink& link, uint8_t* buffer, uint32_t count, uint32_t*
     if (link.VisaSession == 0 || !link.Visa) return VI_ERROR_INV_OBJECT;
     const ViStatus s = link.Visa->viRead(link.VisaSession, buffer, count, got);
     *got = std::min(*got, count);  // a library that reports more than it was given room for
+    NoteLinkStatus(link, s);
     return s;
 }
 
@@ -280,6 +281,7 @@ bool cScan::ReadScanBlock() {
     bool stbRead = false;
     if (m_state.VisaSession != 0 && m_state.Visa) {
         m_state.VisaStatus = m_state.Visa->viReadSTB(m_state.VisaSession, &stb);
+        NoteLinkStatus(m_state, m_state.VisaStatus);
         stbRead = m_state.VisaStatus >= 0;
     }
     if (stbRead && (stb & kStatusByteData)) {

@@ -69,12 +69,42 @@ ViStatus ReadInto(cReceiverLink& state, uint8_t* bytes, uint32_t capacity, uint3
     return s;
 }
 
-// A failed status goes to the error sink under its VISA name; the caller goes on.
-void Checked(ViStatus status) {
+// A failed status goes to the error sink under its VISA name and a broken
+// link is kept for the run; the caller goes on.
+void Checked(cReceiverLink& link, ViStatus status) {
     if (const std::optional<QString> name = VisaFailureName(status)) ReportPlain(*name);
+    NoteLinkStatus(link, status);
 }
 
 }  // namespace
+
+bool IsLinkFailure(ViStatus status) {
+    return status == VI_ERROR_CONN_LOST || status == VI_ERROR_IO || status == VI_ERROR_TMO ||
+           status == VI_ERROR_INV_OBJECT;
+}
+
+void NoteLinkStatus(cReceiverLink& link, ViStatus status) {
+    if (link.LinkFault == 0 && IsLinkFailure(status)) link.LinkFault = status;
+}
+
+QString DescribeLinkFailure(ViStatus status) {
+    QString name;
+    GetVisaErrorName(status, name);
+    if (name.isEmpty()) name = QStringLiteral("VISA status %1").arg(status);
+    QString what;
+    if (status == VI_ERROR_TMO) {
+        what = QStringLiteral("no answer within %1 s").arg(kLinkTimeoutMs / 1000);
+    } else if (status == VI_ERROR_CONN_LOST) {
+        what = QStringLiteral("connection lost");
+    } else if (status == VI_ERROR_IO) {
+        what = QStringLiteral("input/output error");
+    } else if (status == VI_ERROR_INV_OBJECT) {
+        what = QStringLiteral("no session");
+    } else {
+        what = QStringLiteral("VISA error");
+    }
+    return what + QStringLiteral(" (") + name + QLatin1Char(')');
+}
 
 bool GetVisaErrorName(ViStatus status, QString& name) {
     const auto code = static_cast<uint32_t>(status);
@@ -110,7 +140,7 @@ void WriteChecked(cReceiverLink& state, const char* bytes, size_t size) {
                            ? state.Visa->viWrite(state.VisaSession, reinterpret_cast<const uint8_t*>(bytes),
                                                  static_cast<uint32_t>(size), &written)
                            : VI_ERROR_INV_OBJECT;
-    Checked(s);
+    Checked(state, s);
 }
 
 }  // namespace
@@ -131,7 +161,7 @@ uint32_t VisaReadBytes(cReceiverLink& state, uint8_t* buffer, uint32_t capacity,
     uint32_t got = 0;
     const ViStatus s =
         ReadInto(state, buffer, std::min(capacity, static_cast<uint32_t>(std::max(count, 0))), &got);
-    Checked(s);
+    Checked(state, s);
     return got;
 }
 
@@ -147,7 +177,7 @@ void ReadChecked(cReceiverLink& state, Buffer& buffer, int32_t count, Store stor
     uint32_t got = 0;
     const ViStatus s = ReadInto(state, bytes.data(), capacity, &got);
     store(bytes.data(), got);
-    Checked(s);
+    Checked(state, s);
 }
 
 }  // namespace

@@ -13,6 +13,10 @@ namespace tarvex {
 
 class cReceiverLink;
 
+// The I/O time-out of the session: a receiver that has not answered by then
+// is taken for gone.
+inline constexpr uint32_t kLinkTimeoutMs = 10000;
+
 // Writes the command's bytes (one byte per character, Latin-1), no terminator.
 void VisaWrite(cReceiverLink& state, const QString& command);
 // The same for a command text of the program's own (ASCII), without a copy.
@@ -43,6 +47,15 @@ bool CheckVisaStatus(ViStatus status);
 // program knows by name, to the empty text for the known codes without a
 // name, and leaves it unchanged otherwise.
 bool GetVisaErrorName(ViStatus status, QString& name);
+
+// True for the statuses that say the link itself is broken (connection lost,
+// I/O error, time-out, a session that is no more).
+bool IsLinkFailure(ViStatus status);
+// Keeps the first link failure of `status` in the link's LinkFault; for
+// callers that go to the session directly (status byte, raw block reads).
+void NoteLinkStatus(cReceiverLink& link, ViStatus status);
+// "no answer within 10 s (VI_ERROR_TMO)", "connection lost (VI_ERROR_CONN_LOST)", ...
+QString DescribeLinkFailure(ViStatus status);
 
 // A reply buffer preset to `count` blanks.
 inline QString Blanks(int32_t count) {

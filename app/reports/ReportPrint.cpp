@@ -30,7 +30,7 @@ ReportButtonStates ReportButtons(const cMeasurementData& d, bool running) {
     ReportButtonStates b{true, s.MCM};
     for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
         const auto& buffer = d.g_ResultBuffer[static_cast<std::size_t>(n)];
-        if (!buffer || !buffer->m_TestResults.m_blnValid) return {};
+        if (!buffer || !buffer->m_TestResults.IsReportable()) return {};
     }
     if (running || s.ChannelCount() < 1) return {};
     return b;

@@ -17,6 +17,7 @@
 #include "evaluation/CheckClickLive.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/ResultGrid.h"
+#include "receiver/Connect.h"
 #include "receiver/ReceiverSetup.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
@@ -161,6 +162,9 @@ bool cMeasurementRun::StartChecked() {
             kMsgYesNo | kMsgExclamation, QStringLiteral("Warning!"));
         if (answer != kResultYes) return false;
     }
+    // A receiver lost in an earlier run is reopened first: a start that can
+    // never get data must not begin.
+    if (!LinkUsable()) return false;
     // The channel objects are prepared only once every check has passed: a
     // refused start keeps a loaded or finished measurement as it was.
     const QString frequency = panels.FrequencyText();
@@ -322,15 +326,27 @@ bool cMeasurementRun::StartMeasSteps() {
             });
         }
         StartStep([&] { SetMeasuringState(true); });
-        StartStep([&] { SetupReceiver(); });
+        // A new run repeats no level of the last one for a trace a block leaves out.
+        m_scan.ForgetLastLevels();
+        m_state.CutShortReason.clear();
+        QString refusal;
+        StartStep([&] { refusal = SetupReceiver(); });
+        if (!refusal.isEmpty()) {
+            RefuseStart(refusal);
+            HidePerformanceWarning();
+            return false;
+        }
         StartStep([&] {
             m_env.clock->WaitMs(kSettleAfterStartMs);
             SetTimer(true);
         });
         StartStep([&] {
             m_startMs = m_env.clock->NowMs();
+            m_lastDataMs = m_startMs;
+            m_lastPkBytes = 0;
             m_state.MeasStartTime = QDateTime::currentDateTime();
             m_stopped = false;
+            m_runToContinue = true;
             m_view.acquisitionStoppedAfterError = false;
             m_view.acquisitionError.clear();
         });
@@ -339,12 +355,116 @@ bool cMeasurementRun::StartMeasSteps() {
     return starts;
 }
 
-void cMeasurementRun::SetupReceiver() {
+QString cMeasurementRun::SetupReceiver() {
+    if (m_state.VisaSession == 0) return {};  // no receiver: every command is a no-op
+    // What the queue held before is not the set-up's doing.
+    for (const QString& e : ReadErrorQueue(m_state))
+        m_state.frmDebugInfo.DebugOut(QStringLiteral("Receiver error before the set-up: ") + e);
+    // A receiver restarted while the program was idle answers a new session.
+    if (m_state.LinkFault != 0 && !ReopenSession(m_state)) {
+        m_linkLost = true;
+        return QStringLiteral("The receiver at %1 does not answer: %2.")
+            .arg(ResourceName(),
+                 DescribeLinkFailure(m_state.LinkFault != 0 ? m_state.LinkFault : VI_ERROR_CONN_LOST));
+    }
     const WaitMs wait = [this](int32_t ms) { m_env.clock->WaitMs(ms); };
     if (m_state.g_MeasSettings.MCM) {
         SetupClickMode(m_state, wait);
     } else {
         SetupScanMode(m_state, m_state.g_MeasSettings, wait);
+    }
+    // A receiver that refuses a set-up command never measures: the start stops
+    // with the receiver's own words.
+    const QStringList errors = ReadErrorQueue(m_state);
+    if (m_state.LinkFault != 0) {
+        m_linkLost = true;
+        return QStringLiteral("The receiver at %1 did not take the set-up: %2.")
+            .arg(ResourceName(), DescribeLinkFailure(m_state.LinkFault));
+    }
+    if (!errors.isEmpty()) {
+        return QStringLiteral("The receiver at %1 refused the set-up:\r\n%2")
+            .arg(ResourceName(), errors.join(QStringLiteral("\r\n")));
+    }
+    return {};
+}
+
+void cMeasurementRun::RefuseStart(const QString& why) {
+    SetTimer(false);
+    m_view.fileItemsEnabled = true;
+    m_runToContinue = false;
+    SetMeasuringState(false);
+    SetState(RunState::Idle);
+    m_state.MeasurementRunning = false;
+    m_env.messages->MsgBox(why, kMsgOkOnly | kMsgExclamation, QStringLiteral("Measurement not started"));
+}
+
+QString cMeasurementRun::ResourceName() const {
+    return m_state.Resource.isEmpty() ? QStringLiteral("(no resource)") : m_state.Resource;
+}
+
+bool cMeasurementRun::LinkUsable() {
+    if (m_state.VisaSession != 0 && !m_linkLost && m_state.LinkFault == 0) return true;
+    if (m_state.VisaSession == 0 && m_state.Resource.isEmpty()) {
+        // Without a receiver every command is a no-op: a run would measure nothing.
+        m_env.messages->MsgBox(QStringLiteral("No receiver is connected: a measurement needs one.\r\n"
+                                              "Stored measurements can still be loaded and analysed."),
+                               kMsgOkOnly | kMsgExclamation, QStringLiteral("No receiver"));
+        return false;
+    }
+    return ReopenLink();
+}
+
+bool cMeasurementRun::Reconnect() {
+    if (m_busy || m_view.measuring) return false;
+    return ReopenLink();
+}
+
+bool cMeasurementRun::ReopenLink() {
+    const ViStatus fault = m_state.LinkFault;
+    if (!ReopenSession(m_state)) {
+        m_linkLost = true;
+        const QString reason = m_state.LinkFault != 0 ? DescribeLinkFailure(m_state.LinkFault)
+                               : fault != 0           ? DescribeLinkFailure(fault)
+                                                      : QStringLiteral("no answer");
+        Changed();
+        m_env.messages->MsgBox(QStringLiteral("The receiver at %1 does not answer: %2.\r\n"
+                                              "Check the receiver and its connection, then try again.")
+                                   .arg(ResourceName(), reason),
+                               kMsgOkOnly | kMsgExclamation, QStringLiteral("Receiver lost"));
+        return false;
+    }
+    m_linkLost = false;
+    Changed();
+    return true;
+}
+
+void cMeasurementRun::ForgetRun() {
+    m_runToContinue = false;
+    m_view.continueEnabled = false;
+    Changed();
+}
+
+void cMeasurementRun::StopOnLinkFault(const QString& what) {
+    m_linkLost = true;
+    SetTimer(false);
+    m_state.MeasurementRunning = false;
+    m_stopMs = m_env.clock->NowMs();
+    m_stopped = true;
+    HidePerformanceWarning();
+    m_state.CutShortReason = what;
+    m_view.acquisitionStoppedAfterError = true;
+    m_view.acquisitionError = what;
+    SetMeasuringState(false);
+    SetState(RunState::Stopped);
+    const QString measured = FormatDuration(m_state.ElapsedSeconds);
+    const int32_t answer = m_env.messages->MsgBox(
+        QStringLiteral("Measurement stopped: %1.\r\n%2 of data were received and are kept.\r\n\r\n"
+                       "Analyse what was measured?")
+            .arg(what, measured),
+        kMsgYesNo | kMsgExclamation, QStringLiteral("Receiver lost"));
+    if (answer == kResultYes) {
+        EndMeasurement();
+        EnableReportButtons();
     }
 }
 
@@ -380,7 +500,16 @@ void cMeasurementRun::Tick() {
             m_scan.ReadScanBlock();
         }
         // Events ran during the fetch: the run may have been stopped meanwhile.
-        if (m_view.state == RunState::Running && !m_scan.Ended()) {
+        const bool running = m_view.state == RunState::Running && !m_scan.Ended();
+        if (running && m_state.LinkFault != 0) {
+            ReadBusy = false;
+            // What arrived before the fault counts.
+            UpdateElapsedTime();
+            StopOnLinkFault(QStringLiteral("the receiver at %1 was lost: %2")
+                                .arg(ResourceName(), DescribeLinkFailure(m_state.LinkFault)));
+            return;
+        }
+        if (running) {
             const int32_t elapsed = UpdateElapsedTime();
             const int32_t wall = GetWallClockSeconds();
             CheckRunEnd(elapsed, wall);
@@ -458,6 +587,29 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
         }
         return;
     }
+    // A receiver that sends nothing at all is not late: say what it is.
+    const cResultBuffer* first = m_state.g_ResultBuffer[1].get();
+    const int64_t pkBytes = first != nullptr ? first->PKFileLength() : 0;
+    const int64_t now = m_env.clock->NowMs();
+    if (pkBytes != m_lastPkBytes) {
+        m_lastPkBytes = pkBytes;
+        m_lastDataMs = now;
+    }
+    const auto silent = static_cast<int32_t>(std::min<int64_t>((now - m_lastDataMs) / 1000, INT32_MAX));
+    if (silent >= kLagCancel_s) {
+        ReadBusy = false;
+        StopOnLinkFault(
+            QStringLiteral("the receiver at %1 has sent no data for %2 s").arg(ResourceName()).arg(silent));
+        return;
+    }
+    if (silent >= kSilentWarn_s) {
+        ShowPerformanceWarning(
+            QStringLiteral("No data from the receiver at %1 for %2 s.").arg(ResourceName()).arg(silent));
+        return;
+    }
+    if (m_view.performanceWarningVisible &&
+        m_view.performanceWarning.startsWith(QLatin1String("No data from")))
+        HidePerformanceWarning();
     const int32_t lag = wall - elapsed - m_PauseTime;
     if (lag > kLagCancel_s) {
         ShowPerformanceWarning(QStringLiteral("Measurement canceled due to performance problems!"));
@@ -480,6 +632,11 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
 }
 
 void cMeasurementRun::EndRun() {
+    // A run ended by time is analysed, and saved, over the duration asked
+    // for: the last block may carry it past by up to a block's length, and
+    // the figures printed must be those of the files written.
+    const cMeasSettings& s = m_state.g_MeasSettings;
+    if (s.TestDurationType) m_state.ElapsedSeconds = std::min(m_state.ElapsedSeconds, s.GetMeasDuration_s());
     EndMeasurement();
     EnableReportButtons();
 }
@@ -515,6 +672,7 @@ void cMeasurementRun::Stop() {
     });
     QuietStep([&] { SetMeasuringState(false); });
     m_state.MeasurementRunning = false;
+    m_state.CutShortReason = QStringLiteral("stopped before the end");
     SetState(RunState::Stopped);
 }
 
@@ -537,12 +695,28 @@ bool cMeasurementRun::Continue() {
                                kMsgInformation, kProgramTitle);
         return false;
     }
+    if (!LinkUsable()) return false;
     m_busy = true;
     settings.CopyFrom(tmp);
     if (m_liveAnalysisGivenUp) settings.m_NoLiveAnalysis = runNoLive;
     panels.ShowGraphPage();
     m_scan.DiscardFirstBlock = true;
-    SetupReceiver();
+    // The set-up starts the receiver's data anew, and resets the run's elapsed
+    // time and overload: what was measured so far still counts.
+    const int32_t elapsedBefore = m_state.ElapsedSeconds;
+    const bool overloadBefore = m_state.OverloadFlag;
+    const QString refusal = SetupReceiver();
+    m_state.ElapsedSeconds = elapsedBefore;
+    m_state.OverloadFlag = m_state.OverloadFlag || overloadBefore;
+    if (!refusal.isEmpty()) {
+        m_busy = false;
+        Changed();
+        m_env.messages->MsgBox(refusal, kMsgOkOnly | kMsgExclamation,
+                               QStringLiteral("Measurement not continued"));
+        return false;
+    }
+    m_state.CutShortReason.clear();
+    m_lastDataMs = m_env.clock->NowMs() + kSettleAfterContinueMs;
     m_env.clock->WaitMs(kSettleAfterContinueMs);
     SetMeasuringState(true);
     SetTimer(true);
@@ -620,7 +794,8 @@ void cMeasurementRun::EndMeasurement() {
 
 void cMeasurementRun::SetMeasuringState(bool measuring) {
     m_view.measuring = measuring;
-    m_view.continueEnabled = !measuring;
+    // Continue resumes a run of this session only (never a loaded measurement).
+    m_view.continueEnabled = !measuring && m_runToContinue;
     if (measuring) {
         m_view.reportEnabled = false;
         m_view.summaryReportEnabled = false;
@@ -634,7 +809,7 @@ void cMeasurementRun::EnableReportButtons() {
     m_view.summaryReportEnabled = settings.MCM;
     for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
         const cResultBuffer* buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
-        if (buffer == nullptr || !buffer->m_TestResults.m_blnValid) {
+        if (buffer == nullptr || !buffer->m_TestResults.IsReportable()) {
             m_view.reportEnabled = false;
             m_view.summaryReportEnabled = false;
             break;
@@ -665,6 +840,15 @@ void cMeasurementRun::SetState(RunState state) {
 }
 
 void cMeasurementRun::Changed() {
+    m_view.receiverResource = m_state.Resource;
+    m_view.receiverIdentity = m_state.Identity;
+    if (m_linkLost || m_state.LinkFault != 0) {
+        m_view.receiverState = ReceiverLinkState::Lost;
+    } else if (m_state.VisaSession == 0) {
+        m_view.receiverState = ReceiverLinkState::NotConnected;
+    } else {
+        m_view.receiverState = m_view.measuring ? ReceiverLinkState::Measuring : ReceiverLinkState::Connected;
+    }
     if (m_env.observer != nullptr) m_env.observer->RunViewChanged(m_view);
 }
 

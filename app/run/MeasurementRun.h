@@ -65,6 +65,10 @@ public:
     static constexpr int32_t kLagNoLiveAnalysis_s = 30;
     static constexpr int32_t kLagNoTraces_s = 60;
     static constexpr int32_t kLagCancel_s = 120;
+    // No sample at all for this long: the receiver has fallen silent, which
+    // is said as such (never as a performance problem), and for
+    // kLagCancel_s it ends the acquisition like a lost link.
+    static constexpr int32_t kSilentWarn_s = 10;
 
     cMeasurementRun(cProgramState& state, RunEnvironment env);
     ~cMeasurementRun() override;
@@ -103,6 +107,13 @@ public:
     int32_t GetWallClockSeconds();
     // Hides the performance warning (a click on it does).
     void HidePerformanceWarning();
+    // Opens the receiver session anew (the "Reconnect" menu item; Start and
+    // Continue do it themselves after the receiver was lost). True when the
+    // receiver answers; otherwise says why.
+    bool Reconnect();
+    // The data held are no longer this session's run (a Load replaced them):
+    // Continue has nothing to resume.
+    void ForgetRun();
 
     const RunView& View() const { return m_view; }
     // A tick, a start or an end (with its analysis) is under way; pending
@@ -119,7 +130,19 @@ private:
 
     bool StartChecked();
     bool StartMeasSteps();
-    void SetupReceiver();
+    // Sets the receiver up and reads its error queue: empty when it took
+    // every command, otherwise what to tell the user.
+    QString SetupReceiver();
+    // The set-up was refused: back to idle with nothing running.
+    void RefuseStart(const QString& why);
+    // Reopens a lost link before a start or a continuation; false (and the
+    // user told) when the receiver still does not answer.
+    bool LinkUsable();
+    bool ReopenLink();
+    // The link broke or the receiver fell silent during a run: acquisition
+    // stops, what was measured stays and is offered for analysis.
+    void StopOnLinkFault(const QString& what);
+    QString ResourceName() const;
     int32_t UpdateElapsedTime();
     void ShowRemainingTime(int32_t seconds);
     void CheckRunEnd(int32_t elapsed, int32_t wall);
@@ -150,6 +173,15 @@ private:
     bool m_busy = false;         // a start or an end is in progress
     // The performance watch switched the live analysis off during this run.
     bool m_liveAnalysisGivenUp = false;
+    // The receiver was lost: the next start or continuation reopens the link.
+    bool m_linkLost = false;
+    // When channel 1 last grew, and by how much (bytes of PK samples): a
+    // receiver that sends nothing is told from one that is late.
+    int64_t m_lastDataMs = 0;
+    int64_t m_lastPkBytes = 0;
+    // The results held come from a final analysis of this session's data
+    // (not from the live check): Continue has a run to resume.
+    bool m_runToContinue = false;
 };
 
 }  // namespace tarvex

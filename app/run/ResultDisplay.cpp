@@ -18,6 +18,7 @@ void ResetLiveInfo(IResultGrid& grid, const cMeasSettings& settings, int32_t cha
         t.clicksAboveLqPercent = QStringLiteral("0");
         t.contDist = QStringLiteral("0");
         grid.SetChannelResults(c, t);
+        grid.SetChannelNote(c, QString(), QString());
     }
     grid.SetAnalysisCaption(QStringLiteral("Live Analysis"), kAnalysisLabelGrey);
 }

@@ -64,6 +64,9 @@ public:
 
 enum class RunState { Idle, Running, Stopped };
 
+// The receiver link as the status bar shows it.
+enum class ReceiverLinkState { NotConnected, Connected, Measuring, Lost };
+
 // Everything of the window that the run decides. The window binds its
 // controls to it and re-reads it when told that it changed.
 struct RunView {
@@ -104,6 +107,11 @@ struct RunView {
     // until the next start or continuation. The data stay.
     bool acquisitionStoppedAfterError = false;
     QString acquisitionError;
+
+    // The status-bar field: the resource, who answered there, and the link.
+    ReceiverLinkState receiverState = ReceiverLinkState::NotConnected;
+    QString receiverResource;
+    QString receiverIdentity;
 };
 
 // Told after every change of the RunView.

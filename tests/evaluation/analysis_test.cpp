@@ -278,10 +278,10 @@ TEST_F(EvalTest, FourChannelsUnderInterpretation2UseChannel2) {
 TEST_F(EvalTest, OnlyActiveChannelsAreAnalysedButAllAreRewound) {
     Configure(true);
     for (int n = 1; n <= 4; ++n) {
-        Trace t(1000);
+        Trace t(2000);  // one second: enough data for a verdict
         t.pk[0] = static_cast<float>(n);
         Store(n, t);
-        Buffer(n).SeekPK(4 * 1000 + 1);
+        Buffer(n).SeekPK(4 * 2000 + 1);
         Buffer(n).ReadPK();  // end state
     }
     state.g_MeasSettings.GetChannelMeasSetting(2).blnActive = false;
@@ -325,7 +325,7 @@ TEST_F(EvalTest, MissingBufferIsReportedAndTheNextChannelGoesOn) {
     SetReportObserver([&](const ErrorReport& r) { reports.push_back(r); });
     Configure(true);
     state.g_ResultBuffer[2].reset();
-    Store(3, Trace(1000));
+    Store(3, Trace(2000));
     AnalyseAllChannels(state, Hooks());
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports[0].style, 16);

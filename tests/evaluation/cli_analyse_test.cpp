@@ -60,20 +60,33 @@ TEST_F(CliAnalyse, JsonFollowsTheContract) {
     ASSERT_EQ(j.size(), 1u);
     ASSERT_EQ(j["channels"].size(), 1u);
     const nlohmann::ordered_json& c = j["channels"][0];
-    const std::vector<std::string> keys = {"channel",          "samples",
-                                           "clicks_10ms",      "clicks_10_20ms",
-                                           "clicks_20ms",      "cont_dist",
-                                           "click_rate",       "lq",
-                                           "clicks_above_lq",  "upper_quartile",
-                                           "rule600_used",     "fridge_pairs",
-                                           "longest_click_ms", "shortest_separation_ms",
-                                           "status",           "route",
-                                           "warnings",         "disturbances"};
+    const std::vector<std::string> keys = {"channel",
+                                           "file",
+                                           "frequency_khz",
+                                           "limit_dbuv",
+                                           "samples",
+                                           "clicks_10ms",
+                                           "clicks_10_20ms",
+                                           "clicks_20ms",
+                                           "cont_dist",
+                                           "click_rate",
+                                           "lq",
+                                           "clicks_above_lq",
+                                           "upper_quartile",
+                                           "rule600_used",
+                                           "fridge_pairs",
+                                           "longest_click_ms",
+                                           "shortest_separation_ms",
+                                           "status",
+                                           "route",
+                                           "warnings",
+                                           "disturbances"};
     std::vector<std::string> got;
     for (auto it = c.begin(); it != c.end(); ++it)
         got.push_back(it.key());
     EXPECT_EQ(got, keys);
     EXPECT_EQ(c["channel"], 1);
+    EXPECT_EQ(c["file"], Data("analyse_pass.txt").toStdString());
     EXPECT_EQ(c["samples"], 20000);
     EXPECT_EQ(c["clicks_10ms"], 3);
     EXPECT_TRUE(c["clicks_10_20ms"].is_number_integer());
@@ -272,7 +285,10 @@ TEST_F(CliAnalyse, SaveWritesTheAnalysisIntoTheFiles) {
 
     // The archived file analyses to the same figures.
     const CliResult again = RunAnalyse({"--json", saved});
-    EXPECT_EQ(Json(again), Json(r));
+    nlohmann::ordered_json archived = Json(again), original = Json(r);
+    archived["channels"][0].erase("file");  // the one field that names where it came from
+    original["channels"][0].erase("file");
+    EXPECT_EQ(archived, original);
 
     // Never over the input itself.
     const CliResult same = RunAnalyse({"--save", QString(TARVEX_TEST_DATA_DIR), Data("analyse_fail.txt")});
@@ -442,6 +458,29 @@ TEST_F(CliAnalyse, WhatTheRulesAllowIsSaidNotPassedOverSilently) {
         EXPECT_NE(text.err.find("tarvex-cli analyse: warning: "), std::string::npos) << text.err;
         EXPECT_NE(text.err.find(c.warning), std::string::npos) << text.err;
     }
+}
+
+// Samples without any data time behind them: no verdict, exit 2, nothing
+// saved that could be read as PASSED.
+TEST_F(CliAnalyse, NoDataTimeGivesNoVerdict) {
+    QTemporaryDir dir;
+    std::vector<float> pk, qp;
+    Trace(pk, qp, {});
+    const QString none = WriteMeasurement(dir.filePath("none.txt"), pk, qp, "0:00:00");
+    const CliResult json = RunAnalyse({"--json", none});
+    EXPECT_EQ(json.exitCode, 2) << json.err;
+    const nlohmann::ordered_json all = Json(json);
+    const nlohmann::ordered_json& c = all["channels"][0];
+    EXPECT_EQ(c["status"], "NO_DATA");
+    EXPECT_NE(c["warnings"][0].get<std::string>().find("No data: no data time was recorded"),
+              std::string::npos);
+    const CliResult text = RunAnalyse({none});
+    EXPECT_EQ(text.exitCode, 2);
+    EXPECT_NE(text.out.find("No data"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("PASSED"), std::string::npos) << text.out;
+    const CliResult save = RunAnalyse({"--save", dir.filePath("saved"), none});
+    EXPECT_EQ(save.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dir.filePath("saved/none.txt"))) << "no file of no verdict";
 }
 
 TEST_F(CliAnalyse, JsonNumbersOf32BitFieldsAreTheirShortestText) {

@@ -21,9 +21,14 @@ public:
             out.push_back(s.text);
         return out;
     }
+    // Answers given in turn; once they are used up every box answers kResultOk.
+    std::vector<int32_t> answers;
     int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
         shown.push_back({text.toStdString(), style, title.toStdString()});
-        return kResultOk;
+        if (answers.empty()) return kResultOk;
+        const int32_t answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
     }
     std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
         return {};

@@ -87,9 +87,11 @@ class RunHarness : private IRunViewObserver {
 public:
     // Starts the simulator on `scenario` (a file of tests/data) at `speed`
     // and connects to it; the settings are the defaults for the set-up.
-    RunHarness(const char* scenario, double speed, Link link = Link::Socket, Mode mode = Mode::TimeDomain)
-        : sim({"--scenario", QStringLiteral(TARVEX_TEST_DATA_DIR "/") + scenario, "--speed",
-               QString::number(speed)}) {
+    RunHarness(const char* scenario, double speed, Link link = Link::Socket, Mode mode = Mode::TimeDomain,
+               const QStringList& simFaults = {})
+        : sim(QStringList{"--scenario", QStringLiteral(TARVEX_TEST_DATA_DIR "/") + scenario, "--speed",
+                          QString::number(speed)} +
+              simFaults) {
         SetReportObserver([this](const ErrorReport& r) { reports.push_back(r); });
         state.TempFolder = dir.path();
         if (!sim.Running()) return;
@@ -163,6 +165,15 @@ public:
     }
     // The lag the performance watch sees, after one more tick.
     int32_t Lag() { return run->GetWallClockSeconds() - state.ElapsedSeconds - run->PauseSeconds(); }
+    // Lets the lag grow a second per tick while data keep arriving (late, not
+    // absent) until the next tick sees a lag of `seconds`.
+    void LagSlowlyTo(int32_t seconds) {
+        for (int i = 0; i < 4 * seconds && Lag() < seconds && run->View().timerEnabled; ++i) {
+            clock.Advance(1000);
+            QThread::msleep(20);
+            run->Tick();
+        }
+    }
     // Moves the clock on so that the next tick sees a lag of `seconds`.
     void LagTo(int32_t seconds) {
         run->Tick();

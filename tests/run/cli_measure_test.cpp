@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "SimProcess.h"
@@ -138,6 +139,75 @@ TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
     ASSERT_EQ(files.size(), 1);
     const CliRun info = Cli({"info", "--json", files[0]});
     EXPECT_EQ(nlohmann::json::parse(info.out.toStdString())["files"][0]["pk_samples"].get<int>(), samples);
+}
+
+// Faults of the receiver end in words and exit 2, never in a quiet verdict:
+// a refused set-up command, and a receiver that is gone in the middle of a run
+// (what arrived before is analysed, saved and marked as a short run).
+TEST(CliMeasureFaults, ARefusedSetUpIsNamedAndNothingIsSaved) {
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "10",
+                    "--refuse", "INITiate2"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out;
+    const CliRun r = Cli({"measure", "--resource", sim.SocketResource(), "--duration", "0:00:05",
+                          "--one-channel", "--out", out.path(), "--json"});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("refused the set-up")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Execution error;INITiate2")) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains("PASSED"));
+    EXPECT_TRUE(SavedFiles(out.path()).isEmpty());
+}
+
+TEST(CliMeasureFaults, ALowLimitStillMeasures) {
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out;
+    const CliRun r = Cli({"measure", "--resource", sim.SocketResource(), "--duration", "0:00:03",
+                          "--one-channel", "--limit", "20", "--out", out.path(), "--json"});
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+    const auto json = nlohmann::json::parse(r.out.toStdString());
+    EXPECT_GE(json["channels"][0]["samples"].get<int>(), 6000) << "3 s measured";
+    EXPECT_EQ(sim.Problems(), std::vector<std::string>{}) << "no command the receiver refused";
+    bool zero = false;
+    for (const std::string& line : sim.Log())
+        zero = zero || line == "INPut:ATTenuation  0";
+    EXPECT_TRUE(zero) << "L - 25 stops at 0 dB";
+}
+
+TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
+    auto sim = std::make_unique<SimProcess>(
+        QStringList{"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "2"});
+    ASSERT_TRUE(sim->Running());
+    const QString resource = sim->SocketResource();
+    QTemporaryDir out;
+    QProcess p;
+    p.setProcessEnvironment(BuiltinVisa());
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            {"measure", "--resource", resource, "--duration", "1:00:00", "--one-channel", "--out", out.path(),
+             "--json"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("measured,") && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+    QThread::msleep(2000);
+    sim.reset();  // the receiver is gone
+    CliRun r = Finish(p);
+    r.err = QString::fromUtf8(err) + r.err;
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(resource)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("VI_ERROR_")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("performance")) << r.err.toStdString();
+    const auto json = nlohmann::json::parse(r.out.toStdString());
+    const auto& ch = json["channels"][0];
+    EXPECT_GT(ch["samples"].get<int>(), 2000);
+    EXPECT_NE(ch["status"], "NO_DATA");
+    EXPECT_NE(ch["warnings"][0].get<std::string>().find("of the requested 1:00:00"), std::string::npos)
+        << ch["warnings"].dump();
+    const QStringList files = SavedFiles(out.path());
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(ch["file"].get<std::string>(), files[0].toStdString()) << "the JSON names the file it saved";
 }
 
 TEST(CliMeasureStop, NoReceiverIsAnError) {

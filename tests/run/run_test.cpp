@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <set>
 
 #include "RunHarness.h"
 #include "data/ResultBuffer.h"
@@ -222,31 +223,29 @@ TEST(RunStopContinue, ChangedSettingsAreRefused) {
     EXPECT_EQ(h.messages.shown.size(), 1u);
 }
 
-// Delivery stops at 4 s of the scenario; the clock is moved on to each lag.
-TEST(RunPerformanceWatch, AReceiverThatStopsDelivering) {
-    RunHarness h("run_stall.json", 10, Link::Socket, Mode::ClickMode);
+// Data that arrive, but later and later: first the live analysis, then the
+// live traces are given up, then the run is cancelled and analysed.
+TEST(RunPerformanceWatch, LateDataGiveUpTheLiveAnalysisThenTheTracesThenTheRun) {
+    RunHarness h(kClicks, 10, Link::Socket, Mode::ClickMode);
     ASSERT_TRUE(h.Connected());
     h.SetDuration(3600);
     ASSERT_TRUE(h.run->Start());
-    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 3; }));
-    QThread::msleep(300);  // 3 s more at ten times real time: the pause has begun
-    for (int i = 0; i < 3; ++i)
-        h.run->Tick();
-    const int64_t delivered = h.Samples();
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 1; }));
     EXPECT_FALSE(h.state.g_MeasSettings.m_NoLiveAnalysis);
 
-    h.LagTo(35);
-    EXPECT_TRUE(h.run->View().performanceWarningVisible);
+    h.LagSlowlyTo(35);
     EXPECT_EQ(h.run->View().performanceWarning,
               "Live Analysis canceled due to performance problems. Measurement will proceed as normal.");
+    EXPECT_TRUE(h.run->View().performanceWarningVisible);
     EXPECT_TRUE(h.state.g_MeasSettings.m_NoLiveAnalysis);
     EXPECT_TRUE(h.graphs.unticked.empty());
-    EXPECT_TRUE(h.run->View().timerEnabled);
 
-    h.LagTo(65);
+    h.LagSlowlyTo(65);
     EXPECT_EQ(h.run->View().performanceWarning,
               "No update of traces due to performance problems. Measurement will proceed as normal.");
-    EXPECT_EQ(h.graphs.unticked, (std::vector<int32_t>{1, 2, 3, 4})) << "every channel's trace boxes";
+    EXPECT_EQ(std::set<int32_t>(h.graphs.unticked.begin(), h.graphs.unticked.end()),
+              (std::set<int32_t>{1, 2, 3, 4}))
+        << "every channel's trace boxes";
     EXPECT_TRUE(h.run->View().timerEnabled);
 
     // The watch's switch is no change of the settings by the user.
@@ -256,37 +255,160 @@ TEST(RunPerformanceWatch, AReceiverThatStopsDelivering) {
     EXPECT_TRUE(h.state.g_MeasSettings.m_NoLiveAnalysis) << "the live check has missed blocks: it stays off";
     EXPECT_FALSE(h.panels.tmp.m_NoLiveAnalysis) << "the user's choice for the next run stays";
 
-    h.LagTo(121);
+    h.LagSlowlyTo(121);
     EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
-    EXPECT_TRUE(h.run->View().performanceWarningVisible);
     ExpectAnalysed(h, 4);
-    // A slow build may still fetch the last samples made before the pause
-    // after this point (Continue asks again): none may be lost.
-    EXPECT_GE(h.Samples(), delivered) << "what arrived is kept";
 }
 
-TEST(RunPerformanceWatch, AReceiverThatDropsTheConnection) {
+// Delivery stops at 4 s of the scenario while the receiver still answers:
+// that is no performance problem, and it is said as what it is.
+TEST(RunReceiverFaults, AReceiverThatFallsSilentIsNamedAndEndsWithWhatArrived) {
+    RunHarness h("run_stall.json", 10, Link::Socket, Mode::ClickMode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(3600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 3; }));
+    QThread::msleep(300);  // 3 s more at ten times real time: the pause has begun
+    for (int i = 0; i < 3; ++i)
+        h.run->Tick();
+    const int64_t delivered = h.Samples();
+
+    h.clock.Advance(35000);
+    h.run->Tick();
+    const QString silent = h.run->View().performanceWarning;
+    EXPECT_TRUE(silent.startsWith("No data from the receiver at " + h.sim.SocketResource()))
+        << silent.toStdString();
+    EXPECT_FALSE(silent.contains("performance")) << "nothing arrives late: nothing arrives";
+    EXPECT_FALSE(h.state.g_MeasSettings.m_NoLiveAnalysis);
+    EXPECT_TRUE(h.graphs.unticked.empty());
+    EXPECT_TRUE(h.run->View().timerEnabled);
+
+    h.messages.answers = {kResultYes};  // analyse what was measured
+    h.clock.Advance(90000);
+    h.run->Tick();
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].title, "Receiver lost");
+    EXPECT_NE(h.messages.shown[0].text.find("has sent no data for"), std::string::npos)
+        << h.messages.shown[0].text;
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_EQ(h.run->View().state, RunState::Idle) << "analysed";
+    EXPECT_GE(h.Samples(), delivered) << "what arrived is kept";
+    const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
+    EXPECT_TRUE(t.IsReportable());
+    EXPECT_NE(t.m_strDataWarning.indexOf("of the requested 1:00:00"), -1) << t.m_strDataWarning.toStdString();
+    EXPECT_NE(t.m_strDataWarning.indexOf("has sent no data"), -1);
+    EXPECT_EQ(h.grid.notes[1].first, "Short run");
+}
+
+// The connection goes at 3 s of the scenario: the first tick that meets the
+// dead link stops the acquisition, names the resource and the VISA status,
+// keeps every sample and offers the analysis; the next Start opens the
+// session anew and measures again.
+TEST(RunReceiverFaults, ALostReceiverStopsAtOnceAndTheNextStartReconnects) {
     RunHarness h("run_drop.json", 10);
     ASSERT_TRUE(h.Connected());
     h.SetDuration(600);
     ASSERT_TRUE(h.run->Start());
+    std::vector<ReceiverLinkState> states;
+    h.onViewChanged = [&](const RunView& v) {
+        if (states.empty() || states.back() != v.receiverState) states.push_back(v.receiverState);
+    };
     ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 2; }));
-    // The connection goes at 3 s; the ticks after it get errors, nothing more.
-    QThread::msleep(500);
-    for (int i = 0; i < 10; ++i)
-        h.run->Tick();
+    QThread::msleep(500);  // past the drop
+    h.messages.answers = {kResultYes};
+    ASSERT_TRUE(h.TickUntil([&] { return !h.run->View().timerEnabled; }, 15000));
     const int64_t kept = h.Samples();
     EXPECT_GE(kept, 4000) << "at least 2 s arrived";
-    EXPECT_LE(kept * 0.0005, 3.0 + 0.8);
-    EXPECT_FALSE(h.reports.empty()) << "the failed exchanges went to the error sink";
-    EXPECT_TRUE(h.run->View().timerEnabled) << "a lost receiver alone does not stop the ticks";
 
-    h.LagTo(121);
-    EXPECT_EQ(h.run->View().performanceWarning, "Measurement canceled due to performance problems!");
-    EXPECT_EQ(h.run->View().state, RunState::Idle);
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    const std::string& text = h.messages.shown[0].text;
+    EXPECT_NE(text.find(h.sim.SocketResource().toStdString()), std::string::npos) << text;
+    EXPECT_NE(text.find("VI_ERROR_"), std::string::npos) << text;
+    EXPECT_NE(text.find("Analyse what was measured?"), std::string::npos) << text;
+    EXPECT_FALSE(h.run->View().performanceWarningVisible) << "no word of performance problems";
+    EXPECT_TRUE(h.run->View().acquisitionStoppedAfterError);
+    EXPECT_EQ(h.run->View().receiverState, ReceiverLinkState::Lost);
+    EXPECT_EQ(states.back(), ReceiverLinkState::Lost);
     EXPECT_EQ(h.Samples(), kept);
-    EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.m_blnValid) << "the analysis ran on what is there";
-    EXPECT_EQ(h.state.g_ResultBuffer[1]->m_TestResults.m_lng_Clicks10ms, 1);
+    const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
+    EXPECT_TRUE(t.IsReportable()) << "what was measured is analysed";
+    EXPECT_EQ(t.m_lng_Clicks10ms, 1);
+    EXPECT_NE(t.m_strDataWarning.indexOf("of the requested 0:10:00"), -1) << t.m_strDataWarning.toStdString();
+    EXPECT_NE(t.m_strDataWarning.indexOf("was lost"), -1);
+
+    // The simulator took new connections all along: Start reconnects.
+    ASSERT_TRUE(h.run->Start()) << h.messages.shown.back().text;
+    EXPECT_EQ(h.run->View().receiverState, ReceiverLinkState::Measuring);
+    ASSERT_TRUE(h.TickUntil([&] { return h.Samples() > 0; }));
+    h.run->Stop();
+    EXPECT_EQ(h.run->View().receiverState, ReceiverLinkState::Connected);
+}
+
+// A set-up command the receiver refuses stops the start with the receiver's
+// own words; nothing runs, no verdict follows.
+TEST(RunReceiverFaults, ARefusedSetUpCommandStopsTheStart) {
+    RunHarness h(kClicks, 10, Link::Socket, Mode::TimeDomain, {"--refuse", "INITiate2"});
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(60);
+    EXPECT_FALSE(h.run->Start());
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].title, "Measurement not started");
+    EXPECT_NE(h.messages.shown[0].text.find("refused the set-up"), std::string::npos);
+    EXPECT_NE(h.messages.shown[0].text.find("Execution error;INITiate2"), std::string::npos)
+        << h.messages.shown[0].text;
+    EXPECT_FALSE(h.run->View().timerEnabled);
+    EXPECT_FALSE(h.run->View().measuring);
+    EXPECT_FALSE(h.run->View().continueEnabled) << "there is no run to continue";
+    EXPECT_FALSE(h.state.MeasurementRunning);
+}
+
+// A limit below 25 dBuV in the time-domain set-up: the automatic attenuation
+// L - 25 stops at 0 dB, which the receiver takes, and the run measures.
+TEST(RunReceiverFaults, ALowLimitSendsNoNegativeAttenuation) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(60);
+    h.panels.tmp.GetChannelMeasSetting(1).Limit_dBuV = 20;
+    ASSERT_TRUE(h.run->Start()) << (h.messages.shown.empty() ? "" : h.messages.shown[0].text);
+    EXPECT_TRUE(h.Sent("INPut:ATTenuation  0"));
+    ASSERT_TRUE(h.TickUntil([&] { return h.Samples() > 0; }));
+    h.run->Stop();
+    EXPECT_TRUE(h.sim.Problems().empty()) << h.sim.Problems()[0];
+}
+
+// Start Analysis with nothing measured, and a run too short for a verdict:
+// "No data", no report, nothing to save.
+TEST(RunNoData, NothingMeasuredGivesNoVerdict) {
+    RunHarness h(kClicks, 10);
+    ASSERT_TRUE(h.Connected());
+    h.run->StartAnalysis();
+    const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
+    EXPECT_EQ(t.m_eTestStatus, kStatusNoData);
+    EXPECT_EQ(t.GetStatusString(), "No data");
+    EXPECT_FALSE(t.IsReportable());
+    EXPECT_FALSE(h.run->View().reportEnabled);
+    EXPECT_FALSE(h.run->View().continueEnabled) << "no run of this session to continue";
+    EXPECT_EQ(h.grid.notes[1].first, "No data");
+    EXPECT_NE(t.m_strDataWarning.indexOf("no samples were measured"), -1);
+}
+
+// After Stop the grid holds the live check's figures; they are provisional
+// and no report may be made of them until a final analysis.
+TEST(RunNoData, LiveFiguresAfterStopAreNotReported) {
+    RunHarness h(kClicks, 10, Link::Socket, Mode::ClickMode);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    ASSERT_TRUE(h.TickUntil([&] { return h.state.ElapsedSeconds >= 3; }));
+    h.run->Stop();
+    for (int32_t c = 1; c <= 4; ++c)
+        EXPECT_FALSE(h.state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.IsReportable()) << c;
+    EXPECT_FALSE(h.run->View().reportEnabled);
+    h.run->StartAnalysis();
+    EXPECT_TRUE(h.run->View().reportEnabled);
+    EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.IsReportable());
+    EXPECT_NE(h.state.g_ResultBuffer[1]->m_TestResults.m_strDataWarning.indexOf("stopped before the end"),
+              -1);
 }
 
 TEST(RunTick, ATickDuringATickIsDropped) {

@@ -29,6 +29,16 @@ public:
     QString ReceiverOptions;
     std::shared_ptr<VisaLibrary> Visa;  // the VISA calls go here; created by Connect when empty
 
+    // The resource the session was opened for, and the receiver's answer to
+    // "*IDN?" (trimmed): what the window and every link error name.
+    QString Resource;
+    QString Identity;
+    // The first failure since the session was opened (or the fault taken up)
+    // that says the link itself is broken: connection lost, an I/O error, no
+    // answer in time. 0 while the link is sound. Writes and reads still never
+    // raise; the run reads this after every tick and stops on it.
+    int32_t LinkFault = 0;
+
 protected:
     ~cReceiverLink() = default;
 };
