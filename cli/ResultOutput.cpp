@@ -45,6 +45,7 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStr
             {"fridge_pairs", t.m_lngNumFridgeRules},
             {"longest_click_ms", Json32(t.m_dblLongestDurationOfClick)},
             {"shortest_separation_ms", Json32(t.m_dblShortestDurationOfSeparation)},
+            {"overload", t.m_blnOverloadOccured},
             {"status",
              t.m_eTestStatus == kStatusNoData ? std::string("NO_DATA") : t.GetStatusString().toStdString()},
             {"route", route},
@@ -94,6 +95,7 @@ void PrintTable(const cProgramState& state, const std::vector<PrintedChannel>& c
             std::printf("  %-28s %d\n", "Refrigerator pairs", t.m_lngNumFridgeRules);
         }
         std::printf("  %-28s %d\n", "Disturbances stored", b.intClickPosCnt());
+        std::printf("  %-28s %s\n", "Overload", t.m_blnOverloadOccured ? "yes" : "no");
         const QStringList steps = RouteInWords(t, s.N_Type, s.m_blnRepetitiveIgniters);
         for (qsizetype i = 0; i < steps.size(); ++i) {
             std::printf("  %-28s %lld. %s\n", i == 0 ? "Route" : "", static_cast<long long>(i + 1),

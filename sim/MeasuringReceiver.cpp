@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 namespace tarvex::sim {
 namespace {
@@ -457,9 +458,13 @@ std::string MeasuringReceiver::DataBlock(SimDevice& device) {
         for (const WindowSpec& w : m_spec.overloads)
             overload |= t >= w.start_s && t < w.start_s + w.duration_s;
         m_run->overloadSeen |= overload;
+        bool notANumber = false;
+        for (const WindowSpec& w : m_spec.notANumber)
+            notANumber |= t >= w.start_s && t < w.start_s + w.duration_s;
         for (size_t c = 0; c < channels; ++c) {
             float pk = 0, qp = 0;
             m_run->sources[c].Next(&pk, &qp);
+            if (notANumber) pk = qp = std::numeric_limits<float>::quiet_NaN();
             const size_t i = static_cast<size_t>(k) * channels + c;
             PutFloat(payload, 24 + 4 * i, pk);
             PutFloat(payload, 24 + 4 * n + 4 * i, qp);

@@ -295,8 +295,9 @@ ChannelSpec Channel(const Node& item, const std::filesystem::path& folder) {
 }
 
 ScenarioSpec Scenario(const Node& root, const std::filesystem::path& folder) {
-    const Members top(root, "the scenario",
-                      {"channels", "overload", "pauses", "drop_connection_s", "oversized_block_s"});
+    const Members top(
+        root, "the scenario",
+        {"channels", "overload", "pauses", "not_a_number", "drop_connection_s", "oversized_block_s"});
     ScenarioSpec spec;
     const Node& channels = top.Need("channels", "the scenario");
     if (channels.kind != Node::Kind::Array) Fail(channels, "\"channels\" must be a list");
@@ -306,6 +307,7 @@ ScenarioSpec Scenario(const Node& root, const std::filesystem::path& folder) {
         spec.channels.push_back(Channel(c, folder));
     spec.overloads = Windows(top, "overload");
     spec.pauses = Windows(top, "pauses");
+    spec.notANumber = Windows(top, "not_a_number");
     if (const Node* t = top.Find("drop_connection_s"))
         spec.dropConnection_s = NumberIn(*t, "drop_connection_s", 0, kLongest_s);
     if (const Node* t = top.Find("oversized_block_s"))

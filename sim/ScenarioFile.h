@@ -11,6 +11,7 @@
 //       { "replay": "recording_500kHz.txt" } ],
 //     "overload": [ { "start_s": 12, "duration_s": 0.5 } ],
 //     "pauses": [ { "start_s": 14, "duration_s": 3 } ],
+//     "not_a_number": [ { "start_s": 9, "duration_s": 0.01 } ],
 //     "drop_connection_s": 30,
 //     "oversized_block_s": 18
 //   }
@@ -23,7 +24,8 @@
 // PK level held for duration_ms from start_s, repeated count times every
 // period_ms. Times count from the start of the measurement. The optional
 // lists and times outside "channels" are faults on request: overload
-// windows, pauses in delivery, a dropped connection, one oversized block.
+// windows, pauses in delivery, levels that are NaN, a dropped connection,
+// one oversized block.
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +57,7 @@ struct ScenarioSpec {
     std::vector<ChannelSpec> channels;  // one to four
     std::vector<WindowSpec> overloads;
     std::vector<WindowSpec> pauses;
+    std::vector<WindowSpec> notANumber;  // every level in these windows is NaN
     std::optional<double> dropConnection_s;
     std::optional<double> oversizedBlock_s;
 };

@@ -83,6 +83,7 @@ void cResultBuffer::DeleteSampleFiles() {
 void cResultBuffer::ResetBuffer() {
     DeleteSampleFiles();           // closes both files first
     m_ReportFacts.Loaded = false;  // a new run: its files carry this program's header texts
+    m_lngReplacedLevels = 0;
     std::fill(std::begin(m_DurationOfClick), std::end(m_DurationOfClick), 0.0f);
     std::fill(std::begin(m_DurationOfSeparation), std::end(m_DurationOfSeparation), 0.0f);
     OpenSampleFiles();

@@ -165,6 +165,11 @@ public:
     // Measurement file (MeasurementFileActions.cpp). Both go through the file
     // dialogs and questions of `messages` and the wait window `wait`.
     void SaveMeasurement(IMessages& messages, IWaitWindow& wait);
+
+    // Levels the receiver sent that were not numbers (NaN, infinite) and were
+    // replaced by the trace's previous level during this run.
+    int64_t ReplacedLevels() const { return m_lngReplacedLevels; }
+    void AddReplacedLevels(int64_t count) { m_lngReplacedLevels += count; }
     // `tmpSettings` is the main window's working copy of the settings: the
     // loaded sample period and test duration go into it and from there into
     // the program's settings, as the panels would do.
@@ -202,6 +207,7 @@ private:
     cMeasurementData& m_state;
     TraceData m_pk, m_qp;
     int32_t m_lngChannel = 0;
+    int64_t m_lngReplacedLevels = 0;
     double m_dblFrequency = 0;
     QString m_strResultName;
     int32_t m_lngDecimation = 1;

@@ -28,6 +28,17 @@ QStringList ChannelWarnings(cAnalysisState& state, int32_t channel) {
     const cTestResults& results = buffer->m_TestResults;
     if (!results.m_strDataWarning.isEmpty()) warnings << results.m_strDataWarning;
     if (results.m_eTestStatus == kStatusNoData) return warnings;
+    if (results.m_blnOverloadOccured) {
+        warnings << QStringLiteral(
+            "the receiver reported an overload during the measurement: levels may be wrong; check the "
+            "attenuation and measure again");
+    }
+    if (buffer->ReplacedLevels() > 0) {
+        warnings << QStringLiteral(
+                        "%1 levels the receiver sent were not numbers (NaN or infinite) and were replaced by "
+                        "the trace's previous level")
+                        .arg(buffer->ReplacedLevels());
+    }
     const cChannelMeasSettings& ch = s.GetChannelMeasSetting(channel);
     const double period_us = s.ExactMeasTime_us();
     const SampleView pk = buffer->MapPK();

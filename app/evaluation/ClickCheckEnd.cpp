@@ -300,7 +300,12 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
                                               clickList, route, state.ClickrateFD);
 
     if (hooks.reports != nullptr) RunStep([&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
-    StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag, route, state.ClickrateFD);
+    // A loaded file keeps the overload it was measured with through any re-analysis.
+    const cReportFacts& facts = buffer->m_ReportFacts;
+    const bool loadedOverload = facts.Loaded && facts.Overload_YesNo.trimmed().compare(
+                                                    QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag || loadedOverload, route,
+                        state.ClickrateFD);
     buffer->m_TestResults.m_blnFinal = true;
     buffer->m_TestResults.m_strDataWarning = data.shortRunWarning;
     if (hooks.grid != nullptr) {

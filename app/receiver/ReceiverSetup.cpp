@@ -28,6 +28,7 @@ constexpr int32_t kAttenuationReplyBytes = 100;
 // keep the start in a loop).
 constexpr int32_t kErrorReplyBytes = 256;
 constexpr int32_t kErrorQueueMost = 32;
+constexpr int32_t kOverloadReplyBytes = 16;
 
 // Numbers sent to the receiver: shortest decimal form, decimal point.
 QString Number(double value) {
@@ -233,6 +234,14 @@ QStringList ReadErrorQueue(cReceiverLink& link) {
         errors << reply;
     }
     return errors;
+}
+
+bool ReadOverloadEvent(cReceiverLink& link) {
+    if (link.VisaSession == 0) return false;
+    Send(link, scpi::kPowerEventQuery);
+    QString reply = Blanks(kOverloadReplyBytes);
+    VisaRead(link, reply, kOverloadReplyBytes);
+    return ParseDecimal(reply.trimmed()) != 0;
 }
 
 double cReceiverAttenuation::SetReceiverAttenuation(double attenuation_dB) {

@@ -55,6 +55,11 @@ double SetReceiverAttenuation(cReceiverLink& link, const QString& text);
 // empty without a session or when the queue is empty.
 QStringList ReadErrorQueue(cReceiverLink& link);
 
+// Reads (and so clears) the questionable power event register: true when
+// an overload was latched since the last read. The register latches what the
+// condition showed at any time, which the end of a run would no longer show.
+bool ReadOverloadEvent(cReceiverLink& link);
+
 // The settings' automatic attenuation asks the receiver through this.
 class cReceiverAttenuation final : public IReceiverAttenuation {
 public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -316,8 +317,44 @@ bool cScan::ReadClickModeBlock() {
     return !m_ended;
 }
 
+int64_t cScan::SanitizeSeries(uint8_t* values, int32_t count, int32_t stride, float& last, float* beyond) {
+    int64_t replaced = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t* p = values + 4 * static_cast<size_t>(i) * static_cast<size_t>(stride);
+        const float level = LoadFloat(p);
+        if (!std::isfinite(level)) {
+            const uint32_t bits = std::bit_cast<uint32_t>(last);
+            for (int b = 0; b < 4; ++b)
+                p[b] = static_cast<uint8_t>(bits >> (8 * b));  // little-endian, as the block
+            ++replaced;
+        } else if (std::fabs(level) > kLevelMost) {
+            *beyond = level;
+            return -1;
+        } else {
+            last = level;
+        }
+    }
+    return replaced;
+}
+
+bool cScan::LevelsUsable(bool timeDomain, uint8_t* values, int32_t count, int32_t stride, float* last,
+                         int64_t* replaced) {
+    for (int32_t lane = 0; lane < stride; ++lane) {
+        float beyond = 0;
+        const int64_t r = SanitizeSeries(values + 4 * lane, count, stride, last[lane], &beyond);
+        if (r < 0) {
+            Report(timeDomain, QStringLiteral("Data block refused as damaged: it holds a level of %1 dBuV, "
+                                              "beyond any receiver's range")
+                                   .arg(static_cast<double>(beyond), 0, 'g', 6));
+            return false;
+        }
+        replaced[lane] += r;
+    }
+    return true;
+}
+
 void cScan::DecodeScanBlock(uint32_t bytes) {
-    const uint8_t* block = m_scanBlock.get();
+    uint8_t* block = m_scanBlock.get();
     if (bytes < 8) {
         Report(true, QStringLiteral("Data block of %1 bytes holds no value count").arg(bytes));
         return;
@@ -327,8 +364,23 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
         Fatal();
         return;
     }
-    const int32_t n = std::max(announced, 0);
+    if (announced < 0) {
+        Report(true,
+               QStringLiteral("Data block announcing %1 values per trace refused as damaged").arg(announced));
+        return;
+    }
+    const int32_t n = announced;
     const int32_t pairs = PairsInBlock(bytes, n, true);
+    // Nothing of a damaged block is taken; non-finite levels never reach the files.
+    int64_t replaced[2] = {};
+    if (!LevelsUsable(true, block + kValuesOffset, pairs, 1, &m_lastRaw[0][0], &replaced[0]) ||
+        !LevelsUsable(true, block + kValuesOffset + 4 * int64_t{n}, pairs, 1, &m_lastRaw[1][0], &replaced[1]))
+        return;
+    if (replaced[0] + replaced[1] > 0) {
+        if (cResultBuffer* first = m_state.g_ResultBuffer[1].get())
+            first->AddReplacedLevels(replaced[0] + replaced[1]);
+    }
+
     const cMeasSettings& s = m_state.g_MeasSettings;
     // Every channel gets channel 1's levels, with channel 1's correction.
     const double correction1 = s.ChannelCount() > 0 ? s.GetChannelMeasSetting(1).dblChannelCorrection : 0;
@@ -397,7 +449,7 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
 }
 
 void cScan::DecodeClickModeBlock(uint32_t bytes) {
-    const uint8_t* block = m_clickModeBlock.get();
+    uint8_t* block = m_clickModeBlock.get();
     if (bytes < 8) {
         Report(false, QStringLiteral("Data block of %1 bytes holds no value count").arg(bytes));
         return;
@@ -407,7 +459,12 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
         Fatal();
         return;
     }
-    const int32_t n = std::max(announced, 0);
+    if (announced < 0) {
+        Report(false,
+               QStringLiteral("Data block announcing %1 values per trace refused as damaged").arg(announced));
+        return;
+    }
+    const int32_t n = announced;
     const int32_t pairs = PairsInBlock(bytes, n, false);
     // A trace whose count is not positive carries no values: each channel
     // repeats the last level that trace delivered (0 dBuV before the first),
@@ -415,6 +472,17 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
     const bool pkPresent = bytes >= 12 && LoadI32(block + 8) > 0;
     const bool qpPresent = bytes >= 16 && LoadI32(block + 12) > 0;
     const int32_t m = pairs / kClickModeChannels;
+    int64_t replaced[2][kClickModeChannels] = {};
+    if ((pkPresent &&
+         !LevelsUsable(false, block + kValuesOffset, m, kClickModeChannels, m_lastRaw[0], replaced[0])) ||
+        (qpPresent && !LevelsUsable(false, block + kValuesOffset + 4 * int64_t{n}, m, kClickModeChannels,
+                                    m_lastRaw[1], replaced[1])))
+        return;
+    for (int32_t c = 0; c < kClickModeChannels; ++c) {
+        cResultBuffer* b = m_state.g_ResultBuffer[static_cast<size_t>(c + 1)].get();
+        if (b != nullptr && replaced[0][c] + replaced[1][c] > 0)
+            b->AddReplacedLevels(replaced[0][c] + replaced[1][c]);
+    }
     const cMeasSettings& s = m_state.g_MeasSettings;
 
     Channel channels[kClickModeChannels];

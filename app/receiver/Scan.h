@@ -12,9 +12,13 @@
 //   link and dropped, and the refusal is reported;
 // - a value count the received bytes cannot hold is cut to the complete
 //   PK/QP pairs that did arrive at their places, reported once per block;
-// - a negative count is a block without values; more than 100000 values per
-//   trace is the fatal reading error that ends the program.
+// - a negative count, or a level beyond any receiver's range (|level| over
+//   kLevelMost dB), refuses the block as damaged; a non-finite level is
+//   replaced by its trace's previous one and counted in the result buffer;
+// - more than 100000 values per trace is the fatal reading error that ends
+//   the program.
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -38,6 +42,8 @@ public:
     // Values per trace (and channel) kept in those arrays and handed to the
     // live check; the result buffers and live graphs still get every value.
     static constexpr int32_t kArrayValuesPerTrace = 8010;
+    // No receiver reports a level beyond this (dB); 3e38 and the like are damage.
+    static constexpr float kLevelMost = 1000.0f;
 
     cScan(cProgramState& state, IMessages& messages, IProgramEnd& programEnd);
     ~cScan();
@@ -58,6 +64,8 @@ public:
     void ForgetLastLevels() {
         m_lastPK.fill(0);
         m_lastQP.fill(0);
+        for (auto& trace : m_lastRaw)
+            std::fill(std::begin(trace), std::end(trace), 0.0f);
     }
 
     // Operation-status bit 9: the receiver has click-mode data.
@@ -95,6 +103,14 @@ private:
     // In the error shape of the fetch: time domain or click mode.
     void Report(bool timeDomain, const QString& text);
     void Fatal();
+    // Checks the levels of one series of a block (`count` floats, every
+    // `stride`th from `values`): a non-finite level is replaced in place by
+    // the series' previous one (`last`, kept across blocks). Returns how many
+    // were replaced, or -1 (with `beyond` set) for a level no receiver gives.
+    static int64_t SanitizeSeries(uint8_t* values, int32_t count, int32_t stride, float& last, float* beyond);
+    // Refuses a block whose values cannot be taken: false after saying why.
+    bool LevelsUsable(bool timeDomain, uint8_t* values, int32_t count, int32_t stride, float* last,
+                      int64_t* replaced);
     void DecodeScanBlock(uint32_t bytes);
     void DecodeClickModeBlock(uint32_t bytes);
 
@@ -114,6 +130,9 @@ private:
     // The last PK and QP level each channel received, repeated for a
     // click-mode block that carries no values of a trace (0 before the first).
     std::array<float, 5> m_lastPK{}, m_lastQP{};
+    // The last received (uncorrected) level of each lane and trace, which
+    // stands in for a non-finite one: [0] PK, [1] QP; lane 0..3.
+    float m_lastRaw[2][4] = {};
 };
 
 }  // namespace tarvex

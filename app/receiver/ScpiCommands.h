@@ -6,6 +6,7 @@ namespace tarvex::scpi {
 
 inline constexpr char kIdentify[] = "*IDN?";
 inline constexpr char kErrorQuery[] = "SYSTem:ERRor?";
+inline constexpr char kPowerEventQuery[] = "STATus:QUEStionable:POWer?";
 inline constexpr char kOptions[] = "*OPT?";
 // Sent to every supported receiver after the identification, in this order.
 inline constexpr const char* kAfterIdentify[] = {"*RST;*CLS", "SYSTem:DISPlay:UPDate ON",

@@ -36,7 +36,6 @@ constexpr double kBytesPerSecond = 4.0 * 4000.0;
 constexpr double kBytesPerMiB = 1048576.0;
 constexpr int32_t kSettleAfterStartMs = 1200;
 constexpr int32_t kSettleAfterContinueMs = 1000;
-constexpr int32_t kOverloadReplyChars = 16;
 
 const QString kProgramTitle = QStringLiteral("Tarvex");
 
@@ -376,6 +375,8 @@ QString cMeasurementRun::SetupReceiver() {
     // A receiver that refuses a set-up command never measures: the start stops
     // with the receiver's own words.
     const QStringList errors = ReadErrorQueue(m_state);
+    // An overload latched before this run is not this run's.
+    if (m_state.g_MeasSettings.MCM) ReadOverloadEvent(m_state);
     if (m_state.LinkFault != 0) {
         m_linkLost = true;
         return QStringLiteral("The receiver at %1 did not take the set-up: %2.")
@@ -436,6 +437,13 @@ bool cMeasurementRun::ReopenLink() {
     m_linkLost = false;
     Changed();
     return true;
+}
+
+void cMeasurementRun::KeepOverload() {
+    // Before the status is cleared and the sweep stops: an overload at any
+    // time of the run is latched there (the time-domain blocks say it themselves).
+    if (m_state.g_MeasSettings.MCM && m_state.LinkFault == 0 && ReadOverloadEvent(m_state))
+        m_state.OverloadFlag = true;
 }
 
 void cMeasurementRun::ForgetRun() {
@@ -664,6 +672,7 @@ void cMeasurementRun::EndRunAtTimeUp() {
 void cMeasurementRun::Stop() {
     if (m_busy || !m_view.measuring) return;
     QuietStep([&] { SetTimer(false); });
+    QuietStep([&] { KeepOverload(); });
     QuietStep([&] { VisaWrite(m_state, scpi::kAbort); });
     QuietStep([&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
     QuietStep([&] {
@@ -755,6 +764,7 @@ void cMeasurementRun::EndMeasurement() {
     const int32_t channels = std::min(settings.ChannelCount(), 4);
 
     EndStep(0, [&] { m_state.MeasurementRunning = false; });
+    if (wasRunning) EndStep(0, [&] { KeepOverload(); });
     EndStep(0, [&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
     EndStep(10, [&] { SetTimer(false); });
     EndStep(20, [&] { SetMeasuringState(false); });

@@ -139,6 +139,8 @@ private:
     // user told) when the receiver still does not answer.
     bool LinkUsable();
     bool ReopenLink();
+    // Keeps an overload the receiver latched during the run (OverloadFlag).
+    void KeepOverload();
     // The link broke or the receiver fell silent during a run: acquisition
     // stops, what was measured stays and is offered for analysis.
     void StopOnLinkFault(const QString& what);

@@ -77,6 +77,7 @@ TEST_F(CliAnalyse, JsonFollowsTheContract) {
                                            "fridge_pairs",
                                            "longest_click_ms",
                                            "shortest_separation_ms",
+                                           "overload",
                                            "status",
                                            "route",
                                            "warnings",

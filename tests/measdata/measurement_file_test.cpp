@@ -447,6 +447,8 @@ TEST_F(MeasurementFileTest, ReSavingALoadedFileKeepsItsHeaderTexts) {
         EXPECT_TRUE(out.contains(line)) << line;
     // A new run writes the settings' texts again.
     Buffer().ResetBuffer();
+    Buffer().AppendPK(30);
+    Buffer().AppendQP(30);
     Save(PathIn("run.txt"));
     EXPECT_TRUE(ReadAll(PathIn("run.txt")).contains("COMPANY NAME : Company Name\r\n"));
 }

@@ -89,13 +89,14 @@ TEST_F(ConnectTest, FailedTimeOutSettingCountsAsNoDevice) {
     EXPECT_TRUE(fake->writes.empty());
 }
 
-TEST_F(ConnectTest, SilentReceiverIsUnsupported) {
-    // No reply: the read times out, the blank buffer names no model.
+TEST_F(ConnectTest, SilentReceiverIsNamedAsSilent) {
+    // No reply: the read times out; that is said, not "not supported".
     Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     EXPECT_EQ(state.ReceiverType, 0);
     EXPECT_EQ(state.FirmwareVersion, 0);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Selected Device is not supported!"});
-    EXPECT_EQ(messages.shown[0].style, kMsgOkOnly);
+    EXPECT_EQ(messages.Texts(),
+              std::vector<std::string>{"TCPIP::10.1.1.1::INSTR: no answer within 10 s (VI_ERROR_TMO)"});
+    EXPECT_EQ(messages.shown[0].style, kMsgExclamation);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, QStringLiteral("VI_ERROR_TMO"));
 }

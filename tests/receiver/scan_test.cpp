@@ -185,7 +185,7 @@ TEST_F(ScanTest, BadTimeDomainBlocksNeverTakeValuesFromOutsideThem) {
         {"byte count cut short", "#31", {}, 0},
         {"zero byte count", "#10", {}, 0},
         {"no reply at all", "", {}, 0},
-        {"negative count", Definite(TimeDomainPayload(-4, {40}, {40})), {}, 0},
+        {"negative count", Definite(TimeDomainPayload(-4, {40}, {40})), {}, 1},
         {"shorter than the count field", Definite("\x01\x02\x03\x04\x05"), {}, 1},
         // Three values announced, one QP value and a half arrived: one PK/QP pair is complete.
         {"values cut short",

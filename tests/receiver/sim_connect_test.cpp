@@ -78,7 +78,9 @@ TEST_P(SimConnectTest, NoAnswerWithinTheTimeOut) {
     EXPECT_GE(clock.elapsed(), 9900);
     EXPECT_LT(clock.elapsed(), 11000) << "the read gives up at the 10 s time-out";
     EXPECT_EQ(state.ReceiverType, 0);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Selected Device is not supported!"});
+    // Silence is said as silence, not as an unsupported receiver.
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{ResourceOf(sim).toStdString() +
+                                                         ": no answer within 10 s (VI_ERROR_TMO)"});
     EXPECT_EQ(reports, std::vector<std::string>{"VI_ERROR_TMO"});
     CloseReceiver(state);
 }
@@ -105,7 +107,8 @@ TEST_P(SimConnectTest, ReceiverVanishingMidReply) {
     Connect(state, messages, ResourceOf(sim));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(state.ReceiverType, 0) << "\"Norvik,VAN\" names no model";
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Selected Device is not supported!"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{ResourceOf(sim).toStdString() +
+                                                         ": connection lost (VI_ERROR_CONN_LOST)"});
     EXPECT_EQ(reports, std::vector<std::string>{"VI_ERROR_CONN_LOST"});
     CloseReceiver(state);  // on a lost link: no hang, no crash
 }

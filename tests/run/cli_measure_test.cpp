@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -208,6 +209,50 @@ TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
     const QStringList files = SavedFiles(out.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(ch["file"].get<std::string>(), files[0].toStdString()) << "the JSON names the file it saved";
+}
+
+// An overload in the middle of a run and levels that are not numbers: the
+// overload is kept to the files and said in the result, non-finite levels
+// never reach a file, and re-analysing and re-saving the files keeps both.
+TEST(CliMeasureFaults, OverloadAndNonFiniteLevelsAreKeptAndSaid) {
+    for (const bool fourChannels : {true, false}) {
+        SCOPED_TRACE(fourChannels ? "four channels" : "one channel");
+        SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/run_overload_nan.json", "--speed", "2"});
+        ASSERT_TRUE(sim.Running());
+        QTemporaryDir out;
+        QStringList args = {"measure", "--resource", sim.SocketResource(), "--duration",
+                            "0:00:06", "--out",      out.path(),           "--json"};
+        if (!fourChannels) args << "--one-channel";
+        const CliRun r = Cli(args);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+        const auto json = nlohmann::json::parse(r.out.toStdString());
+        const QStringList files = SavedFiles(out.path());
+        ASSERT_EQ(static_cast<size_t>(files.size()), json["channels"].size());
+        for (const auto& ch : json["channels"]) {
+            EXPECT_TRUE(ch["overload"].get<bool>()) << ch.dump();
+            const std::string warnings = ch["warnings"].dump();
+            EXPECT_NE(warnings.find("overload"), std::string::npos) << warnings;
+            EXPECT_NE(warnings.find("were not numbers"), std::string::npos) << warnings;
+        }
+        for (const QString& f : files) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray text = file.readAll().toLower();
+            EXPECT_TRUE(text.contains("overload : true")) << f.toStdString();
+            EXPECT_FALSE(text.contains("nan")) << f.toStdString();
+            EXPECT_FALSE(text.contains("inf")) << f.toStdString();
+        }
+        QTemporaryDir again;
+        const CliRun analyse = Cli(QStringList{"analyse", "--json", "--save", again.path()} << files);
+        ASSERT_EQ(analyse.exitCode, r.exitCode) << analyse.err.toStdString();
+        for (const auto& ch : nlohmann::json::parse(analyse.out.toStdString())["channels"])
+            EXPECT_TRUE(ch["overload"].get<bool>()) << "the file's overload survives re-analysis";
+        for (const QString& name : QDir(again.path()).entryList(QDir::Files)) {
+            QFile file(again.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(file.readAll().contains("OVERLOAD : True")) << "and re-saving";
+        }
+    }
 }
 
 TEST(CliMeasureStop, NoReceiverIsAnError) {
