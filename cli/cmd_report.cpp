@@ -3,6 +3,7 @@
 // (results page, optionally the disturbance pages and the flow diagram), or
 // the summary report of the four channels. The pages are drawn by the same
 // painters as the desktop program's reports.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPagedPaintDevice>
@@ -15,6 +16,7 @@
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "reports/DetailedReport.h"
+#include "reports/ReportOutput.h"
 #include "reports/ReportPage.h"
 #include "reports/ReportPrint.h"
 #include "reports/ReportTexts.h"
@@ -71,6 +73,8 @@ int Run(const ReportOptions& o) {
 
     const QString path = FilePath(o.pdf);
     QFile::remove(path);
+    if (const QString reason = WriteProblem(path); !reason.isEmpty())
+        Fail(o.pdf + ": cannot be written: " + reason.toStdString());
     std::unique_ptr<QPagedPaintDevice> writer = NewPdfWriter(
         path, o.summary ? QStringLiteral("Test report (summary)") : QStringLiteral("Test report"));
     bool completed = true;
@@ -109,6 +113,10 @@ int Run(const ReportOptions& o) {
         QFile::remove(path);
         Fail(o.pdf + ": cannot be written");
     }
+
+    // Where the report went, for the user and for scripts that pick it up.
+    std::printf("Report written to %s\n",
+                qPrintable(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 
     bool allPassed = true;
     for (int32_t n = 1; n <= count; ++n) {

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <filesystem>
+#include <system_error>
 
 #include "settings/MeasSettings.h"
 
@@ -35,6 +38,49 @@ QString ReportFilePath(const QString& folder, const QString& name) {
 
 bool ShowsOverwriteAttach(bool nameOnly, const QString& folder, const QString& name) {
     return nameOnly && QFile::exists(ReportFilePath(folder, name));
+}
+
+QString ReportNameProblem(const QString& name) {
+    if (name.trimmed().isEmpty()) return QStringLiteral("Please enter a name for the report.");
+    // Both separators: the folder is typed with either, and a report made
+    // here may be opened on a computer that takes a backslash as one.
+    static const QString kRefused = QStringLiteral("/\\:*?\"<>|");
+    for (const QChar c : name) {
+        if (kRefused.contains(c) || c.unicode() < 0x20) {
+            const QString shown =
+                c.unicode() < 0x20 ? QStringLiteral("a control character") : QStringLiteral("\"%1\"").arg(c);
+            return QStringLiteral("The report name \"%1\" cannot be used:\r\na file name may not contain %2.")
+                .arg(name, shown);
+        }
+    }
+    return {};
+}
+
+QString MakeReportFolder(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    std::error_code ec;
+    const std::filesystem::path path(QFile::encodeName(QDir::fromNativeSeparators(folder)).toStdString());
+    if (std::filesystem::is_directory(path, ec)) return {};
+    std::error_code made;
+    std::filesystem::create_directories(path, made);
+    if (std::filesystem::is_directory(path, ec)) return {};
+    const QString reason = made ? QString::fromLocal8Bit(made.message()) : QStringLiteral("Not a directory");
+    return QStringLiteral("The report folder \"%1\" could not be created:\r\n%2").arg(folder, reason);
+}
+
+QString WriteProblem(const QString& path) {
+    const bool existed = QFileInfo::exists(path);
+    QFile probe(path);
+    // Append never cuts an existing file short.
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) return probe.errorString();
+    probe.close();
+    if (!existed) QFile::remove(path);
+    return {};
+}
+
+QString ReportNotWritten(const QString& path, const QString& reason) {
+    return QStringLiteral("The report \"%1\" could not be written:\r\n%2")
+        .arg(QDir::toNativeSeparators(path), reason.isEmpty() ? QStringLiteral("unknown reason") : reason);
 }
 
 QString NextFreeReportPath(const QString& folder, const QString& name) {
@@ -131,22 +177,28 @@ void WritePdfPrinterIni(const QString& driverFolder, const cMeasSettings& s) {
 ReportTarget PrepareReportOutput(int32_t channel, cMeasSettings& s, bool runsOnInstrument,
                                  bool printerInstalled, IReportNameDialog& dialog,
                                  const QString& driverFolder) {
-    if (!runsOnInstrument && printerInstalled) return {ReportTarget::Printer, {}};
+    if (!runsOnInstrument && printerInstalled) return {ReportTarget::Printer, {}, {}};
     QString name = ProposedReportName(s, channel);
     QString folder = s.m_strReportPath;
     const ReportNameChoice choice = dialog.ShowEx(true, name, folder);
     s.m_strReportNameTmp = name;
     s.m_strReportPath = folder;
     WritePdfPrinterIni(driverFolder, s);
+    if (choice == ReportNameChoice::Cancel) return {};
+    if (QString problem = ReportNameProblem(name); !problem.isEmpty())
+        return {ReportTarget::Refused, {}, std::move(problem)};
+    // A fresh account has no documents folder yet.
+    if (QString problem = MakeReportFolder(folder); !problem.isEmpty())
+        return {ReportTarget::Refused, {}, std::move(problem)};
     switch (choice) {
         case ReportNameChoice::Cancel:
             return {};
         case ReportNameChoice::Attach:
             // Never over an existing report.
-            return {ReportTarget::Pdf, NextFreeReportPath(folder, name)};
+            return {ReportTarget::Pdf, NextFreeReportPath(folder, name), {}};
         case ReportNameChoice::Ok:
         case ReportNameChoice::Overwrite:
-            return {ReportTarget::Pdf, ReportFilePath(folder, name)};
+            return {ReportTarget::Pdf, ReportFilePath(folder, name), {}};
     }
     return {};
 }

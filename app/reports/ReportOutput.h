@@ -34,6 +34,23 @@ QString ReportFilePath(const QString& folder, const QString& name);
 // folder cannot be changed and the report file exists already.
 bool ShowsOverwriteAttach(bool nameOnly, const QString& folder, const QString& name);
 
+// Why `name` cannot be the report's file name, or empty when it can. A name
+// that would put the file into another folder or that file systems refuse
+// is turned away rather than trimmed, so the PDF lands where the name says.
+QString ReportNameProblem(const QString& name);
+
+// Makes the report folder (and its parents) where it is missing. Empty when
+// the folder is there now; otherwise a message with the folder's name and
+// the system's reason.
+QString MakeReportFolder(const QString& folder);
+
+// The system's reason why `path` cannot be written, or empty when it can.
+// An existing file is left as it is; a probe file is removed again.
+QString WriteProblem(const QString& path);
+
+// The message for a report file that could not be written.
+QString ReportNotWritten(const QString& path, const QString& reason);
+
 // "Attach": the first of name.pdf, name_2.pdf, name_3.pdf ... that does not exist.
 QString NextFreeReportPath(const QString& folder, const QString& name);
 
@@ -54,15 +71,17 @@ bool WriteIniValue(const QString& path, const QString& section, const QString& k
 void WritePdfPrinterIni(const QString& driverFolder, const cMeasSettings& settings);
 
 struct ReportTarget {
-    enum Kind { None, Printer, Pdf };
+    // Refused: the name or the folder cannot take the report; `problem` says why.
+    enum Kind { None, Printer, Pdf, Refused };
     Kind kind = None;
     QString pdfPath;  // for Pdf
+    QString problem;  // for Refused
 };
 
 // PrepareReportOutput for channel 1..4 (detailed) or 0 (summary). A PDF when
 // the program runs on the receiver or no printer is installed; then the name
 // dialog decides (None after Cancel). Name and folder go into
-// m_strReportNameTmp and m_strReportPath.
+// m_strReportNameTmp and m_strReportPath. A missing folder is made here.
 ReportTarget PrepareReportOutput(int32_t channel, cMeasSettings& settings, bool runsOnInstrument,
                                  bool printerInstalled, IReportNameDialog& dialog,
                                  const QString& driverFolder);

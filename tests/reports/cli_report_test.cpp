@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -202,4 +203,17 @@ TEST_F(CliReport, HeaderFileAndUsageErrors) {
         RunCli({"report", "--pdf", "/nonexistent/folder/r.pdf", Data("analyse_fail.txt")});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_TRUE(unwritable.err.contains("cannot be written")) << unwritable.err.toStdString();
+}
+
+TEST_F(CliReport, SaysWhereTheReportWentOrWhyItCouldNotBeWritten) {
+    const CliResult r = RunCli({"report", "--pdf", Out(), Data("analyse_pass.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "Report written to " + Out().toUtf8() + "\n");
+    EXPECT_GT(QFileInfo(Out()).size(), 0);
+
+    const CliResult missing = RunCli({"report", "--pdf", Out("gone/r.pdf"), Data("analyse_pass.txt")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.out.isEmpty());
+    EXPECT_TRUE(missing.err.contains("cannot be written: No such file or directory"))
+        << missing.err.toStdString();
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "reports/ReportOutput.h"
@@ -150,4 +151,58 @@ TEST_F(ReportOutputTest, DriverKeysOnlyWhenAllThreeFilesExistAndTheRestIsKept) {
         "Channel1\r\npopupdialog=2\r\n[other]\r\nx=1\r\n");
     EXPECT_EQ(Read(driver.filePath("image.ini")), "[image]\r\npagetype=2\r\n");
     EXPECT_EQ(Read(driver.filePath("app.ini")), "[application]\nenableapp=0\n");
+}
+
+// A fresh account has no documents folder: it is made, parents and all.
+// What cannot take a report is refused with the name or folder and the
+// reason, and nothing is made or written for it.
+TEST_F(ReportOutputTest, AMissingFolderIsMadeAndWhatCannotTakeTheReportIsRefused) {
+    s.m_strReportPath = dir.filePath(QStringLiteral("home/Documents/"));
+    const ReportTarget made = PrepareReportOutput(1, s, true, false, dialog, {});
+    EXPECT_EQ(made.kind, ReportTarget::Pdf);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("home/Documents"))).isDir());
+    EXPECT_EQ(made.pdfPath, dir.filePath(QStringLiteral("home/Documents/TVX_TestReport_Channel1.pdf")));
+
+    Touch(Pdf("plain.txt"));
+    const QString here = dir.path() + QLatin1Char('/');
+    const QString underFile = dir.filePath(QStringLiteral("plain.txt/Reports/"));
+    const struct {
+        const char* name;
+        QString folder;
+        QString problem;
+    } cases[] = {
+        {"Mixer/Speed 3", here,
+         QStringLiteral(
+             "The report name \"Mixer/Speed 3\" cannot be used:\r\na file name may not contain \"/\".")},
+        {"Mixer\\Speed 3", here, QStringLiteral("may not contain \"\\\"")},
+        {"Mixer: Speed 3", here, QStringLiteral("may not contain \":\"")},
+        {"Mixer\tSpeed 3", here, QStringLiteral("may not contain a control character")},
+        {"   ", here, QStringLiteral("Please enter a name for the report.")},
+        {"Lab", underFile,
+         QStringLiteral("The report folder \"%1\" could not be created:\r\nNot a directory").arg(underFile)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog.newName = QString::fromLatin1(c.name);
+        s.m_strReportPath = c.folder;
+        const ReportTarget t = PrepareReportOutput(1, s, true, false, dialog, {});
+        EXPECT_EQ(t.kind, ReportTarget::Refused);
+        EXPECT_TRUE(t.problem.contains(c.problem)) << t.problem.toStdString();
+        EXPECT_TRUE(t.pdfPath.isEmpty());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"home", "plain.txt"}));
+}
+
+TEST_F(ReportOutputTest, WriteProblemGivesTheSystemsReasonAndLeavesFilesAsTheyWere) {
+    EXPECT_EQ(WriteProblem(Pdf("new.pdf")), QString());
+    EXPECT_FALSE(QFile::exists(Pdf("new.pdf"))) << "the probe is removed";
+    Touch(Pdf("old.pdf"), "%PDF-old");
+    EXPECT_EQ(WriteProblem(Pdf("old.pdf")), QString());
+    EXPECT_EQ(Read(Pdf("old.pdf")), "%PDF-old");
+    EXPECT_EQ(WriteProblem(dir.filePath(QStringLiteral("gone/r.pdf"))), "No such file or directory");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.pdf")));
+    EXPECT_FALSE(WriteProblem(Pdf("taken.pdf")).isEmpty());
+    EXPECT_EQ(ReportNotWritten(QStringLiteral("/r/x.pdf"), QStringLiteral("Permission denied")),
+              "The report \"/r/x.pdf\" could not be written:\r\nPermission denied");
 }

@@ -1,4 +1,5 @@
 // The general settings dialog and the limit table.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -126,6 +127,36 @@ TEST_F(GeneralSettingsTest, CancelAndResetWriteNothing) {
     EXPECT_EQ(Pages().txtHours->text(), "2");
     EXPECT_EQ(Stored("MeasSettings", "Duration_h"), "<missing>");
     EXPECT_EQ(Stored("MeasSettings", "FD_Type"), "<missing>");
+}
+
+// "Reset Settings" as the main window offers it: asked first, "No" keeps
+// every setting.
+TEST_F(GeneralSettingsTest, ResetSettingsAsksBeforeItResets) {
+    Open(true);
+    state.g_MeasSettings.Duration_m = 5;
+    window->m_TmpMeasSettings.Duration_m = 5;
+    const int32_t edited = window->m_TmpMeasSettings.GetMeasDuration_s();
+    ASSERT_NE(edited, 7200);
+    messages.answers = {kResultNo, kResultYes};
+    std::vector<int32_t> durations;
+    WhenModal([&](QWidget* w) {
+        auto* d = dynamic_cast<ui::GeneralSettingsDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(d->cmdResetSettings, Qt::LeftButton);
+            durations.push_back(window->m_TmpMeasSettings.GetMeasDuration_s());
+        }
+        d->reject();
+    });
+    window->mnu_settings->trigger();
+    EXPECT_EQ(durations, (std::vector<int32_t>{edited, 7200}));
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[0].text,
+              "All settings will be set back to their defaults.\r\nReset the settings?");
+    EXPECT_EQ(messages.shown[0].style, kMsgYesNo | kMsgQuestion);
+    EXPECT_EQ(messages.shown[0].title, "Reset Settings");
+    EXPECT_EQ(Pages().txtHours->text(), "2");
+    EXPECT_EQ(Pages().txtMinutes->text(), "00");
 }
 
 TEST(LimitTableDialog, CancelNeverChangesALimitAndOkWritesAllFour) {

@@ -3,9 +3,11 @@
 // the main window's report buttons.
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "PdfReader.h"
@@ -206,7 +208,7 @@ TEST_F(ReportWindowTest, HeaderEditorStoresOnlyWithSave) {
 TEST_F(ReportWindowTest, SummaryWindowPrintsItsEditedHeader) {
     if (!HasPoppler()) FAIL() << "pdftotext is needed (scripts/install-deps)";
     Analysed();
-    ui::ReportContext context{state, messages, wait, [] { return false; }, QString()};
+    ui::ReportContext context{state, messages, wait, [] { return false; }, QString(), {}};
     ui::SummaryReportWindow summary(context, window.get());
     EXPECT_EQ(summary.windowTitle(), "Report Compact");
     EXPECT_EQ(summary.Report().columns[0].result, "FAILED");
@@ -223,4 +225,66 @@ TEST_F(ReportWindowTest, SummaryWindowPrintsItsEditedHeader) {
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(Folded(pages[0]).contains("Mixer on the screen"));
     EXPECT_EQ(state.g_MeasSettings.m_strRH_DeviceName, stored);
+}
+
+// Printing says what happened. A report folder that is missing (a fresh
+// account) is made and the status bar says where the PDF went; a name that
+// is no file name is refused in the dialog; a folder that cannot be made
+// and a file that cannot be written are named with the system's reason,
+// and the window stays open to try again.
+TEST_F(ReportWindowTest, PrintingSaysWhereTheReportWentOrWhyNot) {
+    ui::ReportWindow& w = Analysed();
+    state.g_MeasSettings.m_strReportPath = temp.filePath("fresh/Documents") + QLatin1Char('/');
+    NameDialogScript rename([&](ui::ReportSettingsDialog& d) {
+        d.txtReportName->setText(QStringLiteral("Mixer/Speed 3"));
+        Click(d.cmdOK);
+        EXPECT_TRUE(d.isVisible()) << "left for the user to correct";
+        d.txtReportName->setText(QStringLiteral("Mixer Speed 3"));
+        Click(d.cmdOK);
+    });
+    messages.shown.clear();
+    Click(w.cmdPrint);
+    ASSERT_TRUE(rename.shown);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text,
+              "The report name \"Mixer/Speed 3\" cannot be used:\r\na file name may not contain \"/\".");
+    const QString pdf = temp.filePath("fresh/Documents/Mixer Speed 3.pdf");
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Report written to " + QDir::toNativeSeparators(pdf));
+    EXPECT_FALSE(w.isVisible());
+
+    QFile plain(temp.filePath("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // A link into a folder that is gone: no file there yet, none can be made.
+    ASSERT_TRUE(QFile::link(temp.filePath("gone/x.pdf"), temp.filePath("Linked.pdf")));
+    const QString underFile = temp.filePath("plain.txt/Reports") + QLatin1Char('/');
+    const struct {
+        const char* what;
+        QString folder, name, message;
+    } cases[] = {
+        {"folder under a file", underFile, QStringLiteral("Lab"),
+         "The report folder \"" + underFile + "\" could not be created:\r\nNot a directory"},
+        {"file that cannot be written", temp.path() + QLatin1Char('/'), QStringLiteral("Linked"),
+         "The report \"" + QDir::toNativeSeparators(temp.filePath("Linked.pdf")) +
+             "\" could not be written:\r\nNo such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.show();
+        state.g_MeasSettings.m_strReportPath = c.folder;
+        messages.shown.clear();
+        NameDialogScript ok([&](ui::ReportSettingsDialog& d) {
+            d.txtReportName->setText(c.name);
+            Click(d.cmdOK);
+        });
+        Click(w.cmdPrint);
+        ASSERT_TRUE(ok.shown);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messages.shown[0].title, "Printing error");
+        EXPECT_TRUE(w.isVisible()) << "open to try again";
+        EXPECT_EQ(window->statusBar()->currentMessage(), "Report written to " + QDir::toNativeSeparators(pdf))
+            << "nothing new was written";
+    }
 }

@@ -285,6 +285,7 @@ TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
     ASSERT_TRUE(Until([&] { return PkBytes() > 0; }));
 
     bool closedInside = false;
+    messages.answers = {kResultYes};  // the run is not saved: close anyway
     QTimer::singleShot(0, window.get(), [&] {
         window->close();
         closedInside = true;
@@ -295,6 +296,99 @@ TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
     EXPECT_TRUE(closedInside);
     EXPECT_EQ(ended, 1) << "closed once the tick was over";
     EXPECT_FALSE(state.MeasurementRunning);
+}
+
+// A measurement of this session is not given up unasked: Start over it and
+// closing the window ask once, "No" keeps it; after File -> Save nothing is
+// asked.
+TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    SetDuration("0", "00", "02");
+    Click(window->cmdStart);
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
+    const int64_t held = PkBytes();
+    ASSERT_GT(held, 0);
+    const QString lost = QStringLiteral("The measurement has not been saved and will be lost.\r\n");
+
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* question;
+    } refusals[] = {
+        {"Start", [&] { Click(window->cmdStart); }, "Start a new measurement?"},
+        {"Close", [&] { window->close(); }, "Close anyway?"},
+        {"Quit", [&] { window->quit_men->trigger(); }, "Quit anyway?"},
+        {"Close button", [&] { Click(window->cmdClose); }, "Quit anyway?"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        messages.shown.clear();
+        messages.answers = {kResultNo};
+        r.act();
+        ASSERT_EQ(messages.Texts(), QStringList{lost + QString::fromLatin1(r.question)});
+        EXPECT_EQ(messages.shown[0].style, kMsgYesNo | kMsgExclamation);
+        ExpectIdle();
+        EXPECT_EQ(PkBytes(), held);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(ended, 0);
+    }
+
+    messages.shown.clear();
+    messages.answers = {kResultYes};
+    Click(window->cmdStart);
+    EXPECT_EQ(messages.shown.size(), 1u) << "asked once";
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
+
+    // Saved: nothing to lose, nothing asked; the next run is unsaved again.
+    messages.shown.clear();
+    messages.savePath = temp.filePath("run.txt");
+    window->save_menu->trigger();
+    EXPECT_FALSE(window->Unsaved());
+    Click(window->cmdStart);
+    EXPECT_TRUE(messages.shown.empty());
+    Click(window->MeasStopBtn);
+    EXPECT_TRUE(window->Unsaved());
+    messages.answers = {kResultYes};
+    window->close();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(ended, 1);
+}
+
+// Continue resumes a run of this session only: not on a fresh start, and
+// not a loaded measurement, analysed or not.
+TEST_F(RunWindowTest, ContinueOnlyForARunOfThisSession) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    const auto continueOffered = [&] {
+        EXPECT_EQ(window->cmdContiue->isEnabled(), window->continue_menu->isEnabled());
+        return window->cmdContiue->isEnabled();
+    };
+    EXPECT_FALSE(continueOffered());
+    Click(window->cmdStartAnalysis);
+    EXPECT_FALSE(continueOffered()) << "an analysis of nothing is no run";
+
+    SetDuration("0", "00", "02");
+    Click(window->cmdStart);
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
+    EXPECT_TRUE(continueOffered()) << "a run that ended by itself";
+
+    messages.openPath = temp.filePath("saved.txt");
+    QFile::copy(TARVEX_TEST_DATA_DIR "/measdata_saved.txt", *messages.openPath);
+    window->load_menu->trigger();  // Load asks its own question (answered OK)
+    ASSERT_TRUE(state.g_ResultBuffer[1]->m_ReportFacts.Loaded);
+    EXPECT_FALSE(continueOffered());
+    Click(window->cmdStartAnalysis);
+    EXPECT_FALSE(continueOffered());
+    const int64_t loaded = PkBytes();
+    window->continue_menu->trigger();
+    window->cmdContiue_Click();
+    EXPECT_FALSE(window->Timer_Meas->isActive());
+    EXPECT_EQ(PkBytes(), loaded);
+
+    Click(window->cmdStart);
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 1; }));
+    Click(window->MeasStopBtn);
+    EXPECT_TRUE(continueOffered()) << "after Stop";
 }
 
 // The receiver stops delivering at 4 s of the scenario.

@@ -1,11 +1,12 @@
 #include "reports/ui/ReportPrinting.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <memory>
 
-#include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportPage.h"
@@ -27,6 +28,11 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
     const ReportTarget target = PrepareReportOutput(channel, state.g_MeasSettings, state.RunsOnInstrument,
                                                     printer, dialog, ctx.driverFolder);
     if (target.kind == ReportTarget::None) return PrintOutcome::Cancelled;
+    const QString errorTitle = QStringLiteral("Printing error");
+    if (target.kind == ReportTarget::Refused) {
+        ctx.messages.MsgBox(target.problem, kMsgExclamation, errorTitle);
+        return PrintOutcome::Failed;
+    }
 
     std::unique_ptr<QPrinter> job;
     std::unique_ptr<QPagedPaintDevice> pdf;
@@ -40,6 +46,11 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
         job->setDocName(title);
         device = job.get();
     } else {
+        // Asked before the writer so the message can give the system's reason.
+        if (const QString reason = WriteProblem(target.pdfPath); !reason.isEmpty()) {
+            ctx.messages.MsgBox(ReportNotWritten(target.pdfPath, reason), kMsgExclamation, errorTitle);
+            return PrintOutcome::Failed;
+        }
         pdf = NewPdfWriter(target.pdfPath, title);
         device = pdf.get();
     }
@@ -48,10 +59,11 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
     {
         PagedReportDocument doc(*device);
         if (!doc.Begun()) {
-            ReportError(target.kind == ReportTarget::Pdf
-                            ? target.pdfPath + QStringLiteral(": cannot be written")
-                            : QStringLiteral("The printer refused the report"),
-                        kMsgOkCancel, QStringLiteral("ERROR"));
+            ctx.messages.MsgBox(target.kind == ReportTarget::Pdf
+                                    ? ReportNotWritten(target.pdfPath, WriteProblem(target.pdfPath))
+                                    : QStringLiteral("The printer \"%1\" refused the report.")
+                                          .arg(job ? job->printerName() : QString()),
+                                kMsgExclamation, errorTitle);
             return PrintOutcome::Failed;
         }
         ctx.wait.Show(QStringLiteral("Printing the test report ..."));
@@ -67,6 +79,19 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
         if (target.kind == ReportTarget::Pdf) QFile::remove(target.pdfPath);
         return PrintOutcome::Aborted;
     }
+    QString done;
+    if (target.kind == ReportTarget::Pdf) {
+        // A full disk shows only when the file is closed.
+        if (QFileInfo(target.pdfPath).size() <= 0) {
+            ctx.messages.MsgBox(ReportNotWritten(target.pdfPath, QStringLiteral("the file is empty")),
+                                kMsgExclamation, errorTitle);
+            return PrintOutcome::Failed;
+        }
+        done = QStringLiteral("Report written to %1").arg(QDir::toNativeSeparators(target.pdfPath));
+    } else {
+        done = QStringLiteral("Report sent to the printer %1").arg(job->printerName());
+    }
+    if (ctx.showStatus) ctx.showStatus(done);
     return PrintOutcome::Printed;
 }
 

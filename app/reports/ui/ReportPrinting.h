@@ -19,7 +19,9 @@ struct ReportContext;
 enum class PrintOutcome { Cancelled, Printed, Aborted, Failed };
 
 // `paint` draws the pages and returns false when the user aborted; an
-// aborted PDF is removed, an aborted print job cancelled.
+// aborted PDF is removed, an aborted print job cancelled. Failed: a message
+// has said why (the name, the folder or the file with the system's reason).
+// Printed: the context's status line says where the report went.
 PrintOutcome PrintReport(const ReportContext& context, int32_t channel, QWidget* parent, const QString& title,
                          const std::function<bool(IReportDocument&)>& paint);
 

@@ -77,12 +77,25 @@ void ReportSettingsDialog::UpdateButtons() {
     (exists ? cmdAttach : cmdOK)->setDefault(true);
 }
 
+bool ReportSettingsDialog::NameRefused() {
+    const QString problem = ReportNameProblem(txtReportName->text());
+    if (problem.isEmpty()) return false;
+    // Said and left for the user to correct: a character dropped silently
+    // would put the report somewhere else than the name says.
+    m_messages.MsgBox(problem, kMsgExclamation, windowTitle());
+    txtReportName->setFocus();
+    txtReportName->selectAll();
+    return true;
+}
+
 void ReportSettingsDialog::Accept(ReportNameChoice choice) {
+    if (NameRefused()) return;
     m_choice = choice;
     accept();
 }
 
 void ReportSettingsDialog::cmdOverwrite_Click() {
+    if (NameRefused()) return;
     const QString path = ReportFilePath(txtReportFolder->text(), txtReportName->text());
     const bool removed = RemoveOldReport(path, [](int ms) {
         QEventLoop loop;

@@ -34,6 +34,8 @@ public:
 
 private:
     void UpdateButtons();
+    // True (after saying why) when the name cannot be a file name.
+    bool NameRefused();
     void Accept(ReportNameChoice choice);
     void cmdOverwrite_Click();
 

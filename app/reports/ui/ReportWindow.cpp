@@ -309,9 +309,9 @@ void ReportWindow::PrintDetailedReport(int32_t mode) {
         m_ctx, n, this, QStringLiteral("Test report, channel %1").arg(n),
         [&](IReportDocument& doc) { return PaintDetailedReport(doc, report, state, options, &m_ctx.wait); });
     m_printing = false;
-    // Printed or not, a prepared output ends with the window hidden; a
-    // cancelled name dialog leaves it open.
-    if (outcome != PrintOutcome::Cancelled) hide();
+    // A print that ran ends with the window hidden; a cancelled name dialog
+    // or a refused name, folder or file leaves it open to try again.
+    if (outcome == PrintOutcome::Printed || outcome == PrintOutcome::Aborted) hide();
 }
 
 }  // namespace tarvex::ui

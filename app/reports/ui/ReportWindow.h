@@ -38,6 +38,8 @@ struct ReportContext {
     // A printer is installed (asked at every print); reports go to a PDF file otherwise.
     std::function<bool()> printerInstalled;
     QString driverFolder;  // the PDF printer driver's folder, empty where there is none
+    // Where a finished print is announced (the main window's status bar); may be empty.
+    std::function<void(const QString&)> showStatus;
 };
 
 // The default: ask Qt's print support.

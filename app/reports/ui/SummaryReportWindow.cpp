@@ -182,8 +182,8 @@ void SummaryReportWindow::cmdPrint_Click() {
             PaintSummaryReport(doc, report);
             return true;
         });
-    // A cancelled name dialog leaves the window open.
-    if (outcome != PrintOutcome::Cancelled) accept();
+    // A cancelled name dialog or a refused name, folder or file leaves the window open.
+    if (outcome == PrintOutcome::Printed || outcome == PrintOutcome::Aborted) accept();
 }
 
 }  // namespace tarvex::ui

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFileActions.h"
+#include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
 #include "reports/ReportPrint.h"
 #include "reports/ui/ReportWindows.h"
@@ -80,10 +84,10 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
         if (!m_selectingTab) TabMain_Click(previous, index);
     });
 
-    m_reports =
-        std::make_unique<ReportWindows>(ReportContext{state, m_ctx.messages, m_ctx.wait,
-                                                      [] { return PrinterInstalled(); }, PdfPrinterFolder()},
-                                        this);
+    m_reports = std::make_unique<ReportWindows>(
+        ReportContext{state, m_ctx.messages, m_ctx.wait, [] { return PrinterInstalled(); },
+                      PdfPrinterFolder(), [this](const QString& text) { ShowStatus(text); }},
+        this);
     m_strip = new ResultStrip(&m_ctx.messages, this);
     m_grids = std::make_unique<ResultGrids>(*m_resultsPage, *m_strip);
     auto* line = new QFrame(this);
@@ -100,6 +104,9 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     layout->addWidget(line);
     layout->addWidget(m_strip);
     setCentralWidget(central);
+    // Always there, so that a message (a report written, an acquisition
+    // stopped) does not make the window's contents jump.
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
     BuildMenus();
     CreateRun();
 
@@ -302,10 +309,11 @@ void MeasurementWindow::UpdateChannelLabels() {
     ShowDurationLabels(s.GetMeasDuration_s());
 }
 
-void MeasurementWindow::ShowInterpretationResults(bool /*upperQuartile*/, const QString& percentCaption) {
-    // The upper-quartile drawing belongs to the results page that follows.
-    m_strip->SetPercentCaption(percentCaption);
-    m_resultsPage->SetPercentCaption(percentCaption);
+void MeasurementWindow::ShowInterpretationResults(bool upperQuartile, const QString& percentCaption) {
+    for (ResultStrip* grid : {m_strip, m_resultsPage}) {
+        grid->SetPercentCaption(percentCaption);
+        grid->ShowUpperQuartileDrawing(upperQuartile);
+    }
 }
 
 void MeasurementWindow::ShowMeasTime(double exactMeasTime_us) {
@@ -350,6 +358,17 @@ void MeasurementWindow::ResetSettings() {
     UpdateForm();
 }
 
+void MeasurementWindow::AskResetSettings() {
+    // Every setting of the panels and of the general settings goes back to
+    // its default at once: too much to lose to a slip of the mouse.
+    if (m_ctx.messages.MsgBox(QStringLiteral("All settings will be set back to their defaults.\r\n"
+                                             "Reset the settings?"),
+                              kMsgYesNo | kMsgQuestion, QStringLiteral("Reset Settings")) != kResultYes) {
+        return;
+    }
+    ResetSettings();
+}
+
 void MeasurementWindow::SelectTab(int tab) {
     m_selectingTab = true;
     TabMain->setCurrentIndex(tab);
@@ -375,7 +394,8 @@ void MeasurementWindow::TabMain_Click(int previousTab, int newTab) {
     UpdateChannelLabels();
     if (newTab == SettingsPages::kClickRatePage && m_pages->SelectedNType() == 2)
         m_pages->CalcSwitchingClickRate();
-    // The end graphs are drawn on the "Trace  " page once the graphs exist.
+    // The graph shows the settings just taken over: limit lines and legend.
+    if (newTab == kTraceTab) m_graph->ShowEndGraphs();
 }
 
 // ---- file menu ----
@@ -413,7 +433,14 @@ void MeasurementWindow::LoadMenu() {
             facts.Loaded = before[static_cast<size_t>(n)];
         }
     }
-    if (any) SelectTab(kTraceTab);
+    if (any) {
+        // The loaded measurement took the run's place: nothing to continue
+        // or to lose (Load asked its own questions before).
+        m_runToContinue = false;
+        m_unsaved = false;
+        RunViewChanged(m_run->View());
+        SelectTab(kTraceTab);
+    }
     UpdateForm();
     if (any) m_graph->ShowLoadedMeasurement();
     EnableReportButtons();
@@ -439,7 +466,21 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
 
 void MeasurementWindow::SaveMenu() {
     if (Busy() || m_ctx.state.MeasurementRunning) return;
-    SaveAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait);
+    cProgramState& state = m_ctx.state;
+    // Whole seconds: some file systems keep no finer modification times.
+    QDateTime began = QDateTime::currentDateTime();
+    began.setTime(QTime(began.time().hour(), began.time().minute(), began.time().second()));
+    SaveAllChannels(state, m_ctx.messages, m_ctx.wait);
+    // The save does not say whether it wrote: a channel counts as saved when
+    // its file was written just now (a cancelled dialog or a failed write
+    // leaves no new file).
+    bool all = true;
+    for (int32_t n = 1; n <= std::min(state.g_MeasSettings.ChannelCount(), 4); ++n) {
+        const cResultBuffer* buffer = state.g_ResultBuffer[static_cast<size_t>(n)].get();
+        const QFileInfo file(buffer != nullptr ? buffer->ResultName() : QString());
+        if (!file.isFile() || file.lastModified() < began) all = false;
+    }
+    if (all) m_unsaved = false;
     CloseIfPending();
 }
 
@@ -452,7 +493,7 @@ void MeasurementWindow::ShowAbout() {
 void MeasurementWindow::ShowGeneralSettings() {
     GeneralSettingsDialog dialog(
         m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
-        [this] { ResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
+        [this] { AskResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
     dialog.exec();
 }
 
@@ -490,12 +531,25 @@ void MeasurementWindow::ShowDebugInfo() {
 
 // ---- the end ----
 
+bool MeasurementWindow::MayDropMeasurement(const QString& action) {
+    if (!m_unsaved) return true;
+    return m_ctx.messages.MsgBox(
+               QStringLiteral("The measurement has not been saved and will be lost.\r\n") + action,
+               kMsgYesNo | kMsgExclamation, QStringLiteral("Warning!")) == kResultYes;
+}
+
+void MeasurementWindow::ShowStatus(const QString& text) {
+    m_acquisitionShown = false;
+    statusBar()->showMessage(text);
+}
+
 void MeasurementWindow::EndProgram() {
     if (m_ended) return;
     if (Busy()) {
         m_closePending = true;
         return;
     }
+    if (!MayDropMeasurement(QStringLiteral("Quit anyway?"))) return;
     if (m_run->View().measuring) m_run->Stop();
     Timer_Meas->stop();
     tarvex::EndProgram(m_ctx.state, m_ctx.store);
@@ -513,6 +567,10 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         // Closing waits for the tick, start, analysis, save or load to finish.
         m_closePending = true;
+        event->ignore();
+        return;
+    }
+    if (!MayDropMeasurement(QStringLiteral("Close anyway?"))) {
         event->ignore();
         return;
     }

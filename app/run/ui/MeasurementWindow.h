@@ -86,6 +86,8 @@ public:
     bool UpdateTmpMeassettingsAll() override;
     void SaveTempSettings();
     void ResetSettings();
+    // "Reset Settings" of the general settings dialog: asks first.
+    void AskResetSettings();
     // Close button and Quit: EndProgram (deferred while a save or load runs).
     void EndProgram();
 
@@ -124,6 +126,10 @@ public:
     cMeasurementRun& Run() { return *m_run; }
     cGraphPanel& Graph() { return *m_graph; }
     bool Ended() const { return m_ended; }
+    // A measurement of this session that File -> Save has not written yet.
+    bool Unsaved() const { return m_unsaved; }
+    // There is a run of this session that Continue would resume.
+    bool RunToContinue() const { return m_runToContinue; }
 
     // IRunPanels
     cMeasSettings& TmpMeasSettings() override { return m_TmpMeasSettings; }
@@ -212,6 +218,14 @@ private:
     void ShowLoadedChannel(int32_t channel);
     bool Busy() const;
     void CloseIfPending();
+    // Asked before an unsaved measurement is given up (`action`: what then
+    // happens); true when the user lets it go, or when there is none.
+    bool MayDropMeasurement(const QString& action);
+    // The run's own start question covers a measurement longer than this;
+    // the window asks only below it, so the user is asked once.
+    static constexpr int64_t kRunAsksAboveBytes = 480000;
+    // Shows `text` in the status bar until the next message.
+    void ShowStatus(const QString& text);
     void ShowDurationLabels(int32_t duration_s);
 
     DesktopContext m_ctx;
@@ -239,6 +253,9 @@ private:
     bool m_selectingTab = false;  // the program, not the user, changes the tab
     bool m_closePending = false;  // a close arrived while a save or load ran
     bool m_ended = false;
+    bool m_unsaved = false;           // a run of this session, not written by File -> Save
+    bool m_runToContinue = false;     // a run of this session holds the buffers (none after a Load)
+    bool m_acquisitionShown = false;  // the status bar shows the acquisition error
 };
 
 }  // namespace tarvex::ui

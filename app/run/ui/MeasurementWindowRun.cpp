@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
 #include "reports/ui/ReportWindows.h"
 #include "run/ResultDisplay.h"
@@ -160,6 +161,13 @@ void MeasurementWindow::cmdStart_Click() {
     // A double click, or a click that arrives while pending events run
     // inside the start, finds the handler busy.
     if (m_startClicked || Busy() || m_ended) return;
+    // A long measurement gets the run's own question; below that size the
+    // window asks, so an unsaved measurement is never lost unasked.
+    const cResultBuffer* first = m_ctx.state.g_ResultBuffer[1].get();
+    if (!m_run->View().measuring && (first == nullptr || first->PKFileLength() <= kRunAsksAboveBytes) &&
+        !MayDropMeasurement(QStringLiteral("Start a new measurement?"))) {
+        return;
+    }
     m_startClicked = true;
     m_typed.frequency = m_pages->txtFrequency->text();
     m_typed.duration = m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() +
@@ -169,7 +177,10 @@ void MeasurementWindow::cmdStart_Click() {
     m_typed.factor = m_pages->Fac_Box->currentText();
     cmdStart->setEnabled(false);
     Start_men->setEnabled(false);
-    m_run->Start();
+    if (m_run->Start()) {
+        m_unsaved = true;
+        m_runToContinue = true;
+    }
     m_startClicked = false;
     RunViewChanged(m_run->View());
     AfterRunAction();
@@ -181,7 +192,8 @@ void MeasurementWindow::MeasStopBtn_Click() {
 }
 
 void MeasurementWindow::cmdContiue_Click() {
-    if (Busy() || m_ended) return;
+    // Only a run of this session is resumed: never a loaded measurement.
+    if (Busy() || m_ended || !m_runToContinue) return;
     m_run->Continue();
     AfterRunAction();
 }
@@ -263,8 +275,8 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
         m->menuAction()->setEnabled(idle);
     MeasStopBtn->setEnabled(view.StopEnabled());
     Stop_men->setEnabled(view.StopEnabled());
-    cmdContiue->setEnabled(view.continueEnabled && idle);
-    continue_menu->setEnabled(view.continueEnabled && idle);
+    cmdContiue->setEnabled(view.continueEnabled && idle && m_runToContinue);
+    continue_menu->setEnabled(view.continueEnabled && idle && m_runToContinue);
     for (int tab = 0; tab < kTraceTab; ++tab) {
         TabMain->setTabEnabled(tab, idle);
         m_pages->PageWidget(tab)->setEnabled(idle);
@@ -296,12 +308,18 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
 
     SetText(lblPerformanceWarning, view.performanceWarning);
     lblPerformanceWarning->setVisible(view.performanceWarningVisible);
-    // The status bar appears only when an error stopped the acquisition.
+    // An error that stopped the acquisition stays in the status bar until
+    // the run goes on; other messages there (a written report) are left alone.
     if (view.acquisitionStoppedAfterError) {
-        statusBar()->showMessage(QStringLiteral("Acquisition stopped: ") + view.acquisitionError +
-                                 QStringLiteral(" (press Stop)"));
-    } else if (auto* bar = findChild<QStatusBar*>(); bar != nullptr && !bar->currentMessage().isEmpty()) {
-        bar->clearMessage();
+        const QString text =
+            QStringLiteral("Acquisition stopped: ") + view.acquisitionError + QStringLiteral(" (press Stop)");
+        if (!m_acquisitionShown || statusBar()->currentMessage() != text) {
+            statusBar()->showMessage(text);
+            m_acquisitionShown = true;
+        }
+    } else if (m_acquisitionShown) {
+        statusBar()->clearMessage();
+        m_acquisitionShown = false;
     }
 
     if (view.timerEnabled && !Timer_Meas->isActive()) Timer_Meas->start();

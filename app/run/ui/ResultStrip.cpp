@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "base/UserInterface.h"
@@ -26,7 +28,86 @@ QLabel* Value(QWidget* parent, const QString& name) {
     return l;
 }
 
+// The grid row below the seven result rows: the upper-quartile labels.
+constexpr int kQuartileLabelRow = 8;
+// Column gaps: narrow, and wide enough for the arrows while they are drawn.
+constexpr int kColumnGap = 6;
+constexpr int kArrowGap = 22;
+
 }  // namespace
+
+// The lines of the upper-quartile drawing, over the grid: channel 2's click
+// rate on to channels 3 and 4, channel 2's clicks down to the maximum
+// allowed numbers of channels 3 and 4 (a quarter of them), and a bracket
+// over the labels below the last row.
+class ResultStrip::QuartileLines final : public QWidget {
+public:
+    explicit QuartileLines(ResultStrip& strip) : QWidget(&strip), m_strip(strip) {
+        setObjectName(QStringLiteral("quartileLines"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = palette().color(QPalette::WindowText);
+        p.setPen(QPen(ink, 1.5));
+        auto cell = [this](const ResultStrip::Row& row, int c) {
+            const QLabel* l = row[static_cast<size_t>(c)];
+            return QRectF(l->mapTo(&m_strip, QPoint(0, 0)), l->size());
+        };
+        // lineCR: channels 3 and 4 take channel 2's click rate.
+        for (int c = 2; c <= 3; ++c)
+            Arrow(p, cell(m_strip.lblClickRate2_, c), cell(m_strip.lblClickRate2_, c + 1));
+        // lineUpperQuart and lineArrow: channel 2's clicks, through the gap
+        // beside them, down to channel 3's maximum and on to channel 4's.
+        const QRectF clicks2 = cell(m_strip.lblClicks2_, 2);
+        const QRectF max3 = cell(m_strip.lblClicksGreateLqPC2_, 3);
+        const double x = (clicks2.right() + max3.left()) / 2;
+        QPainterPath down;
+        down.moveTo(clicks2.right() + 1, clicks2.center().y());
+        down.lineTo(x, clicks2.center().y());
+        down.lineTo(x, max3.center().y());
+        down.lineTo(max3.left() - 1, max3.center().y());
+        p.drawPath(down);
+        Head(p, QPointF(max3.left() - 1, max3.center().y()));
+        Arrow(p, max3, cell(m_strip.lblClicksGreateLqPC2_, 4));
+        // lblQuart's quarter beside the way down.
+        QFont f = font();
+        f.setBold(true);
+        p.setFont(f);
+        const QRectF quarter(x - 10, (clicks2.bottom() + max3.top()) / 2 - 10, 20, 20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Window));
+        p.drawEllipse(quarter);
+        p.setPen(ink);
+        p.drawText(quarter, Qt::AlignCenter, QStringLiteral("\u00bc"));
+        // lineb: brackets over the labels under the last row.
+        p.setPen(QPen(ink, 1));
+        p.setBrush(Qt::NoBrush);
+        for (const QLabel* l : {m_strip.lblClicksLqPercMCM, m_strip.lblMaxNrAllClicks}) {
+            const QRectF r(l->mapTo(&m_strip, QPoint(0, 0)), l->size());
+            const double y = r.top() + 1;
+            p.drawPolyline(QPolygonF{
+                {r.left() + 4, y + 4}, {r.left() + 4, y}, {r.right() - 4, y}, {r.right() - 4, y + 4}});
+        }
+    }
+
+private:
+    // An arrow through the gap from one cell to the next on its right.
+    static void Arrow(QPainter& p, const QRectF& from, const QRectF& to) {
+        const double y = from.center().y();
+        p.drawLine(QPointF(from.right() + 2, y), QPointF(to.left() - 1, y));
+        Head(p, QPointF(to.left() - 1, y));
+    }
+    static void Head(QPainter& p, const QPointF& tip) {
+        p.drawLine(tip, tip + QPointF(-5, -4));
+        p.drawLine(tip, tip + QPointF(-5, 4));
+    }
+    ResultStrip& m_strip;
+};
 
 ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     : QWidget(parent), m_messages(messages), m_place(place) {
@@ -37,7 +118,6 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     };
     setObjectName(strip ? QStringLiteral("resultStrip") : QStringLiteral("resultsPage"));
     m_grid = new QGridLayout;
-    m_grid->setHorizontalSpacing(6);
     m_grid->setVerticalSpacing(strip ? 3 : 6);
     for (int32_t c = 1; c <= 4; ++c) {
         auto* head = new QWidget(this);
@@ -72,6 +152,24 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     for (int32_t c = 1; c <= 4; ++c) {
         lblClickRate2_[static_cast<size_t>(c)]->setText(QStringLiteral("0.00"));
     }
+    const auto quartileLabel = [this](const QString& text, const QString& objectName) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(objectName);
+        l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        l->setContentsMargins(0, 6, 0, 0);  // room for the bracket above
+        l->hide();
+        return l;
+    };
+    lblQuart = quartileLabel(QStringLiteral("Upper quartile"), name("lblQuart"));
+    lblQuart->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblClicksLqPercMCM = quartileLabel(QStringLiteral("Clicks > Lq [%]"), name("lblClicksLqPercMCM"));
+    lblMaxNrAllClicks =
+        quartileLabel(QStringLiteral("Max. Nr. of Clicks > Lq\n(\u00bc of the clicks of channel 2)"),
+                      name("lblMaxNrAllClicks"));
+    m_grid->addWidget(lblQuart, kQuartileLabelRow, 0);
+    m_grid->addWidget(lblClicksLqPercMCM, kQuartileLabelRow, 1, 1, 2);
+    m_grid->addWidget(lblMaxNrAllClicks, kQuartileLabelRow, 3, 1, 2);
+    m_grid->setHorizontalSpacing(kColumnGap);
     lblLAnalysis2 = new QLabel(QStringLiteral("Live Analysis"), this);
     lblLAnalysis2->setObjectName(strip ? QStringLiteral("lblLAnalysis2") : QStringLiteral("lblLAnalysis"));
     QFont f = lblLAnalysis2->font();
@@ -95,6 +193,7 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     layout->addSpacing(16);
     layout->addLayout(side);
     layout->addStretch();
+    m_quartileLines = new QuartileLines(*this);
 }
 
 void ResultStrip::AddRow(int row, const QString& caption, Row& labels, const QString& prefix) {
@@ -117,7 +216,8 @@ void ResultStrip::SetChannelCount(int32_t count) {
     m_channels = std::clamp(count, 1, 4);
     for (int32_t c = 1; c <= 4; ++c) {
         const bool shown = c <= m_channels;
-        for (int row = 0; row < m_grid->rowCount(); ++row) {
+        // The upper-quartile labels follow the drawing, not the columns.
+        for (int row = 0; row < kQuartileLabelRow; ++row) {
             if (QLayoutItem* item = m_grid->itemAtPosition(row, c)) {
                 if (item->widget()) item->widget()->setVisible(shown);
             }
@@ -138,6 +238,30 @@ void ResultStrip::SetLimit(int32_t channel, const QString& text) {
 
 void ResultStrip::SetPercentCaption(const QString& caption) {
     lblClicksGreateLqPC2->setText(caption);
+}
+
+void ResultStrip::ShowUpperQuartileDrawing(bool shown) {
+    if (shown == m_quartileShown) return;
+    m_quartileShown = shown;
+    m_grid->setHorizontalSpacing(shown ? kArrowGap : kColumnGap);
+    for (QLabel* l : {lblQuart, lblClicksLqPercMCM, lblMaxNrAllClicks})
+        l->setVisible(shown);
+    m_quartileLines->setGeometry(rect());
+    m_quartileLines->setVisible(shown);
+    m_quartileLines->raise();
+    m_quartileLines->update();
+}
+
+bool ResultStrip::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The grid has just placed its cells anew: the lines follow them.
+    if (event->type() == QEvent::LayoutRequest && m_quartileShown) m_quartileLines->update();
+    return handled;
+}
+
+void ResultStrip::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_quartileLines->setGeometry(rect());
 }
 
 void ResultStrip::SetMeasTime(const QString& text) {

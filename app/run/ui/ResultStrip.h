@@ -30,6 +30,13 @@ public:
     void SetLimit(int32_t channel, const QString& text);
     // The caption of the "Clicks > Lq [%]" row (empty hides it).
     void SetPercentCaption(const QString& caption);
+    // The upper-quartile drawing of four channels under interpretation 2:
+    // the last row holds percentages under channels 1 and 2 but the maximum
+    // allowed number (a quarter of channel 2's clicks) under channels 3 and
+    // 4, which also take channel 2's click rate. Labels below the row say
+    // which is which; arrows lead from channel 2's figures to theirs.
+    void ShowUpperQuartileDrawing(bool shown);
+    bool UpperQuartileDrawingShown() const { return m_quartileShown; }
     void SetMeasTime(const QString& text);
     // The value labels of the shown channels: enabled when idle, greyed
     // while a run measures.
@@ -50,18 +57,27 @@ public:
     Row lblClickRate2_{}, lblClicks2_{}, lblContDist2_{}, lblL2_{}, lblLq2_{}, lblClicksGreateLq2_{},
         lblClicksGreateLqPC2_{};
     QLabel* lblClicksGreateLqPC2 = nullptr;  // the row caption
+    // The upper-quartile drawing's labels.
+    QLabel* lblQuart = nullptr;            // its caption, left
+    QLabel* lblClicksLqPercMCM = nullptr;  // under channels 1 and 2
+    QLabel* lblMaxNrAllClicks = nullptr;   // under channels 3 and 4
     QLabel* lblLAnalysis2 = nullptr;
     QLabel* lblMeasTime2 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class QuartileLines;
     void AddRow(int row, const QString& caption, Row& labels, const QString& prefix);
     IMessages* m_messages;
     Place m_place;
     QGridLayout* m_grid = nullptr;
     int32_t m_channels = 4;
+    QuartileLines* m_quartileLines = nullptr;
+    bool m_quartileShown = false;
 };
 
 }  // namespace tarvex::ui
