@@ -128,11 +128,7 @@ public:
     // IRunPanels
     cMeasSettings& TmpMeasSettings() override { return m_TmpMeasSettings; }
     void ShowGraphPage() override;
-    QString FrequencyText() const override;
-    QString DurationText() const override;
-    bool ManualAttenuation() const override;
-    QString AttenuationText() const override;
-    QString FactorText() const override;
+    StartEntries TypedStartEntries() const override;
     // IRunViewObserver: the controls follow the run (SetMeasuringState and the labels).
     void RunViewChanged(const RunView& view) override;
     // IManualClickRateQuestion: frmUseManual.
@@ -226,11 +222,9 @@ private:
     bool m_analysed = false;      // a final analysis ran since the end graphs were drawn
     bool m_startClicked = false;  // inside the Start button's handler
     // The entries the start checks read, as typed when Start was clicked
-    // (showing the validated settings again rewrites them, "0.50" as "0.5").
-    struct TypedEntries {
-        QString frequency, duration, attenuation, factor;
-        bool manualAttenuation = false;
-    } m_typed;
+    // (showing the validated settings again rewrites them, "0.50" as "0.5"),
+    // with the rate taken from the offer of a manual click rate.
+    StartEntries m_typed;
     QString m_shownScale;
     bool m_fileItemsShown = true;
     DebugInfoWindow* m_debugInfo = nullptr;

@@ -161,12 +161,7 @@ void MeasurementWindow::cmdStart_Click() {
     // inside the start, finds the handler busy.
     if (m_startClicked || Busy() || m_ended) return;
     m_startClicked = true;
-    m_typed.frequency = m_pages->txtFrequency->text();
-    m_typed.duration = m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() +
-                       QLatin1Char(':') + m_pages->txtSeconds->text();
-    m_typed.manualAttenuation = m_pages->chkAtt->isChecked();
-    m_typed.attenuation = m_pages->txtAtt->text();
-    m_typed.factor = m_pages->Fac_Box->currentText();
+    m_typed = m_pages->TypedStartEntries();
     cmdStart->setEnabled(false);
     Start_men->setEnabled(false);
     m_run->Start();
@@ -222,32 +217,17 @@ void MeasurementWindow::ShowGraphPage() {
     if (m_startClicked) m_graph->TakePictureWidth();
 }
 
-// Outside the Start button (Continue, Start Analysis) the controls as they are.
-QString MeasurementWindow::FrequencyText() const {
-    return m_startClicked ? m_typed.frequency : m_pages->txtFrequency->text();
-}
-
-QString MeasurementWindow::DurationText() const {
-    if (m_startClicked) return m_typed.duration;
-    return m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() + QLatin1Char(':') +
-           m_pages->txtSeconds->text();
-}
-
-bool MeasurementWindow::ManualAttenuation() const {
-    return m_startClicked ? m_typed.manualAttenuation : m_pages->chkAtt->isChecked();
-}
-
-QString MeasurementWindow::AttenuationText() const {
-    return m_startClicked ? m_typed.attenuation : m_pages->txtAtt->text();
-}
-
-QString MeasurementWindow::FactorText() const {
-    return m_startClicked ? m_typed.factor : m_pages->Fac_Box->currentText();
+// Outside the Start button the controls as they are.
+StartEntries MeasurementWindow::TypedStartEntries() const {
+    return m_startClicked ? m_typed : m_pages->TypedStartEntries();
 }
 
 void MeasurementWindow::AskManualClickRate() {
     UseManualDialog dialog(*m_pages, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The offer switched the page to "Manually" with its rate.
+    m_typed.nType = m_pages->SelectedNType();
+    m_typed.manualRate = dialog.txtCR500->text();
 }
 
 // ---- what the window shows of the run ----
