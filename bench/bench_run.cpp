@@ -65,11 +65,17 @@ public:
     cMeasSettings& TmpMeasSettings() override { return tmp; }
     void UpdateForm() override {}
     void ShowGraphPage() override {}
-    QString FrequencyText() const override { return QStringLiteral("150"); }
-    QString DurationText() const override { return QStringLiteral("9:59:59"); }
-    bool ManualAttenuation() const override { return false; }
-    QString AttenuationText() const override { return {}; }
-    QString FactorText() const override { return QStringLiteral("1"); }
+    // Entries the start takes; the run itself measures the settings' longer
+    // duration, so that it never ends inside the benchmark.
+    StartEntries TypedStartEntries() const override {
+        StartEntries e;
+        e.frequency = QStringLiteral("150");
+        e.hours = QStringLiteral("4");
+        e.minutes = e.seconds = QStringLiteral("00");
+        e.correction = QStringLiteral("0.00");
+        e.factor = QStringLiteral("1");
+        return e;
+    }
     cMeasSettings tmp;
 };
 

@@ -56,19 +56,7 @@ public:
     cMeasSettings& TmpMeasSettings() override { return m_tmp; }
     void UpdateForm() override {}
     void ShowGraphPage() override {}
-    QString FrequencyText() const override {
-        return m_tmp.ChannelCount() > 0 ? FormatShortest(m_tmp.GetChannelMeasSetting(1).Frequency_kHz())
-                                        : QString();
-    }
-    QString DurationText() const override { return FormatDuration(m_tmp.GetMeasDuration_s()); }
-    bool ManualAttenuation() const override { return m_tmp.blnAttenuation; }
-    QString AttenuationText() const override {
-        const double a = m_tmp.HeldAttenuation();
-        // The attenuation box takes two digits: 5 dB is typed "05".
-        if (a >= 0 && a < 10 && a == std::floor(a)) return QStringLiteral("0") + FormatShortest(a);
-        return FormatShortest(a);
-    }
-    QString FactorText() const override { return FormatShortest(m_tmp.FactorF); }
+    StartEntries TypedStartEntries() const override { return TypedEntriesOf(m_tmp); }
 
 private:
     cMeasSettings& m_tmp;
@@ -153,7 +141,7 @@ void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
     if (!o.duration.empty()) {
         static const QRegularExpression pattern(QStringLiteral("\\A([0-9]):([0-5][0-9]):([0-5][0-9])\\z"));
         const QRegularExpressionMatch m = pattern.match(Q(o.duration));
-        if (!m.hasMatch()) Fail("--duration: \"" + o.duration + "\" is not H:MM:SS (at most 9:59:59)");
+        if (!m.hasMatch()) Fail("--duration: \"" + o.duration + "\" is not H:MM:SS");
         s.Duration_h = m.captured(1).toInt();
         s.Duration_m = m.captured(2).toInt();
         s.Duration_s = m.captured(3).toInt();
@@ -165,8 +153,11 @@ void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
     }
     if (!o.clicksEnd.empty()) s.m_ClicksEnd = o.clicksEnd == "or" ? 1 : 0;
     if (s.GetMeasDuration_s() <= 0) Fail("--duration: 0:00:00 measures nothing");
-    if (const auto refusal = RefuseSettings(s))
-        Fail((o.meas.FromFile() ? o.meas.settingsFile : std::string("settings")) + ": " + OneLine(*refusal));
+    const std::string source = o.meas.FromFile() ? o.meas.settingsFile : std::string("settings");
+    if (const auto refusal = RefuseSettings(s)) Fail(source + ": " + OneLine(*refusal));
+    // What the start would refuse is said before anything is measured.
+    if (const auto refusal = CheckStartEntries(TypedEntriesOf(s)))
+        Fail(source + ": " + OneLine(refusal->message));
 }
 
 QString SaveName(const QDateTime& start, int32_t channel, const cChannelMeasSettings& ch) {

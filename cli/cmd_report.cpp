@@ -13,6 +13,7 @@
 
 #include "Analysis.h"
 #include "CliCommon.h"
+#include "ResultOutput.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "reports/DetailedReport.h"
@@ -118,12 +119,11 @@ int Run(const ReportOptions& o) {
     std::printf("Report written to %s\n",
                 qPrintable(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 
-    bool allPassed = true;
-    for (int32_t n = 1; n <= count; ++n) {
-        if (state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults.m_eTestStatus != kStatusPassed)
-            allPassed = false;
-    }
-    return allPassed ? kExitOk : kExitFailed;
+    // A channel without data has no verdict: exit 2, as analyse does.
+    std::vector<PrintedChannel> channels;
+    for (int32_t n = 1; n <= count; ++n)
+        channels.push_back({n, o.files[static_cast<std::size_t>(n - 1)]});
+    return VerdictExitStatus(state, channels);
 }
 
 }  // namespace

@@ -60,29 +60,29 @@ void RefuseSave(IMessages& messages, const QString& why) {
 
 }  // namespace
 
-void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
+bool cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     BusyGuard busy(m_state.MeasurementFileBusy);
-    if (!busy.Acquired()) return;
+    if (!busy.Acquired()) return false;
     // A file of no measurement would read as a result (RESULT : PASSED).
     if (const QString why = NothingToSave(*this, m_lngChannel); !why.isEmpty()) {
         RefuseSave(messages, why);
-        return;
+        return false;
     }
     const std::optional<QString> chosen = messages.GetSaveFileName(
         QStringLiteral("Choose a path for saving measurement"), kFileFilter, m_strResultName);
-    if (!chosen || chosen->isEmpty()) return;
+    if (!chosen || chosen->isEmpty()) return false;
     m_strResultName = *chosen;
     if (QFile::exists(*chosen) &&
         messages.MsgBox(QStringLiteral("File already exists. Overwrite?"), kMsgOkCancel | kMsgExclamation,
                         QStringLiteral("Overwrite?")) != kResultOk) {
-        return;
+        return false;
     }
     // Written beside the target and put in its place only when complete: an
     // interrupted or failed save never leaves a broken file where a good one was.
     QSaveFile file(*chosen);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
-        return;
+        return false;
     }
     const cMeasSettings& settings = m_state.g_MeasSettings;
     double limit = 0;
@@ -115,30 +115,36 @@ void cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
         samples.Write(qp);
     }
     out.Flush();
+    bool written = false;
     if (samples.Aborted()) {
         // An aborted save would be a file cut short: the target stays as it was.
         file.cancelWriting();
         file.commit();
     } else if (out.Failed() || !file.commit()) {
         ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+    } else {
+        written = true;
     }
     SeekPK(1);
     SeekQP(1);
     wait.Hide();
+    return written;
 }
 
-void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait) {
+bool SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
     // One answer for the whole measurement, before any file dialog opens.
     for (int32_t i = 1; i <= channels; ++i) {
         if (const QString why = NothingToSave(*state.g_ResultBuffer[i], i); !why.isEmpty()) {
             RefuseSave(messages, why);
-            return;
+            return false;
         }
     }
+    bool all = true;
     for (int32_t i = 1; i <= channels; ++i)
-        state.g_ResultBuffer[i]->SaveMeasurement(messages, wait);
+        all = state.g_ResultBuffer[i]->SaveMeasurement(messages, wait) && all;
+    return all;
 }
 
 // ---- loading ----

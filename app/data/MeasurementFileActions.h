@@ -10,7 +10,8 @@ class cMeasurementData;
 class IMessages;
 class IWaitWindow;
 
-void SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait);
+// True when every channel's file was written.
+bool SaveAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait);
 void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,
                      cMeasSettings& tmpSettings);
 

@@ -164,7 +164,9 @@ public:
 
     // Measurement file (MeasurementFileActions.cpp). Both go through the file
     // dialogs and questions of `messages` and the wait window `wait`.
-    void SaveMeasurement(IMessages& messages, IWaitWindow& wait);
+    // True when the file was written whole (a cancelled dialog, a refusal,
+    // an abort or a failed write leave the target as it was and give false).
+    bool SaveMeasurement(IMessages& messages, IWaitWindow& wait);
 
     // Levels the receiver sent that were not numbers (NaN, infinite) and were
     // replaced by the trace's previous level during this run.

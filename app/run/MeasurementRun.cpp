@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStorageInfo>
 #include <algorithm>
 #include <cmath>
@@ -28,9 +27,6 @@
 namespace tarvex {
 namespace {
 
-// More PK bytes than this in channel 1 (120000 values) are worth a question
-// before they are thrown away.
-constexpr int32_t kOldResultsBytes = 480000;
 // Bytes the two sample files of four channels take per second of run.
 constexpr double kBytesPerSecond = 4.0 * 4000.0;
 constexpr double kBytesPerMiB = 1048576.0;
@@ -62,29 +58,6 @@ void StartStep(Step&& step) {
 template <class Step>
 void QuietStep(Step&& step) {
     RunAndReport(std::forward<Step>(step), [](const QString&) {});
-}
-
-// "#...#" as long as the text: one or more digits.
-bool AllDigits(const QString& text) {
-    if (text.isEmpty()) return false;
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-// Two characters, the first 0 to 7, the second 0 to 5 (and never 76 to 79).
-bool AttenuationEntryValid(const QString& text) {
-    static const QRegularExpression valid(QStringLiteral("\\A[0-7][0-5]\\z"));
-    static const QRegularExpression excluded(QStringLiteral("\\A7[6-9]\\z"));
-    return valid.match(text).hasMatch() && !excluded.match(text).hasMatch();
-}
-
-bool FactorEntryValid(const QString& text) {
-    return text == QLatin1String("1") || text == QLatin1String("0.5") || text == QLatin1String("0.66");
-}
-
-// h:mm:ss with a one-digit hour.
-bool DurationEntryValid(const QString& text) {
-    static const QRegularExpression valid(QStringLiteral("\\A[0-9]:[0-5][0-9]:[0-5][0-9]\\z"));
-    return valid.match(text).hasMatch();
 }
 
 // The format "00" of the remaining-time labels.
@@ -166,7 +139,7 @@ bool cMeasurementRun::StartChecked() {
     if (!LinkUsable()) return false;
     // The channel objects are prepared only once every check has passed: a
     // refused start keeps a loaded or finished measurement as it was.
-    const QString frequency = panels.FrequencyText();
+    const QString frequency = panels.TypedStartEntries().frequency;
     if (m_env.manualClickRate != nullptr && !settings.MCM && panels.TmpMeasSettings().N_Type == 0 &&
         (frequency == QLatin1String("1400") || frequency == QLatin1String("30000"))) {
         m_env.manualClickRate->AskManualClickRate();
@@ -233,50 +206,27 @@ bool cMeasurementRun::StartMeas() {
 }
 
 bool cMeasurementRun::StartMeasSteps() {
-    IRunPanels& panels = *m_env.panels;
-    IMessages& messages = *m_env.messages;
     cMeasSettings& settings = m_state.g_MeasSettings;
 
-    QString frequency, duration;
-    bool frequencyValid = false, attenuationValid = true, factorValid = true, room = true;
+    // The first refused entry is said, and nothing else is checked: one
+    // message per refused start.
+    bool starts = false, room = true;
     StartStep([&] { m_scan.DiscardFirstBlock = true; });
     StartStep([&] {
-        frequency = panels.FrequencyText();
-        frequencyValid = AllDigits(frequency);
-        if (!frequencyValid) {
-            messages.MsgBox(QStringLiteral("Please enter the frequency in the correct form"), kMsgOkOnly,
-                            QStringLiteral("Error in frequency declaration"));
-        }
+        const std::optional<EntryRefusal> refusal = CheckStartEntries(m_env.panels->TypedStartEntries());
+        if (refusal) m_env.messages->MsgBox(refusal->message, refusal->style, refusal->title);
+        starts = !refusal;
     });
-    StartStep([&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
+    if (starts) StartStep([&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
     if (!room) return false;
-    StartStep([&] {
-        if (panels.ManualAttenuation() && !AttenuationEntryValid(panels.AttenuationText())) {
-            attenuationValid = false;
-            messages.MsgBox(QStringLiteral("Please enter the level of the HF Attenuation in a correct form "
-                                           "(e.g. 20) from 0 to 75"),
-                            kMsgOkOnly, QStringLiteral("Error in HF attenuation declaration"));
-        }
-    });
-    StartStep([&] {
-        if (settings.N_Type == 2 && !FactorEntryValid(panels.FactorText())) {
-            factorValid = false;
-            messages.MsgBox(QStringLiteral("Please enter factor f in a correct form (e.g. 0.5)"), kMsgOkOnly,
-                            QStringLiteral("Error in factor f declaration"));
-        }
-    });
     StartStep([&] { m_state.SampleScale = 1.0; });
-    StartStep([&] { duration = panels.DurationText(); });
 
-    const bool starts = DurationEntryValid(duration) && frequencyValid && attenuationValid && factorValid;
     if (starts) {
         const int32_t seconds = settings.GetMeasDuration_s();
         PrepareChannels();
         m_liveAnalysisGivenUp = false;
         StartStep([&] {
-            m_view.remainingSeconds = duration.right(2);
-            m_view.remainingMinutes = duration.mid(2, 2);
-            m_view.remainingHours = duration.left(1);
+            ShowRemainingTime(seconds);
             m_state.RemainingSeconds = 0;
         });
         StartStep([&] {

@@ -60,6 +60,9 @@ struct RunEnvironment {
 class cMeasurementRun final : private IAcquisitionRun {
 public:
     static constexpr int32_t kTickMs = 100;
+    // More PK bytes than this in channel 1 (120000 values) are worth the
+    // Start button's question before they are thrown away.
+    static constexpr int64_t kOldResultsBytes = 480000;
     // Lag behind real time (s) beyond which the live analysis, then the live
     // traces are given up, and the run is cancelled.
     static constexpr int32_t kLagNoLiveAnalysis_s = 30;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "settings/EntryRules.h"
+
 namespace tarvex {
 
 class cMeasSettings;
@@ -28,12 +30,9 @@ public:
     // Selects the live graph page (tab 4 of TabMain).
     virtual void ShowGraphPage() = 0;
 
-    // Entries exactly as typed, checked by the run at its start.
-    virtual QString FrequencyText() const = 0;    // txtFrequency
-    virtual QString DurationText() const = 0;     // txtHours:txtMinutes:txtSeconds
-    virtual bool ManualAttenuation() const = 0;   // chkAtt ticked
-    virtual QString AttenuationText() const = 0;  // txtAtt
-    virtual QString FactorText() const = 0;       // Fac_Box
+    // The entries exactly as typed, checked by the run at its start
+    // (CheckStartEntries).
+    virtual StartEntries TypedStartEntries() const = 0;
 };
 
 // The picture with the live and end graphs, and the trace boxes under it.

@@ -52,10 +52,7 @@ QString TwoDigits(int32_t value) {
 
 PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, IMessages& messages) {
     PanelOutcome out;
-    const auto h = ReadEntry(f.hours), m = ReadEntry(f.minutes), s = ReadEntry(f.seconds);
-    const int32_t hi = h ? ToInt32HalfEven(*h) : -1;
-    const int32_t mi = m ? ToInt32HalfEven(*m) : -1;
-    const int32_t si = s ? ToInt32HalfEven(*s) : -1;
+    const int32_t hi = DurationPart(f.hours), mi = DurationPart(f.minutes), si = DurationPart(f.seconds);
     if (!DurationValid(hi, mi, si)) {
         messages.MsgBox(QString::fromLatin1(kDurationRefusal), kMsgOkOnly,
                         QString::fromLatin1(kDurationRefusalTitle));
@@ -76,12 +73,24 @@ PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& f, cMeasSettings& tmp, 
         out.texts.emplace_back(PanelField::NumberOfClicks, QStringLiteral("40"));
         return out;
     }
+    // A refused correction keeps its text: a start from the field is refused
+    // too, instead of measuring with a value the user did not see.
+    const auto correction = ReadEntry(f.correction);
+    if (Refused(messages, SettingEntry::Correction, correction)) {
+        out.ok = false;
+        out.focus = PanelField::Correction;
+        return out;
+    }
     tmp.TestDurationType = f.byTime;
     tmp.Duration_h = hi;
     tmp.Duration_m = mi;
     tmp.Duration_s = si;
+    // The duration as the fields show it once taken: minutes "5" become "05".
+    out.texts.emplace_back(PanelField::Hours, QString::number(hi));
+    out.texts.emplace_back(PanelField::Minutes, TwoDigits(mi));
+    out.texts.emplace_back(PanelField::Seconds, TwoDigits(si));
     tmp.TestDurationNoClicks = ToInt32HalfEven(*clicks);
-    tmp.Correction = ParseDecimal(f.correction);
+    tmp.Correction = *correction;
     tmp.blnAttenuation = f.manualAttenuation;
     tmp.SetAttenuation(ParseDecimal(f.attenuation));
     out.texts.emplace_back(PanelField::Attenuation, PlainNumber(tmp.Attenuation()));
@@ -107,12 +116,21 @@ AttenuationCheck CheckAttenuationEntry(const QString& entry, bool session, IRece
 // ---- Channel Settings ----
 
 PanelOutcome UpdateTmpChannelSettings(const ChannelPageFields& f, int32_t channel, cMeasSettings& tmp,
-                                      IMessages& messages) {
+                                      IMessages& messages, FrequencyEntry frequencyEntry) {
     PanelOutcome out;
     if (channel < 1 || channel > tmp.ChannelCount()) return out;
     auto& ch = tmp.GetChannelMeasSetting(channel);
-    ch.SetFrequency_kHz(ParseDecimal(f.frequency));
+    // A refused frequency is never stored: the channel keeps the last valid one.
+    const auto frequency = ReadEntry(f.frequency);
+    const bool frequencyValid = frequency && !RefuseEntry(SettingEntry::Frequency, *frequency);
+    if (frequencyValid) ch.SetFrequency_kHz(*frequency);
     ch.blnActive = f.active;
+    if (!frequencyValid && frequencyEntry == FrequencyEntry::Finished) {
+        Refused(messages, SettingEntry::Frequency, frequency);
+        out.ok = false;
+        out.focus = PanelField::Frequency;
+        return out;
+    }
 
     const auto limit = ReadEntry(f.limit);
     if (Refused(messages, SettingEntry::Limit, limit)) {

@@ -83,8 +83,10 @@ struct MeasPageFields {
 
 // UpdateTmpMeasSettings. A wrong duration sets the working duration to
 // 4:00:00 and leaves the entry fields as typed; a wrong click count resets
-// txtNumberOfClicks to "40". On success txtAtt gets the attenuation getter's
-// result (the receiver's value when automatic).
+// txtNumberOfClicks to "40"; a wrong correction keeps its text and the
+// focus. On success the duration fields are rewritten as they show a duration
+// ("5" minutes as "05") and txtAtt gets the attenuation getter's result (the
+// receiver's value when automatic).
 PanelOutcome UpdateTmpMeasSettings(const MeasPageFields& fields, cMeasSettings& tmp, IMessages& messages);
 
 // Leaving txtAtt. With a receiver session the entry is set on the receiver
@@ -107,10 +109,17 @@ struct ChannelPageFields {
     QString interpretation2;
 };
 
-// UpdateTmpChannelSettings for channel `channel` (1-based). The frequency and
-// the active flag are stored even when a later check fails.
+// Whether the frequency field is finished (left, or its page checked) or
+// still being typed: an unfinished entry such as "1" on the way to "150" is
+// not refused, only not stored while it is no valid frequency.
+enum class FrequencyEntry { Finished, BeingTyped };
+
+// UpdateTmpChannelSettings for channel `channel` (1-based). A valid frequency
+// and the active flag are stored even when a later check fails; a refused
+// frequency keeps its text and the focus.
 PanelOutcome UpdateTmpChannelSettings(const ChannelPageFields& fields, int32_t channel, cMeasSettings& tmp,
-                                      IMessages& messages);
+                                      IMessages& messages,
+                                      FrequencyEntry frequencyEntry = FrequencyEntry::Finished);
 
 // "    Channel n   "
 QString ChannelTabCaption(int32_t channel);

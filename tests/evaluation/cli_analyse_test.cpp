@@ -372,7 +372,7 @@ TEST_F(CliAnalyse, OptionsAreCheckedAsTheSettingsPagesCheckThem) {
         {{"--n-type", "1", "--click-rate", "1001", pass},
          "--click-rate: 1001: Invalid value for click rate!; Valid values: 0 - 1000"},
         {{"--frequency", "0", pass},
-         "--frequency: 0: Invalid value for frequency!; Valid values: above 0 kHz"},
+         "--frequency: 0: Invalid value for frequency!; Valid values: 9 - 3000000 (whole kHz)"},
         {{"--edition", "6.5", pass},
          "--edition: \"6.5\": Invalid CISPR 14-1 edition!; Valid values: 5, 6, 7"},
         {{"--frequency", "500", Data("analyse4_ch1.txt"), Data("analyse4_ch2.txt"), Data("analyse4_ch3.txt"),

@@ -52,24 +52,27 @@ public:
     cMeasSettings& TmpMeasSettings() override { return tmp; }
     void UpdateForm() override {}
     void ShowGraphPage() override {}
-    QString FrequencyText() const override {
-        return frequency.value_or(QString::number(tmp.GetChannelMeasSetting(1).Frequency_kHz()));
-    }
-    QString DurationText() const override { return duration.value_or(FormatDurationOf(tmp)); }
-    bool ManualAttenuation() const override { return attenuation.has_value(); }
-    QString AttenuationText() const override { return attenuation.value_or(QString()); }
-    QString FactorText() const override { return factor.value_or(QStringLiteral("1")); }
-
-    static QString FormatDurationOf(const cMeasSettings& s) {
-        return QStringLiteral("%1:%2:%3")
-            .arg(s.Duration_h)
-            .arg(s.Duration_m, 2, 10, QLatin1Char('0'))
-            .arg(s.Duration_s, 2, 10, QLatin1Char('0'));
+    StartEntries TypedStartEntries() const override {
+        StartEntries e = TypedEntriesOf(tmp);
+        e.frequency = frequency.value_or(e.frequency);
+        if (duration) {
+            const QStringList parts = duration->split(QLatin1Char(':'));
+            e.hours = parts.value(0);
+            e.minutes = parts.value(1);
+            e.seconds = parts.value(2);
+        }
+        e.manualAttenuation = attenuation.has_value();
+        e.attenuation = attenuation.value_or(QString());
+        e.correction = correction.value_or(e.correction);
+        e.factor = factor.value_or(e.factor);
+        e.manualRate = manualRate;
+        return e;
     }
 
     cMeasSettings tmp;
     bool valid = true;
-    std::optional<QString> frequency, duration, attenuation, factor;
+    // Typed instead of what the working copy shows; the duration as "h:mm:ss".
+    std::optional<QString> frequency, duration, attenuation, correction, factor, manualRate;
 };
 
 class TestGraphs : public IRunGraphs {

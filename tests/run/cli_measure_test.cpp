@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -252,6 +253,43 @@ TEST(CliMeasureFaults, OverloadAndNonFiniteLevelsAreKeptAndSaid) {
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
             EXPECT_TRUE(file.readAll().contains("OVERLOAD : True")) << "and re-saving";
         }
+    }
+}
+
+// Entries the start refuses are refused before anything is measured, with
+// the message of the settings pages: nothing is saved, nothing is judged.
+TEST(CliMeasureStop, RefusedEntriesMeasureNothing) {
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("correction.ini");
+    {
+        QSettings store(ini, QSettings::IniFormat);
+        store.setValue("MeasSettings/Correction", "500");
+    }
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"--frequency", "5"},
+         "--frequency: 5: Invalid value for frequency!; Valid values: 9 - 3000000 (whole kHz)"},
+        {{"--frequency", "150.5"}, "Invalid value for frequency!; Valid values: 9 - 3000000 (whole kHz)"},
+        {{"--settings", ini}, "Invalid value for Correction!; Valid values: -50 - +50"},
+        {{"--duration", "5:00:00"}, "Invalid entry for meas duration!; Maximum meas duration: 4:00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        QTemporaryDir out;
+        QStringList args = {"measure",       "--resource", sim.SocketResource(),
+                            "--one-channel", "--out",      out.path()};
+        if (!c.args.contains("--duration"))
+            args << "--duration"
+                 << "0:00:02";
+        const CliRun r = Cli(args + c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("measured,"))) << "no run";
+        EXPECT_TRUE(SavedFiles(out.path()).isEmpty());
     }
 }
 

@@ -494,8 +494,14 @@ TEST(RunStart, EntriesAreCheckedBeforeTheReceiverIsSetUp) {
              h.panels.factor = "0.5";
          },
          nullptr, nullptr},
-        {"duration with a two-digit hour (no message)", [](RunHarness& h) { h.panels.duration = "10:00:00"; },
-         "", ""},
+        {"frequency 0", [](RunHarness& h) { h.panels.frequency = "0"; },
+         "Invalid value for frequency!\r\nValid values: 9 - 3000000 (whole kHz)", "Error"},
+        {"correction 500", [](RunHarness& h) { h.panels.correction = "500"; },
+         "Invalid value for Correction!\r\nValid values: -50 - +50", "Error"},
+        {"duration with a two-digit hour", [](RunHarness& h) { h.panels.duration = "10:00:00"; },
+         "Invalid entry for meas duration!\r\nMaximum meas duration: 4:00:00", "Error in time declaration"},
+        {"minutes typed with one digit", [](RunHarness& h) { h.panels.duration = "0:1:00"; }, nullptr,
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,13 +517,9 @@ TEST(RunStart, EntriesAreCheckedBeforeTheReceiverIsSetUp) {
             h.run->Stop();
             continue;
         }
-        if (*c.message != '\0') {
-            ASSERT_EQ(h.messages.shown.size(), 1u);
-            EXPECT_EQ(h.messages.shown[0].text, c.message);
-            EXPECT_EQ(h.messages.shown[0].title, c.title);
-        } else {
-            EXPECT_TRUE(h.messages.shown.empty());
-        }
+        ASSERT_EQ(h.messages.shown.size(), 1u);
+        EXPECT_EQ(h.messages.shown[0].text, c.message);
+        EXPECT_EQ(h.messages.shown[0].title, c.title);
         EXPECT_EQ(h.run->View().state, RunState::Idle);
         EXPECT_FALSE(h.run->View().measuring);
         EXPECT_FALSE(h.state.MeasurementRunning) << "a refused start leaves nothing running";

@@ -145,6 +145,59 @@ TEST(MeasPage, StoresTheEntriesAndShowsTheAttenuationTaken) {
     EXPECT_EQ(tmp.Correction, 2.5);
 }
 
+// The correction is added to every level: letters and values that take the
+// traces out of the picture are refused, never read as a leading number.
+TEST(MeasPage, CorrectionOutsideItsRangeIsRefused) {
+    const struct {
+        const char* typed;
+        bool ok;
+    } cases[] = {{"500", false},    {"abc", false}, {"", false},
+                 {"-50.01", false}, {"-50", true},  {"50,0", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        cMeasSettings tmp;
+        tmp.MCM = false;
+        tmp.SetToDefault();
+        tmp.Correction = 1.5;
+        Recorded messages;
+        MeasPageFields f = ValidMeasPage();
+        f.minutes = "30";
+        f.correction = c.typed;
+        const PanelOutcome out = UpdateTmpMeasSettings(f, tmp, messages);
+        EXPECT_EQ(out.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(tmp.Correction, ReadEntry(c.typed).value());
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, "Invalid value for Correction!\r\nValid values: -50 - +50");
+        EXPECT_EQ(messages.shown[0].title, "Error");
+        EXPECT_EQ(out.focus, PanelField::Correction);
+        EXPECT_TRUE(out.texts.empty()) << "the entry stays as typed";
+        EXPECT_EQ(tmp.Correction, 1.5);
+        EXPECT_EQ(tmp.GetMeasDuration_s(), 7200) << "nothing of the page is stored";
+    }
+}
+
+// A duration taken is shown as the fields show every duration, so what the
+// start checks reads the same as what was stored.
+TEST(MeasPage, TheDurationTakenIsRewrittenWithTwoDigitMinutesAndSeconds) {
+    cMeasSettings tmp;
+    tmp.MCM = false;
+    tmp.SetToDefault();
+    Recorded messages;
+    MeasPageFields f = ValidMeasPage();
+    f.hours = "0";
+    f.minutes = "5";
+    f.seconds = "7";
+    const PanelOutcome out = UpdateTmpMeasSettings(f, tmp, messages);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(tmp.GetMeasDuration_s(), 307);
+    EXPECT_EQ(TextFor(out, PanelField::Hours), "0");
+    EXPECT_EQ(TextFor(out, PanelField::Minutes), "05");
+    EXPECT_EQ(TextFor(out, PanelField::Seconds), "07");
+}
+
 TEST(AttenuationBox, ReceiverReadBackOrEntryAsTyped) {
     Receiver rx;
     rx.reply = 20;
@@ -211,6 +264,51 @@ TEST(ChannelPage, RangesMessagesAndResets) {
         EXPECT_EQ(messages.shown[0].title, "Error");
         EXPECT_EQ(messages.shown[0].style, kMsgExclamation);
         EXPECT_EQ(ch.Limit_dBuV, 66) << "nothing after the frequency is stored";
+    }
+}
+
+// The one-channel frequency: refused when the field is left, never stored
+// when it is no frequency; while it is being typed, only not stored.
+TEST(ChannelPage, FrequencyEntries) {
+    const struct {
+        const char* typed;
+        FrequencyEntry entry;
+        bool ok;
+        double stored;  // the channel's frequency afterwards (150 before)
+    } cases[] = {
+        {"abc", FrequencyEntry::Finished, false, 150},   {"", FrequencyEntry::Finished, false, 150},
+        {"0", FrequencyEntry::Finished, false, 150},     {"8", FrequencyEntry::Finished, false, 150},
+        {"150,5", FrequencyEntry::Finished, false, 150}, {"3000001", FrequencyEntry::Finished, false, 150},
+        {"9", FrequencyEntry::Finished, true, 9},        {"1400", FrequencyEntry::Finished, true, 1400},
+        {"abc", FrequencyEntry::BeingTyped, true, 150},  {"1", FrequencyEntry::BeingTyped, true, 150},
+        {"14", FrequencyEntry::BeingTyped, true, 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.entry == FrequencyEntry::Finished ? " left" : " typing"));
+        cMeasSettings tmp;
+        tmp.MCM = false;
+        tmp.SetToDefault();
+        Recorded messages;
+        ChannelPageFields f;
+        f.frequency = c.typed;
+        f.limit = "60";
+        f.pkMargin = "0";
+        f.channelCorrection = "0";
+        const PanelOutcome out = UpdateTmpChannelSettings(f, 1, tmp, messages, c.entry);
+        EXPECT_EQ(out.ok, c.ok);
+        EXPECT_EQ(tmp.GetChannelMeasSetting(1).Frequency_kHz(), c.stored);
+        if (c.ok) {
+            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_EQ(tmp.GetChannelMeasSetting(1).Limit_dBuV, 60);
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text,
+                  "Invalid value for frequency!\r\nValid values: 9 - 3000000 (whole kHz)");
+        EXPECT_EQ(messages.shown[0].title, "Error");
+        EXPECT_EQ(out.focus, PanelField::Frequency);
+        EXPECT_TRUE(out.texts.empty()) << "the entry stays as typed";
+        EXPECT_EQ(tmp.GetChannelMeasSetting(1).Limit_dBuV, 66);
     }
 }
 

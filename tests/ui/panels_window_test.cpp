@@ -87,6 +87,50 @@ TEST_F(WindowTest, ChannelEntriesAreCheckedOnLeavingAndBeforeAnotherChannel) {
     EXPECT_EQ(Pages().txtLimitMarginPK->text(), "0.00");
 }
 
+// Letters are no frequency or correction of 0, and values outside the range
+// are no entries either: refused when the field is left and again when its
+// page is left, with the entry kept as typed; the settings keep what they
+// held.
+TEST_F(WindowTest, FrequencyAndCorrectionAreCheckedWhereTheyAreTyped) {
+    Open(false);
+    const QString frequency = "Invalid value for frequency!\r\nValid values: 9 - 3000000 (whole kHz)";
+    const QString correction = "Invalid value for Correction!\r\nValid values: -50 - +50";
+    const struct {
+        int page;
+        QLineEdit* field;
+        const char* typed;
+        QString message;
+    } cases[] = {
+        {kChannel, Pages().txtFrequency, "abc", frequency},
+        {kChannel, Pages().txtFrequency, "0", frequency},
+        {kMeas, Pages().txtCorrection, "500", correction},
+        {kMeas, Pages().txtCorrection, "abc", correction},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ClickTab(c.page);
+        messages.shown.clear();
+        Type(c.field, c.typed);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, c.message);
+        EXPECT_EQ(messages.shown[0].title, "Error");
+        EXPECT_TRUE(c.field->hasFocus());
+        EXPECT_EQ(c.field->text(), c.typed) << "the entry stays as typed";
+
+        ClickTab(kLisn);
+        EXPECT_EQ(window->TabMain->currentIndex(), c.page) << "the page is not left";
+        EXPECT_EQ(messages.shown.back().text, c.message);
+        EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 150);
+        EXPECT_EQ(state.g_MeasSettings.Correction, 0);
+        EXPECT_EQ(window->m_TmpMeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 150);
+        EXPECT_EQ(window->m_TmpMeasSettings.Correction, 0);
+        // Back to a valid entry for the next case.
+        Type(c.field, c.page == kChannel ? "150" : "0");
+        ClickTab(kLisn);
+        ASSERT_EQ(window->TabMain->currentIndex(), kLisn);
+    }
+}
+
 TEST_F(WindowTest, PredefinedLimitFromTheChannelPage) {
     Open(false);
     ClickTab(kChannel);

@@ -186,6 +186,60 @@ TEST_F(RunWindowTest, ARefusedStartSaysWhyAndKeepsTheLoadedMeasurement) {
     }
 }
 
+// Letters where a number belongs, or a correction that takes every trace
+// out of the picture, never start a run: whether the page was left or Start
+// was clicked from the field, the user is told and the run's settings never
+// hold the entry.
+TEST_F(RunWindowTest, WrongEntriesNeverStartARun) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    const QString frequency = "Invalid value for frequency!\r\nValid values: 9 - 3000000 (whole kHz)";
+    const QString correction = "Invalid value for Correction!\r\nValid values: -50 - +50";
+    const struct {
+        const char* name;
+        int page;
+        QLineEdit* field;
+        const char* typed;
+        bool leavePage;  // the user goes to another page before Start
+        QString message;
+        const char* valid;  // typed back for the next case
+    } cases[] = {
+        {"frequency abc, page left", 2, Pages().txtFrequency, "abc", true, frequency, "150"},
+        {"frequency abc", 2, Pages().txtFrequency, "abc", false, frequency, "150"},
+        {"correction 500", 1, Pages().txtCorrection, "500", false, correction, "0"},
+        {"correction abc, page left", 1, Pages().txtCorrection, "abc", true, correction, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->TabMain->setCurrentIndex(c.page);
+        messages.shown.clear();
+        Type(c.field, c.typed, false);
+        if (c.leavePage) ClickTab(3);
+        Click(window->cmdStart);
+        EXPECT_FALSE(messages.shown.empty());
+        for (const auto& shown : messages.shown)
+            EXPECT_EQ(shown.text, c.message);
+        ExpectIdle();
+        EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 150);
+        EXPECT_EQ(state.g_MeasSettings.Correction, 0);
+        window->TabMain->setCurrentIndex(c.page);
+        Type(c.field, c.valid);
+    }
+    // Minutes typed with one digit are the minutes shown with two: the first
+    // Start starts.
+    messages.shown.clear();
+    window->TabMain->setCurrentIndex(1);
+    Type(Pages().txtHours, "0");
+    Type(Pages().txtMinutes, "5");
+    Type(Pages().txtSeconds, "00");
+    Click(window->cmdStart);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_EQ(Pages().txtMinutes->text(), "05");
+    EXPECT_EQ(window->MeasEndEnd->text(), "0:05:00");
+    EXPECT_EQ(window->MeasTimeMin->text(), "05");
+    Click(window->MeasStopBtn);
+}
+
 // A four-channel run to its end: the controls while it runs, the grids with
 // the final figures, and Continue after the end counting the time since as
 // a pause.
@@ -457,10 +511,19 @@ TEST_F(RunWindowTest, GridFormatsAndResetOfOneColumn) {
 // frmUseManual: which answers switch the click-rate page to "Manually".
 TEST_F(RunWindowTest, TheManualClickRateQuestion) {
     Open(false);
+    const char* const kNotARate = "Invalid value for click rate!\nValid values: 0 to below 30";
     const struct {
         const char* typed;
-        const char* rate;  // nullptr: refused, the dialog stays
-    } cases[] = {{"29,9", "29.9"}, {"29.9", "29.9"}, {"abc", "0"}, {"30", nullptr}, {"30,0", nullptr}};
+        const char* rate;     // nullptr: refused, the dialog stays
+        const char* warning;  // why, when refused
+    } cases[] = {{"29,9", "29.9", nullptr},
+                 {"29.9", "29.9", nullptr},
+                 {"0", "0", nullptr},
+                 {"abc", nullptr, kNotARate},
+                 {"", nullptr, kNotARate},
+                 {"-1", nullptr, kNotARate},
+                 {"30", nullptr, "Please select a value < 30"},
+                 {"30,0", nullptr, "Please select a value < 30"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         Pages().optN[0]->click();
@@ -471,7 +534,7 @@ TEST_F(RunWindowTest, TheManualClickRateQuestion) {
         if (c.rate == nullptr) {
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_FALSE(dialog.lblWarning->isHidden());
-            EXPECT_EQ(dialog.lblWarning->text(), "Please select a value < 30");
+            EXPECT_EQ(dialog.lblWarning->text(), c.warning);
             EXPECT_TRUE(Pages().optN[0]->isChecked());
             continue;
         }
@@ -507,11 +570,17 @@ TEST_F(RunWindowTest, StartAskesForAManualRateAt1400kHz) {
         auto* dialog = dynamic_cast<ui::UseManualDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         asked = true;
+        // Letters are no rate of 0: the question stays until a rate is given.
+        dialog->txtCR500->setText("abc");
+        Click(dialog->cmdOK[0]);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->lblWarning->isHidden());
         dialog->txtCR500->setText("12,5");
         Click(dialog->cmdOK[0]);
     });
     Click(window->cmdStart);
     EXPECT_TRUE(asked);
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(window->Timer_Meas->isActive());
     EXPECT_EQ(state.g_MeasSettings.N_Type, 1);
     EXPECT_DOUBLE_EQ(state.g_MeasSettings.dblUserDefinedClickRate(), 12.5);

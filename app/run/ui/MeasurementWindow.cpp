@@ -436,7 +436,7 @@ void MeasurementWindow::LoadMenu() {
     if (any) {
         // The loaded measurement took the run's place: nothing to continue
         // or to lose (Load asked its own questions before).
-        m_runToContinue = false;
+        m_run->ForgetRun();
         m_unsaved = false;
         RunViewChanged(m_run->View());
         SelectTab(kTraceTab);
@@ -467,20 +467,7 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
 void MeasurementWindow::SaveMenu() {
     if (Busy() || m_ctx.state.MeasurementRunning) return;
     cProgramState& state = m_ctx.state;
-    // Whole seconds: some file systems keep no finer modification times.
-    QDateTime began = QDateTime::currentDateTime();
-    began.setTime(QTime(began.time().hour(), began.time().minute(), began.time().second()));
-    SaveAllChannels(state, m_ctx.messages, m_ctx.wait);
-    // The save does not say whether it wrote: a channel counts as saved when
-    // its file was written just now (a cancelled dialog or a failed write
-    // leaves no new file).
-    bool all = true;
-    for (int32_t n = 1; n <= std::min(state.g_MeasSettings.ChannelCount(), 4); ++n) {
-        const cResultBuffer* buffer = state.g_ResultBuffer[static_cast<size_t>(n)].get();
-        const QFileInfo file(buffer != nullptr ? buffer->ResultName() : QString());
-        if (!file.isFile() || file.lastModified() < began) all = false;
-    }
-    if (all) m_unsaved = false;
+    if (SaveAllChannels(state, m_ctx.messages, m_ctx.wait)) m_unsaved = false;
     CloseIfPending();
 }
 

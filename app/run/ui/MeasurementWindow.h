@@ -129,16 +129,12 @@ public:
     // A measurement of this session that File -> Save has not written yet.
     bool Unsaved() const { return m_unsaved; }
     // There is a run of this session that Continue would resume.
-    bool RunToContinue() const { return m_runToContinue; }
+    bool RunToContinue() const { return m_run->View().continueEnabled; }
 
     // IRunPanels
     cMeasSettings& TmpMeasSettings() override { return m_TmpMeasSettings; }
     void ShowGraphPage() override;
-    QString FrequencyText() const override;
-    QString DurationText() const override;
-    bool ManualAttenuation() const override;
-    QString AttenuationText() const override;
-    QString FactorText() const override;
+    StartEntries TypedStartEntries() const override;
     // IRunViewObserver: the controls follow the run (SetMeasuringState and the labels).
     void RunViewChanged(const RunView& view) override;
     // IManualClickRateQuestion: frmUseManual.
@@ -221,9 +217,6 @@ private:
     // Asked before an unsaved measurement is given up (`action`: what then
     // happens); true when the user lets it go, or when there is none.
     bool MayDropMeasurement(const QString& action);
-    // The run's own start question covers a measurement longer than this;
-    // the window asks only below it, so the user is asked once.
-    static constexpr int64_t kRunAsksAboveBytes = 480000;
     // Shows `text` in the status bar until the next message.
     void ShowStatus(const QString& text);
     void ShowDurationLabels(int32_t duration_s);
@@ -240,11 +233,9 @@ private:
     bool m_analysed = false;      // a final analysis ran since the end graphs were drawn
     bool m_startClicked = false;  // inside the Start button's handler
     // The entries the start checks read, as typed when Start was clicked
-    // (showing the validated settings again rewrites them, "0.50" as "0.5").
-    struct TypedEntries {
-        QString frequency, duration, attenuation, factor;
-        bool manualAttenuation = false;
-    } m_typed;
+    // (showing the validated settings again rewrites them, "0.50" as "0.5"),
+    // with the rate taken from the offer of a manual click rate.
+    StartEntries m_typed;
     QString m_shownScale;
     bool m_fileItemsShown = true;
     DebugInfoWindow* m_debugInfo = nullptr;
@@ -254,7 +245,6 @@ private:
     bool m_closePending = false;  // a close arrived while a save or load ran
     bool m_ended = false;
     bool m_unsaved = false;           // a run of this session, not written by File -> Save
-    bool m_runToContinue = false;     // a run of this session holds the buffers (none after a Load)
     bool m_acquisitionShown = false;  // the status bar shows the acquisition error
 };
 

@@ -164,23 +164,16 @@ void MeasurementWindow::cmdStart_Click() {
     // A long measurement gets the run's own question; below that size the
     // window asks, so an unsaved measurement is never lost unasked.
     const cResultBuffer* first = m_ctx.state.g_ResultBuffer[1].get();
-    if (!m_run->View().measuring && (first == nullptr || first->PKFileLength() <= kRunAsksAboveBytes) &&
+    if (!m_run->View().measuring &&
+        (first == nullptr || first->PKFileLength() <= cMeasurementRun::kOldResultsBytes) &&
         !MayDropMeasurement(QStringLiteral("Start a new measurement?"))) {
         return;
     }
     m_startClicked = true;
-    m_typed.frequency = m_pages->txtFrequency->text();
-    m_typed.duration = m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() +
-                       QLatin1Char(':') + m_pages->txtSeconds->text();
-    m_typed.manualAttenuation = m_pages->chkAtt->isChecked();
-    m_typed.attenuation = m_pages->txtAtt->text();
-    m_typed.factor = m_pages->Fac_Box->currentText();
+    m_typed = m_pages->TypedStartEntries();
     cmdStart->setEnabled(false);
     Start_men->setEnabled(false);
-    if (m_run->Start()) {
-        m_unsaved = true;
-        m_runToContinue = true;
-    }
+    if (m_run->Start()) m_unsaved = true;
     m_startClicked = false;
     RunViewChanged(m_run->View());
     AfterRunAction();
@@ -193,7 +186,7 @@ void MeasurementWindow::MeasStopBtn_Click() {
 
 void MeasurementWindow::cmdContiue_Click() {
     // Only a run of this session is resumed: never a loaded measurement.
-    if (Busy() || m_ended || !m_runToContinue) return;
+    if (Busy() || m_ended || !m_run->View().continueEnabled) return;
     m_run->Continue();
     AfterRunAction();
 }
@@ -234,32 +227,17 @@ void MeasurementWindow::ShowGraphPage() {
     if (m_startClicked) m_graph->TakePictureWidth();
 }
 
-// Outside the Start button (Continue, Start Analysis) the controls as they are.
-QString MeasurementWindow::FrequencyText() const {
-    return m_startClicked ? m_typed.frequency : m_pages->txtFrequency->text();
-}
-
-QString MeasurementWindow::DurationText() const {
-    if (m_startClicked) return m_typed.duration;
-    return m_pages->txtHours->text() + QLatin1Char(':') + m_pages->txtMinutes->text() + QLatin1Char(':') +
-           m_pages->txtSeconds->text();
-}
-
-bool MeasurementWindow::ManualAttenuation() const {
-    return m_startClicked ? m_typed.manualAttenuation : m_pages->chkAtt->isChecked();
-}
-
-QString MeasurementWindow::AttenuationText() const {
-    return m_startClicked ? m_typed.attenuation : m_pages->txtAtt->text();
-}
-
-QString MeasurementWindow::FactorText() const {
-    return m_startClicked ? m_typed.factor : m_pages->Fac_Box->currentText();
+// Outside the Start button the controls as they are.
+StartEntries MeasurementWindow::TypedStartEntries() const {
+    return m_startClicked ? m_typed : m_pages->TypedStartEntries();
 }
 
 void MeasurementWindow::AskManualClickRate() {
     UseManualDialog dialog(*m_pages, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The offer switched the page to "Manually" with its rate.
+    m_typed.nType = m_pages->SelectedNType();
+    m_typed.manualRate = dialog.txtCR500->text();
 }
 
 // ---- what the window shows of the run ----
@@ -275,8 +253,8 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
         m->menuAction()->setEnabled(idle);
     MeasStopBtn->setEnabled(view.StopEnabled());
     Stop_men->setEnabled(view.StopEnabled());
-    cmdContiue->setEnabled(view.continueEnabled && idle && m_runToContinue);
-    continue_menu->setEnabled(view.continueEnabled && idle && m_runToContinue);
+    cmdContiue->setEnabled(view.continueEnabled && idle);
+    continue_menu->setEnabled(view.continueEnabled && idle);
     for (int tab = 0; tab < kTraceTab; ++tab) {
         TabMain->setTabEnabled(tab, idle);
         m_pages->PageWidget(tab)->setEnabled(idle);

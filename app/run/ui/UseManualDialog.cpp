@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/Numbers.h"
-#include "run/ManualClickRate.h"
+#include "settings/EntryRules.h"
 #include "settings/ui/SettingsPages.h"
 
 namespace tarvex::ui {
@@ -33,6 +33,7 @@ UseManualDialog::UseManualDialog(SettingsPages& pages, QWidget* parent) : QDialo
     txtCR500->setMaximumWidth(120);
     lblWarning = new QLabel(QStringLiteral("Please select a value < 30"), this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
+    lblWarning->setAlignment(Qt::AlignHCenter);
     QFont italic = lblWarning->font();
     italic.setItalic(true);
     lblWarning->setFont(italic);
@@ -62,18 +63,20 @@ UseManualDialog::UseManualDialog(SettingsPages& pages, QWidget* parent) : QDialo
     layout->addLayout(entry);
     layout->addWidget(lblWarning, 0, Qt::AlignHCenter);
     layout->addLayout(buttons);
-    setFixedSize(sizeHint());
+    // Fixed to what the layout needs, the warning included once it shows.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void UseManualDialog::Yes() {
-    const std::optional<double> rate = AcceptedManualClickRate(txtCR500->text());
-    if (!rate) {
+    const QString typed = txtCR500->text();
+    if (const std::optional<QString> refusal = RefuseManualClickRate(typed)) {
+        lblWarning->setText(QString(*refusal).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         lblWarning->setVisible(true);
         return;
     }
     // As if the user chose "Manually" (its handler sets the page up), then the rate.
     m_pages.optN[1]->click();
-    m_pages.txtClickRate->setText(FormatShortest(*rate));
+    m_pages.txtClickRate->setText(FormatShortest(ToDoubleStrict(typed).value_or(0)));
     accept();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // frmUseManual: before a one-channel run at 1.4 MHz or 30 MHz that would
 // measure its clicks, the user may take the click rate measured at 500 kHz
-// instead. "Yes" with a rate below 30 switches the click-rate page to
-// "Manually" with that rate; "No" and the close box change nothing.
+// instead. "Yes" with a rate from 0 to below 30 switches the click-rate page
+// to "Manually" with that rate; any other entry is refused in lblWarning and
+// the dialog stays. "No" and the close box change nothing.
 #include <QDialog>
 #include <array>
 

@@ -618,7 +618,7 @@ void SettingsPages::btnInputsWindowLimit_Click() {
 
 void SettingsPages::txtFrequency_Change() {
     if (txtFrequency->isReadOnly()) return;
-    UpdateTmpChannelSettings();
+    UpdateTmpChannelSettings(FrequencyEntry::BeingTyped);
     UpdateInterpretationDisplay(ParseDecimal(txtFrequency->text()));
     m_state.g_MeasSettings.CopyFrom(m_tmp);
     m_host.UpdateChannelLabels();
@@ -676,7 +676,7 @@ bool SettingsPages::UpdateTmpMeasSettings() {
     return out.ok;
 }
 
-bool SettingsPages::UpdateTmpChannelSettings() {
+bool SettingsPages::UpdateTmpChannelSettings(FrequencyEntry frequencyEntry) {
     if (m_validating) return false;
     m_validating = true;
     ChannelPageFields f;
@@ -687,7 +687,8 @@ bool SettingsPages::UpdateTmpChannelSettings() {
     f.channelCorrection = txtChannelCorrection->text();
     f.interpretation2 = txtInterpretation2->text();
     // The channel whose values the fields show.
-    const PanelOutcome out = tarvex::UpdateTmpChannelSettings(f, m_channelTab + 1, m_tmp, m_messages);
+    const PanelOutcome out =
+        tarvex::UpdateTmpChannelSettings(f, m_channelTab + 1, m_tmp, m_messages, frequencyEntry);
     Apply(out);
     m_validating = false;
     return out.ok;
@@ -733,6 +734,20 @@ bool SettingsPages::ValidatePage(int page) {
 bool SettingsPages::UpdateTmpMeassettingsAll() {
     return UpdateTmpLisnSettings() && UpdateTmpMeasSettings() && UpdateTmpChannelSettings() &&
            UpdateTmpClickRateSettings();
+}
+
+StartEntries SettingsPages::TypedStartEntries() const {
+    StartEntries e;
+    e.frequency = txtFrequency->text();
+    e.hours = txtHours->text();
+    e.minutes = txtMinutes->text();
+    e.seconds = txtSeconds->text();
+    e.manualAttenuation = chkAtt->isChecked();
+    e.attenuation = txtAtt->text();
+    e.correction = txtCorrection->text();
+    e.nType = SelectedNType();
+    e.factor = Fac_Box->currentText();
+    return e;
 }
 
 int32_t SettingsPages::SelectedChannelTab() const {
@@ -815,7 +830,8 @@ bool SettingsPages::FieldLostFocus(QLineEdit* field) {
         txtAtt_LostFocus();
         return true;
     }
-    if (field == txtL || field == txtLimitMarginPK || field == txtChannelCorrection)
+    if (field == txtL || field == txtLimitMarginPK || field == txtChannelCorrection ||
+        (field == txtFrequency && !txtFrequency->isReadOnly()))
         return UpdateTmpChannelSettings();
     if (field == txtSwitchingOperations) return UpdateTmpClickRateSettings();
     return true;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 
+#include "settings/EntryRules.h"
 #include "settings/SettingsPanels.h"
 
 class QButtonGroup;
@@ -71,12 +72,14 @@ public:
     // Validation of a page into the working copy; false keeps the page.
     bool UpdateTmpClickRateSettings();
     bool UpdateTmpMeasSettings();
-    bool UpdateTmpChannelSettings();
+    bool UpdateTmpChannelSettings(FrequencyEntry frequencyEntry = FrequencyEntry::Finished);
     bool UpdateTmpLisnSettings();
     bool ValidatePage(int page);
     // UpdateTmpMeassettingsAll: LISN, Meas., Channel, Click Rate; stops at the first failure.
     bool UpdateTmpMeassettingsAll();
     void CalcSwitchingClickRate();
+    // The entries the start of a run checks, as they are typed now.
+    StartEntries TypedStartEntries() const;
 
     int32_t SelectedChannelTab() const;  // 1-based
     int32_t SelectedNType() const;
