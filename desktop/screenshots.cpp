@@ -20,6 +20,8 @@
 #include <functional>
 
 #include "base/RegistryStore.h"
+#include "base/ui/WaitWindow.h"
+#include "base/ui/WidgetMessages.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "reports/ui/ReportSettingsDialog.h"
 #include "reports/ui/ReportWindows.h"
@@ -28,9 +30,8 @@
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "settings/ui/LimitTableDialog.h"
 #include "shell/ReceiverHooks.h"
+#include "shell/ui/Desktop.h"
 #include "shell/ui/InterfaceWindow.h"
-#include "shell/ui/WaitWindow.h"
-#include "shell/ui/WidgetMessages.h"
 #include "state/ProgramState.h"
 
 using namespace tarvex;
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
     ok &= Shoot(dialog, dir, QStringLiteral("connection-dialog"));
     dialog.InpGoBtn_Click();
 
-    MeasurementWindow window(DesktopContext{state, store, messages, wait, receiver});
+    MeasurementWindow window(DesktopContext{
+        state, store, messages, wait, receiver, nullptr, {}, DesktopReports(state, messages, wait)});
+    auto& reports = static_cast<ReportWindows&>(*window.Reports());
     messages.SetParent(&window);
     window.resize(1000, 700);
     const char* pages[] = {"main-click-rate-settings", "main-meas-settings", "main-channel-settings",
@@ -157,17 +160,17 @@ int main(int argc, char** argv) {
         s.m_strRH_Comment = QStringLiteral("Four-channel click-rate measurement");
         AnalysisHooks hooks;
         hooks.wait = &wait;
-        hooks.reports = &window.Reports();
+        hooks.reports = &reports;
         AnalyseAllChannels(state, hooks);
         window.EnableReportButtons();
-        window.Reports().HideAll();
-        window.Reports().CreateReport(2);
-        if (ReportWindow* report = window.Reports().Window(2)) {
+        reports.HideAll();
+        reports.CreateReport(2);
+        if (ReportWindow* report = reports.Window(2)) {
             report->move(40, 40);
             ok &= Shoot(*report, dir, QStringLiteral("report-window"));
             report->hide();
         }
-        ReportWindow header(ReportContext{state, messages, wait, {}, {}}, &window);
+        ReportWindow header(ReportContext{state, messages, wait, {}, {}, {}}, &window);
         header.InitHeaderForConfig(&s);
         QTimer::singleShot(0, &header, [&] {
             ok &= Shoot(header, dir, QStringLiteral("report-header-editor"));
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
         });
         header.ShowHeaderOnly();
 
-        SummaryReportWindow summary(ReportContext{state, messages, wait, {}, {}}, &window);
+        SummaryReportWindow summary(ReportContext{state, messages, wait, {}, {}, {}}, &window);
         ok &= Shoot(summary, dir, QStringLiteral("report-summary-window"));
         summary.hide();
 

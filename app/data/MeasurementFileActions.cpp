@@ -252,13 +252,6 @@ void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& 
                      cMeasSettings& tmpSettings) {
     state.CreateResultBuffers();
     const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
-    // One answer for the whole measurement, before any file dialog opens.
-    for (int32_t i = 1; i <= channels; ++i) {
-        if (const QString why = NothingToSave(*state.g_ResultBuffer[i], i); !why.isEmpty()) {
-            RefuseSave(messages, why);
-            return;
-        }
-    }
     for (int32_t i = 1; i <= channels; ++i) {
         cResultBuffer& buffer = *state.g_ResultBuffer[i];
         // A buffer never initialised still knows its channel for the file.

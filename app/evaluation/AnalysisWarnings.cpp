@@ -5,8 +5,8 @@
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "evaluation/AnalysisState.h"
 
 namespace tarvex {
 
@@ -18,7 +18,7 @@ constexpr double kQpOnsetWindow_ms = 500;
 
 }  // namespace
 
-QStringList ChannelWarnings(cAnalysisState& state, int32_t channel) {
+QStringList ChannelWarnings(cMeasurementData& state, int32_t channel) {
     QStringList warnings;
     const cMeasSettings& s = state.g_MeasSettings;
     if (channel < 1 || channel > 4 || channel > s.ChannelCount()) return warnings;

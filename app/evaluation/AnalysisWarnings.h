@@ -6,7 +6,7 @@
 
 namespace tarvex {
 
-class cAnalysisState;
+class cMeasurementData;
 
 // The warnings for channel `channel` (1..4) after its final analysis, as
 // sentences; empty when there is nothing to say:
@@ -17,6 +17,6 @@ class cAnalysisState;
 // - the data time (DURATION) differs by more than a second from the samples
 //   held times the sample period: the click rate is computed over the data time;
 // - no data time was recorded: the evaluation list is empty.
-QStringList ChannelWarnings(cAnalysisState& state, int32_t channel);
+QStringList ChannelWarnings(cMeasurementData& state, int32_t channel);
 
 }  // namespace tarvex

@@ -5,13 +5,13 @@
 
 #include "base/ErrorSink.h"
 #include "base/Numbers.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "evaluation/AnalysisState.h"
 #include "evaluation/ResultGrid.h"
 
 namespace tarvex {
 
-cCheckClickLive::cCheckClickLive(cAnalysisState& state, IResultGrid* grid)
+cCheckClickLive::cCheckClickLive(cMeasurementData& state, IResultGrid* grid)
     : m_state(state), m_grid(grid), m_liveEval(state) {
     initialize(0);
 }

@@ -41,7 +41,7 @@
 
 namespace tarvex {
 
-class cAnalysisState;
+class cMeasurementData;
 class IResultGrid;
 
 // What the acquisition hands each new block of an active channel to: `pk` and
@@ -68,15 +68,13 @@ public:
     static constexpr int32_t kTrimBy = 100;
 
     // `grid` receives the figures after every block; without one nothing is shown.
-    explicit cCheckClickLive(cAnalysisState& state, IResultGrid* grid = nullptr);
+    explicit cCheckClickLive(cMeasurementData& state, IResultGrid* grid = nullptr);
 
     void SetResultGrid(IResultGrid* grid) { m_grid = grid; }
 
     // Starts a run with empty state for channel 1..4. LiveEvalRoute and
     // LiveClickrateFD keep their values.
     void initialize(int32_t channel);
-    // Called at every run start; there is nothing to prepare beyond initialize.
-    void InitiateValuesCheckLive() {}
 
     // One block: `count` PK levels at values[0..count-1] followed by `count`
     // QP levels at values[count..2*count-1].
@@ -100,7 +98,6 @@ public:
     int32_t WorkingCount() const { return m_WorkingCount; }
     int32_t ArchiveCount() const { return m_ArchiveCount; }
     bool InsideDisturbance() const { return m_InsideDisturbance; }
-    const DisturbanceRecord& PendingRecord() const { return m_PendingRecord; }
     const EvalRouteFlags& LiveEvalRoute() const { return m_LiveEvalRoute; }
     const ClickRates& LiveClickrateFD() const { return m_LiveClickrateFD; }
     // A list reached its capacity: the figures stay as last shown for the rest of the run.
@@ -120,7 +117,7 @@ private:
     // without a PK level. Nothing when LiveList would be full.
     const std::vector<DisturbanceRecord>* HandedList();
 
-    cAnalysisState& m_state;
+    cMeasurementData& m_state;
     IResultGrid* m_grid;
     int32_t m_channel = 0;
 

@@ -4,8 +4,8 @@
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "evaluation/AnalysisState.h"
 #include "evaluation/LiveEvaluation.h"
 #include "evaluation/ResultGrid.h"
 #include "evaluation/RouteFlags.h"
@@ -20,7 +20,7 @@ void SetFlags(EvalRouteFlags& route, RouteStep step) {
 }
 
 // Channel 2's stored test results, read by channels 3 and 4.
-cTestResults& Channel2Results(cAnalysisState& state) {
+cTestResults& Channel2Results(cMeasurementData& state) {
     cResultBuffer* second = state.g_ResultBuffer[2].get();
     if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
     return second->m_TestResults;
@@ -32,7 +32,7 @@ struct DataTime {
     QString shortRunWarning;  // set: less than the requested duration
 };
 
-DataTime DataTimeOf(const cAnalysisState& state, const cResultBuffer& buffer) {
+DataTime DataTimeOf(const cMeasurementData& state, const cResultBuffer& buffer) {
     const cMeasSettings& s = state.g_MeasSettings;
     const int64_t samples = buffer.PKFileLength() / 4;
     const double held_s = static_cast<double>(samples) * s.ExactMeasTime_us() / 1e6;
@@ -65,13 +65,11 @@ DataTime DataTimeOf(const cAnalysisState& state, const cResultBuffer& buffer) {
 }
 
 // A channel without a verdict: no click list, no route, nothing to report.
-void StoreNoData(cEvaluation& eval, cAnalysisState& state, cResultBuffer& buffer, const QString& reason) {
+void StoreNoData(cEvaluation& eval, cMeasurementData& state, cResultBuffer& buffer, const QString& reason) {
     std::vector<ClickRecord> none(1);
     DecisionOutcome o;
     o.verdict = kStatusNoData;
-    std::fill(state.EvalRoute.begin(), state.EvalRoute.end(), false);
-    state.ClickrateFD.fill(0);
-    StoreChannelOutcome(eval, buffer, none, o, state.OverloadFlag, state.EvalRoute, state.ClickrateFD);
+    StoreChannelOutcome(eval, buffer, none, o, state.OverloadFlag, EvalRouteFlags{}, ClickRates{});
     cTestResults& t = buffer.m_TestResults;
     t.m_blnValid = false;
     t.m_blnFinal = true;
@@ -80,7 +78,7 @@ void StoreNoData(cEvaluation& eval, cAnalysisState& state, cResultBuffer& buffer
 
 }  // namespace
 
-void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel) {
+void OverrideClickRate(cMeasurementData& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
     if (s.FollowsChannel2(channel)) {
         RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
@@ -94,7 +92,7 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
                                 const std::vector<DisturbanceRecord>& list, float T, double L,
                                 bool switchingOperationsSelected, ClickList& clickList, EvalRouteFlags& route,
                                 ClickRates& rates) {
-    cAnalysisState& state = eval.State();
+    cMeasurementData& state = eval.State();
     const cMeasSettings& settings = state.g_MeasSettings;
     DecisionOutcome o;
     double& N = o.N;
@@ -246,14 +244,16 @@ void ShowChannelResults(IResultGrid* grid, int32_t clicks, double N, int32_t con
     }
 }
 
-void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks) {
+void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hooks) {
     cMeasSettings& settings = state.g_MeasSettings;
-    EvalRouteFlags& route = state.EvalRoute;
-    std::fill(route.begin(), route.begin() + 45, false);
+    // The decision route and the flow diagram's click rates of this channel:
+    // scratch of the analysis, kept in the channel's test results.
+    EvalRouteFlags route{};
+    ClickRates rates{};
 
     // Overload query: once per run, only in four-channel mode and only with a
-    // receiver session.
-    if (settings.MCM && !state.OverloadFlag && state.VisaSession != 0 && hooks.statusQuery) {
+    // receiver (the hook answers nothing without a session).
+    if (settings.MCM && !state.OverloadFlag && hooks.statusQuery) {
         RunStep([&] {
             const std::optional<QString> reply =
                 hooks.statusQuery(QStringLiteral("STATus:QUEStionable:POWer:Condition?"), 16);
@@ -264,6 +264,10 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
     cResultBuffer* buffer = n >= 1 && n <= 4 ? state.g_ResultBuffer[static_cast<size_t>(n)].get() : nullptr;
     if (buffer == nullptr) {
         ReportStepError(QStringLiteral("No result buffer for channel %1").arg(n));
+        // Nothing was ever measured on it: no figures, and no verdict either.
+        if (hooks.grid != nullptr)
+            hooks.grid->SetChannelNote(n, QStringLiteral("No data"),
+                                       QStringLiteral("no samples were measured"));
         return;
     }
     cEvaluation eval(state, hooks.wait);
@@ -296,16 +300,15 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
     const bool switching =
         hooks.grid != nullptr ? hooks.grid->SwitchingOperationsSelected() : settings.N_Type == 2;
     std::vector<ClickRecord> clickList(1);
-    const DecisionOutcome o = RunDecisionFlow(eval, DecisionPolicy::Final(), n, list, T, L, switching,
-                                              clickList, route, state.ClickrateFD);
+    const DecisionOutcome o =
+        RunDecisionFlow(eval, DecisionPolicy::Final(), n, list, T, L, switching, clickList, route, rates);
 
     if (hooks.reports != nullptr) RunStep([&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
     // A loaded file keeps the overload it was measured with through any re-analysis.
     const cReportFacts& facts = buffer->m_ReportFacts;
     const bool loadedOverload = facts.Loaded && facts.Overload_YesNo.trimmed().compare(
                                                     QLatin1String("True"), Qt::CaseInsensitive) == 0;
-    StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag || loadedOverload, route,
-                        state.ClickrateFD);
+    StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag || loadedOverload, route, rates);
     buffer->m_TestResults.m_blnFinal = true;
     buffer->m_TestResults.m_strDataWarning = data.shortRunWarning;
     if (hooks.grid != nullptr) {
@@ -339,7 +342,7 @@ void AnalyseChannel(cAnalysisState& state, int32_t n, const AnalysisHooks& hooks
                        o.clicksAboveLq, figure, n, true);
 }
 
-void AnalyseAllChannels(cAnalysisState& state, const AnalysisHooks& hooks) {
+void AnalyseAllChannels(cMeasurementData& state, const AnalysisHooks& hooks) {
     const int32_t channels = state.g_MeasSettings.ChannelCount();
     for (int32_t c = 1; c <= channels && c <= 4; ++c) {
         RunStep([&] {

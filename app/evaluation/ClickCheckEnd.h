@@ -18,7 +18,7 @@
 
 namespace tarvex {
 
-class cAnalysisState;
+class cMeasurementData;
 class cResultBuffer;
 class IResultGrid;
 class IWaitWindow;
@@ -72,7 +72,7 @@ void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& cli
 
 // Channel 2's click rate for channels 3 and 4 under interpretation 2 in
 // four-channel mode; then the user's click rate when N is not measured.
-void OverrideClickRate(cAnalysisState& state, double& N, int32_t channel);
+void OverrideClickRate(cMeasurementData& state, double& N, int32_t channel);
 
 // Writes one channel's figures into the result grid (nothing without one).
 void ShowChannelResults(IResultGrid* grid, int32_t clicks, double N, int32_t continuous, int32_t L, double Lq,
@@ -104,11 +104,11 @@ struct AnalysisHooks {
 };
 
 // The final analysis of channel 1..4.
-void AnalyseChannel(cAnalysisState& state, int32_t channel, const AnalysisHooks& hooks);
+void AnalyseChannel(cMeasurementData& state, int32_t channel, const AnalysisHooks& hooks);
 
 // The analysis part of the end of a measurement (and of Start Analysis):
 // rewinds every channel's samples, then analyses the active channels in
 // ascending order, so channel 2 is done before 3 and 4 read its results.
-void AnalyseAllChannels(cAnalysisState& state, const AnalysisHooks& hooks);
+void AnalyseAllChannels(cMeasurementData& state, const AnalysisHooks& hooks);
 
 }  // namespace tarvex

@@ -9,8 +9,8 @@
 #include "base/ErrorSink.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "evaluation/AnalysisState.h"
 
 namespace tarvex {
 

@@ -19,7 +19,7 @@
 
 namespace tarvex {
 
-class cAnalysisState;
+class cMeasurementData;
 class cResultBuffer;
 class IWaitWindow;
 
@@ -125,11 +125,12 @@ private:
 class cEvaluation {
 public:
     // `wait` shows the progress of the detection pass; nullptr runs it silently.
-    explicit cEvaluation(cAnalysisState& state, IWaitWindow* wait = nullptr) : m_state(state), m_wait(wait) {}
+    explicit cEvaluation(cMeasurementData& state, IWaitWindow* wait = nullptr)
+        : m_state(state), m_wait(wait) {}
 
     void SetResultBuffer(cResultBuffer& buffer) { m_buffer = &buffer; }
     cResultBuffer* ResultBuffer() const { return m_buffer; }
-    cAnalysisState& State() const { return m_state; }
+    cMeasurementData& State() const { return m_state; }
 
     // Detection and classification.
     void DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L, double margin,
@@ -174,7 +175,7 @@ public:
     void StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList);
 
 private:
-    cAnalysisState& m_state;
+    cMeasurementData& m_state;
     IWaitWindow* m_wait;
     cResultBuffer* m_buffer = nullptr;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
-#include "evaluation/AnalysisState.h"
 
 namespace tarvex {
 
@@ -18,7 +18,7 @@ float Separation(const std::vector<DisturbanceRecord>& list, int32_t i, float T)
 
 }  // namespace
 
-cLiveEvaluation::cLiveEvaluation(cAnalysisState& state) : m_eval(state) {
+cLiveEvaluation::cLiveEvaluation(cMeasurementData& state) : m_eval(state) {
     Reset();
 }
 
@@ -36,7 +36,7 @@ void cLiveEvaluation::Reset() {
 void cLiveEvaluation::BuildClickList(cLiveClickList& clickList, double& N,
                                      const std::vector<DisturbanceRecord>& list, float T) {
     clickList = cLiveClickList{};
-    const cAnalysisState& state = m_eval.State();
+    const cMeasurementData& state = m_eval.State();
     const cMeasSettings& settings = state.g_MeasSettings;
     const Basis basis{T, settings.ExactMeasTime_us(), settings.m_blnRepetitiveIgniters, settings.m_FDType};
     // A prefix evaluated with other settings, or one that is no longer the

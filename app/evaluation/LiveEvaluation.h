@@ -29,7 +29,7 @@
 
 namespace tarvex {
 
-class cAnalysisState;
+class cMeasurementData;
 class cResultBuffer;
 
 // The evaluation list of the flow on the live check's list: the prefix
@@ -51,7 +51,7 @@ private:
 
 class cLiveEvaluation {
 public:
-    explicit cLiveEvaluation(cAnalysisState& state);
+    explicit cLiveEvaluation(cMeasurementData& state);
 
     // A new run: nothing evaluated yet.
     void Reset();
@@ -60,7 +60,7 @@ public:
     void SetFrozen(int32_t records) { m_frozen = records; }
 
     void SetResultBuffer(cResultBuffer& buffer) { m_eval.SetResultBuffer(buffer); }
-    cAnalysisState& State() const { return m_eval.State(); }
+    cMeasurementData& State() const { return m_eval.State(); }
 
     // The steps of cEvaluation, same meaning, on the live list.
     void BuildClickList(cLiveClickList& clickList, double& N, const std::vector<DisturbanceRecord>& list,

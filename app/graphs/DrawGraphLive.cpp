@@ -52,9 +52,8 @@ float cDrawGraphLive::LevelToY(float level) const {
     return m_graphs.LevelToY(level);
 }
 
-void cDrawGraphLive::AddSampleLive(float pkLevel, float qpLevel) {
-    m_sngLatestPK = pkLevel;
-    m_sngLatestQP = qpLevel;
+// The levels are drawn from the buffer's display columns, which already hold them.
+void cDrawGraphLive::AddSampleLive(float /*pkLevel*/, float /*qpLevel*/) {
     if (m_lngSampleCounter < INT32_MAX) ++m_lngSampleCounter;
     const int32_t expected = m_graphs.ExpectedSampleCount();
     if (m_lngSampleCounter < expected) Guarded([&] { DrawSample(); });

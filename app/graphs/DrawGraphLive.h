@@ -38,8 +38,6 @@ public:
 
     int32_t ChannelNumber() const { return m_lngChannel; }
     int32_t SampleCounter() const { return m_lngSampleCounter; }
-    float LatestPK() const { return m_sngLatestPK; }
-    float LatestQP() const { return m_sngLatestQP; }
     // Whole-trace redraws this graph started in refresh mode (channel 1 starts them).
     int64_t TraceRefreshes() const { return m_traceRefreshes; }
 
@@ -54,8 +52,6 @@ private:
     cGraphs& m_graphs;
     int32_t m_lngChannel = 0;
     int32_t m_lngSampleCounter = 0;
-    float m_sngLatestPK = 0;
-    float m_sngLatestQP = 0;
     int64_t m_traceRefreshes = 0;
 };
 

@@ -49,6 +49,10 @@ struct cDetailedReport {
         lblPkMargin_;
     uint32_t shpFreqColor = 0;  // border of the frequency value, 0x00BBGGRR
 
+    // What the reader must know about the data behind the verdict (a short
+    // run, what cut it short); empty when there is nothing to say.
+    QString dataWarning;
+
     // The result frame: "PASSED" in green or "FAILED" in red.
     QString RepWinResultLabel;
     bool Passed() const { return RepWinResultLabel == QLatin1String("PASSED"); }

@@ -177,6 +177,12 @@ void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF page) {
     const QSizeF size = ResultTableSize();
     const double scale = std::min(1.0, (right - left) / size.width());
     PaintResultTable(p, r, QRectF(QPointF(left, 4900), size * scale));
+    // A verdict over less than was asked for says so under it.
+    if (!r.dataWarning.isEmpty()) {
+        const QRectF note(left, 4900 + size.height() * scale + 300, right - left, 900);
+        p.setPen(kFailedColour);
+        DrawFitted(p, note, flags, QStringLiteral("Note: ") + r.dataWarning, 10);
+    }
 }
 
 // ---- summary page ----

@@ -269,7 +269,6 @@ bool cMeasurementRun::StartMeasSteps() {
             StartStep([&] {
                 cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
                 if (check == nullptr) return;
-                check->InitiateValuesCheckLive();
                 check->bln600msRule = false;
                 check->bln600msRuleInUse = false;
             });
@@ -308,7 +307,7 @@ QString cMeasurementRun::SetupReceiver() {
     if (m_state.VisaSession == 0) return {};  // no receiver: every command is a no-op
     // What the queue held before is not the set-up's doing.
     for (const QString& e : ReadErrorQueue(m_state))
-        m_state.frmDebugInfo.DebugOut(QStringLiteral("Receiver error before the set-up: ") + e);
+        m_state.DebugOutput.DebugOut(QStringLiteral("Receiver error before the set-up: ") + e);
     // A receiver restarted while the program was idle answers a new session.
     if (m_state.LinkFault != 0 && !ReopenSession(m_state)) {
         m_linkLost = true;
@@ -446,7 +445,7 @@ bool cMeasurementRun::CheckDiskSpace(int32_t duration_s) {
 void cMeasurementRun::Tick() {
     if (!m_view.timerEnabled) return;  // a timer event that was already on its way
     if (ReadBusy) {
-        m_state.frmDebugInfo.DebugOut(QStringLiteral("Read data already in progress"));
+        m_state.DebugOutput.DebugOut(QStringLiteral("Read data already in progress"));
         return;
     }
     ReadBusy = true;
@@ -536,7 +535,7 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
     }
     if (m_state.RemainingSeconds <= 0) {
         HidePerformanceWarning();
-        m_state.frmDebugInfo.DebugOut(QStringLiteral("Messdauer: ") + QString::number(wall));
+        m_state.DebugOutput.DebugOut(QStringLiteral("Messdauer: ") + QString::number(wall));
         EndRun();
         if (settings.TestDurationType) {
             m_view.remainingSeconds = QStringLiteral("00");

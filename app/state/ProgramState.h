@@ -1,8 +1,8 @@
 #pragma once
 // Program-wide state: created once at start-up and handed to whoever needs it;
 // tests make their own fresh instance. Members keep the program's names. The
-// layers below see only their part of it (cMeasurementData, cReceiverLink,
-// cAnalysisState).
+// layers below see only their part of it: the measurement (cMeasurementData)
+// or the receiver link (cReceiverLink).
 #include <QDateTime>
 #include <QString>
 #include <array>
@@ -10,12 +10,13 @@
 #include <memory>
 
 #include "base/DebugLog.h"
-#include "evaluation/AnalysisState.h"
+#include "data/MeasurementData.h"
 #include "evaluation/CheckClickLive.h"
+#include "receiver/visa/ReceiverLink.h"
 
 namespace tarvex {
 
-class cProgramState final : public cAnalysisState {
+class cProgramState final : public cMeasurementData, public cReceiverLink {
 public:
     cProgramState() = default;
 
@@ -25,7 +26,7 @@ public:
     int32_t ExpectedSampleCount = 200;
     bool MeasurementRunning = false;
     bool RunsOnInstrument = false;
-    DebugLog frmDebugInfo;
+    DebugLog DebugOutput;       // what the debug window shows
     bool ProgramEnded = false;  // EndProgram has run
 
     // Run

@@ -14,7 +14,9 @@ namespace tarvex::test {
 class SimProcess {
 public:
     explicit SimProcess(const QStringList& extraArgs = {}) {
-        QStringList args = {"--socket-port", "0", "--vxi11-port", "0", "--no-portmap", "--log", LogPath()};
+        // A test may ask for a fixed socket port (a receiver back on its address).
+        QStringList args = {"--vxi11-port", "0", "--no-portmap", "--log", LogPath()};
+        if (!extraArgs.contains(QStringLiteral("--socket-port"))) args += {"--socket-port", "0"};
         args += extraArgs;
         m_process.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"), args);
         if (!m_process.waitForStarted(5000)) return;

@@ -63,7 +63,7 @@ TEST_P(RunEndsByTime, AfterTheDurationInDataNotInClockTime) {
     EXPECT_EQ(h.run->View().remainingHours, "0");
     EXPECT_EQ(h.run->View().remainingMinutes, "00");
     EXPECT_EQ(h.run->View().remainingSeconds, "00");
-    EXPECT_TRUE(h.state.frmDebugInfo.Text().contains(QStringLiteral("Messdauer: ")));
+    EXPECT_TRUE(h.state.DebugOutput.Text().contains(QStringLiteral("Messdauer: ")));
     EXPECT_EQ(h.run->View().summaryReportEnabled, mode == Mode::ClickMode);
     // Ten clicks a second apart on channel 1, from 1 s on.
     EXPECT_GE(h.state.g_ResultBuffer[1]->m_TestResults.m_lng_Clicks10ms, 8);
@@ -427,12 +427,11 @@ TEST(RunTick, ATickDuringATickIsDropped) {
     };
     h.run->Tick();
     EXPECT_GE(nested, 1);
-    EXPECT_EQ(h.state.frmDebugInfo.Text(), "Read data already in progress\r\n");
+    EXPECT_EQ(h.state.DebugOutput.Text(), "Read data already in progress\r\n");
     EXPECT_EQ(samplesAfterNested, samplesBefore) << "the dropped tick fetched nothing";
     h.onEvents = nullptr;
     h.run->Tick();
-    EXPECT_EQ(h.state.frmDebugInfo.Text(), "Read data already in progress\r\n")
-        << "the busy flag was cleared";
+    EXPECT_EQ(h.state.DebugOutput.Text(), "Read data already in progress\r\n") << "the busy flag was cleared";
     h.run->Stop();
 }
 

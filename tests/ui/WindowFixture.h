@@ -25,6 +25,7 @@
 #include "base/UserInterface.h"
 #include "run/ui/MeasurementWindow.h"
 #include "settings/SettingsPanels.h"
+#include "shell/ui/Desktop.h"
 #include "state/ProgramState.h"
 
 // Readable QStrings in failure messages.
@@ -118,7 +119,8 @@ protected:
 
     ui::MeasurementWindow& OpenLoaded(IPanelReceiver* rx = nullptr) {
         window = std::make_unique<ui::MeasurementWindow>(
-            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver, runClock, freeSpace},
+            ui::DesktopContext{state, env.Store(), messages, wait, rx ? *rx : receiver, runClock, freeSpace,
+                               ui::DesktopReports(state, messages, wait)},
             [this] { ++ended; });
         window->show();
         window->activateWindow();

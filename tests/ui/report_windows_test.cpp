@@ -28,19 +28,21 @@ protected:
     // One channel loaded from a file and analysed, as "Start Analysis" does;
     // the analysis fills and shows the channel's report window. No printer:
     // reports go to PDF files in the test's folder.
+    // The window's report windows are the program's own (made by DesktopReports).
+    ui::ReportWindows& Reports() { return static_cast<ui::ReportWindows&>(*window->Reports()); }
     ui::ReportWindow& Analysed() {
         Open(false);
-        window->Reports().SetPrinterInstalled([] { return false; });
+        Reports().SetPrinterInstalled([] { return false; });
         state.g_MeasSettings.m_strReportName = QStringLiteral("TVX_TestReport");
         state.g_MeasSettings.m_strReportPath = temp.path() + QLatin1Char('/');
         messages.openPath = TARVEX_TEST_DATA_DIR "/analyse_fail.txt";
         window->load_menu->trigger();
         AnalysisHooks hooks;
         hooks.wait = &wait;
-        hooks.reports = &window->Reports();
+        hooks.reports = &Reports();
         AnalyseAllChannels(state, hooks);
         window->EnableReportButtons();
-        ui::ReportWindow* w = window->Reports().Window(1);
+        ui::ReportWindow* w = Reports().Window(1);
         EXPECT_NE(w, nullptr);
         return *w;
     }

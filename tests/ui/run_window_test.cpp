@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTimer>
 
 #include "SimProcess.h"
@@ -446,7 +447,10 @@ TEST_F(RunWindowTest, ContinueOnlyForARunOfThisSession) {
 }
 
 // The receiver stops delivering at 4 s of the scenario.
-TEST_F(RunWindowTest, ThePerformanceWarnings) {
+// A receiver that still answers but sends nothing is named over the graph
+// (never as a performance problem); after 120 s the run stops with one
+// question, keeps what arrived and, answered Yes, analyses it as a short run.
+TEST_F(RunWindowTest, AReceiverThatFallsSilent) {
     OpenAgainstSim("run_stall.json", 10, true);
     SetDuration("1", "00", "00");
     Click(window->cmdStart);
@@ -456,27 +460,79 @@ TEST_F(RunWindowTest, ThePerformanceWarnings) {
 
     LagTo(35);
     EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
-    EXPECT_EQ(window->lblPerformanceWarning->text(),
-              "Live Analysis canceled due to performance problems. Measurement will proceed as normal.");
+    const QString silent = window->lblPerformanceWarning->text();
+    EXPECT_TRUE(silent.startsWith("No data from the receiver at " + sim->SocketResource()))
+        << silent.toStdString();
+    EXPECT_FALSE(silent.contains("performance"));
+    EXPECT_FALSE(state.g_MeasSettings.m_NoLiveAnalysis) << "nothing is given up for data that do not come";
     QTest::mouseClick(window->lblPerformanceWarning, Qt::LeftButton);
     EXPECT_FALSE(window->lblPerformanceWarning->isVisible()) << "a click hides it";
 
-    LagTo(65);
-    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
-    EXPECT_EQ(window->lblPerformanceWarning->text(),
-              "No update of traces due to performance problems. Measurement will proceed as normal.");
-    // Continue is still allowed: the run, not the user, switched the live analysis off.
-    Click(window->MeasStopBtn);
-    Click(window->cmdContiue);
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(window->Timer_Meas->isActive());
-
+    messages.answers = {kResultYes};
     LagTo(121);
-    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
-    EXPECT_EQ(window->lblPerformanceWarning->text(), "Measurement canceled due to performance problems!");
-    EXPECT_EQ(Run().View().state, RunState::Idle);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Receiver lost");
+    EXPECT_TRUE(messages.shown[0].text.contains("has sent no data for"))
+        << messages.shown[0].text.toStdString();
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     ExpectIdle();
     ExpectCaption("Final Analysis", Qt::black);
+    EXPECT_EQ(window->Strip().lblNote[1]->text(), "Short run");
+    EXPECT_TRUE(window->Strip().lblNote[1]->toolTip().contains("of the requested 1:00:00"));
+}
+
+// The receiver killed in the middle of a run: one message naming the resource
+// and the VISA status, the status bar says "lost", the samples stay, no
+// verdict is offered unasked; a receiver back on the same address is
+// reopened by Reconnect without restarting the program.
+TEST_F(RunWindowTest, AReceiverKilledMidRun) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    const QString resource = sim->SocketResource();
+    const QString port = resource.section(QLatin1String("::"), 2, 2);
+    SetDuration("0", "10", "00");
+    Click(window->cmdStart);
+    EXPECT_TRUE(window->lblReceiver->text().contains("measuring"))
+        << window->lblReceiver->text().toStdString();
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
+    sim.reset();
+    messages.answers = {kResultNo};  // not analysed yet: the engineer decides later
+    ASSERT_TRUE(Until([&] { return !window->Timer_Meas->isActive(); }, 20000));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    const QString text = messages.shown[0].text;
+    EXPECT_TRUE(text.contains(resource)) << text.toStdString();
+    EXPECT_TRUE(text.contains("VI_ERROR_")) << text.toStdString();
+    EXPECT_FALSE(window->lblPerformanceWarning->isVisible());
+    EXPECT_TRUE(window->lblReceiver->text().contains("lost")) << window->lblReceiver->text().toStdString();
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("Acquisition stopped"));
+    EXPECT_GT(PkBytes(), 0) << "what arrived is kept";
+    EXPECT_FALSE(window->cmdReport->isEnabled()) << "no report of figures that were never analysed";
+    EXPECT_TRUE(window->cmdStartAnalysis->isEnabled());
+
+    // The receiver comes back on the same address.
+    sim = std::make_unique<SimProcess>(QStringList{"--socket-port", port, "--scenario",
+                                                   TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
+    if (!sim->Running()) GTEST_SKIP() << "the port was taken meanwhile";
+    window->reconnect_menu->trigger();
+    EXPECT_TRUE(window->lblReceiver->text().contains("connected"))
+        << window->lblReceiver->text().toStdString();
+    Click(window->cmdStartAnalysis);
+    ASSERT_TRUE(Until([&] { return window->cmdReport->isEnabled(); }));
+    EXPECT_EQ(window->Strip().lblNote[1]->text(), "Short run");
+}
+
+// Nothing measured: Start Analysis gives "No data", no report, and Save
+// refuses instead of writing RESULT : PASSED.
+TEST_F(RunWindowTest, NothingMeasuredGivesNoVerdict) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    Click(window->cmdStartAnalysis);
+    EXPECT_EQ(window->Strip().lblNote[1]->text(), "No data");
+    EXPECT_FALSE(window->cmdReport->isEnabled());
+    messages.shown.clear();
+    messages.savePath = temp.filePath("nothing.txt");
+    window->save_menu->trigger();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].title, "Nothing to save");
+    EXPECT_FALSE(QFile::exists(temp.filePath("nothing.txt")));
 }
 
 // The grids under a decimal-comma locale, and the reset of one column.

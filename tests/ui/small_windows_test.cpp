@@ -7,8 +7,8 @@
 #include <QScrollBar>
 
 #include "WindowFixture.h"
-#include "shell/ui/DebugInfoWindow.h"
-#include "shell/ui/WaitWindow.h"
+#include "base/ui/DebugInfoWindow.h"
+#include "base/ui/WaitWindow.h"
 
 using namespace tarvex;
 using namespace tarvex::test;

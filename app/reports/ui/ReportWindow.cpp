@@ -236,10 +236,6 @@ FlowDiagramWindow& ReportWindow::Flow(int index) {
     return *w;
 }
 
-FlowDiagramWindow* ReportWindow::FlowWindow(int32_t fdType) const {
-    return m_flow[static_cast<size_t>(FlowIndex(fdType))].get();
-}
-
 void ReportWindow::CloseFlowDiagrams() {
     for (auto& w : m_flow) {
         if (w) w->close();

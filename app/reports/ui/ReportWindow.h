@@ -70,8 +70,6 @@ public:
     cDetailedReport ReportWithHeader() const;
     void PrintDetailedReport(int32_t mode);
     DetailedPrintOptions PrintOptions() const;
-    // The flow diagram window of an edition (null until first shown).
-    FlowDiagramWindow* FlowWindow(int32_t fdType) const;
 
     // ---- controls, by their names in the program ----
     QLabel* title = nullptr;

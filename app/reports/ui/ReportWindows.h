@@ -9,6 +9,7 @@
 
 #include "evaluation/ClickCheckEnd.h"
 #include "reports/ui/ReportWindow.h"
+#include "run/ui/MeasurementWindow.h"
 
 class QWidget;
 
@@ -18,7 +19,7 @@ class cRegistryStore;
 
 namespace tarvex::ui {
 
-class ReportWindows final : public IChannelReports {
+class ReportWindows final : public IReportWindows {
 public:
     // `mainWindow` places the channel windows and owns the dialogs.
     ReportWindows(ReportContext context, QWidget* mainWindow);
@@ -30,13 +31,13 @@ public:
     void CreateReport(int32_t channel) override;
 
     // "Report (detailed)": CreateReport for every configured channel, in ascending order.
-    void CreateReports();
+    void CreateReports() override;
     // "Report (summary)": a new summary window, modal.
-    void ShowSummaryReport();
+    void ShowSummaryReport() override;
     // "Report Header ...": the header editor; "Save" stores all settings.
-    void EditReportHeader(cRegistryStore& store);
+    void EditReportHeader(cRegistryStore& store) override;
     // "Report Settings ...".
-    void EditReportSettings();
+    void EditReportSettings() override;
     // A new run hides the channel windows.
     void HideAll();
 

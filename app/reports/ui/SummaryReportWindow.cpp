@@ -171,10 +171,6 @@ cSummaryReport SummaryReportWindow::ReportForPrint() const {
     return r;
 }
 
-double SummaryReportWindow::PageTop() const {
-    return m_page->drag.Top();
-}
-
 void SummaryReportWindow::cmdPrint_Click() {
     const cSummaryReport report = ReportForPrint();
     const PrintOutcome outcome =

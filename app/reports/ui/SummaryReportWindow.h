@@ -28,8 +28,6 @@ public:
     cSummaryReport ReportForPrint() const;
     void cmdPrint_Click();
 
-    // The page's top in twips (0 unless dragged).
-    double PageTop() const;
     SummaryPageView* Page() const { return m_page; }
 
     QPlainTextEdit* company_name = nullptr;

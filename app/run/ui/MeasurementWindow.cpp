@@ -24,16 +24,15 @@
 #include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
+#include "base/ui/DebugInfoWindow.h"
+#include "base/ui/UiHelpers.h"
 #include "data/MeasurementFileActions.h"
 #include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
 #include "reports/ReportPrint.h"
-#include "reports/ui/ReportWindows.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
-#include "shell/ui/DebugInfoWindow.h"
-#include "shell/ui/UiHelpers.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {
@@ -84,10 +83,8 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
         if (!m_selectingTab) TabMain_Click(previous, index);
     });
 
-    m_reports = std::make_unique<ReportWindows>(
-        ReportContext{state, m_ctx.messages, m_ctx.wait, [] { return PrinterInstalled(); },
-                      PdfPrinterFolder(), [this](const QString& text) { ShowStatus(text); }},
-        this);
+    if (m_ctx.makeReports)
+        m_reports = m_ctx.makeReports(this, [this](const QString& text) { ShowStatus(text); });
     m_strip = new ResultStrip(&m_ctx.messages, this);
     m_grids = std::make_unique<ResultGrids>(*m_resultsPage, *m_strip);
     auto* line = new QFrame(this);
@@ -107,6 +104,10 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     // Always there, so that a message (a report written, an acquisition
     // stopped) does not make the window's contents jump.
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    lblReceiver = new QLabel(this);
+    lblReceiver->setObjectName(QStringLiteral("lblReceiver"));
+    lblReceiver->setContentsMargins(6, 0, 6, 0);
+    statusBar()->addPermanentWidget(lblReceiver);
     BuildMenus();
     CreateRun();
 
@@ -173,6 +174,13 @@ void MeasurementWindow::BuildMenus() {
     continue_menu = mnuMeasurement->addAction(QStringLiteral("&Continue"));
     mnuMeasurement->addSeparator();
     StartA_Men = mnuMeasurement->addAction(QStringLiteral("Start Analysis"));
+    mnuMeasurement->addSeparator();
+    // Opens the session anew after the receiver was lost or restarted.
+    reconnect_menu = mnuMeasurement->addAction(QStringLiteral("&Reconnect"), this, [this] {
+        if (Busy() || m_ended) return;
+        if (m_run->Reconnect())
+            ShowStatus(QStringLiteral("Receiver at %1 answers again").arg(m_ctx.state.Resource));
+    });
     for (QAction* a : {Start_men, Stop_men, continue_menu, StartA_Men})
         a->setEnabled(false);
 
@@ -348,10 +356,6 @@ bool MeasurementWindow::UpdateTmpMeassettingsAll() {
     return m_pages->UpdateTmpMeassettingsAll();
 }
 
-void MeasurementWindow::SaveTempSettings() {
-    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
-}
-
 void MeasurementWindow::ResetSettings() {
     m_ctx.state.g_MeasSettings.SetToDefault();
     m_TmpMeasSettings.CopyFrom(m_ctx.state.g_MeasSettings);
@@ -486,20 +490,20 @@ void MeasurementWindow::ShowGeneralSettings() {
 
 void MeasurementWindow::CreateReports() {
     if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).detailed) return;
-    m_reports->CreateReports();
+    if (m_reports) m_reports->CreateReports();
 }
 
 void MeasurementWindow::ShowSummaryReport() {
     if (!ReportButtons(m_ctx.state, m_ctx.state.MeasurementRunning).summary) return;
-    m_reports->ShowSummaryReport();
+    if (m_reports) m_reports->ShowSummaryReport();
 }
 
 void MeasurementWindow::ShowReportHeader() {
-    m_reports->EditReportHeader(m_ctx.store);
+    if (m_reports) m_reports->EditReportHeader(m_ctx.store);
 }
 
 void MeasurementWindow::ShowReportSettings() {
-    m_reports->EditReportSettings();
+    if (m_reports) m_reports->EditReportSettings();
 }
 
 void MeasurementWindow::EnableReportButtons() {
@@ -511,7 +515,7 @@ void MeasurementWindow::EnableReportButtons() {
 }
 
 void MeasurementWindow::ShowDebugInfo() {
-    if (!m_debugInfo) m_debugInfo = new DebugInfoWindow(m_ctx.state.frmDebugInfo, this);
+    if (!m_debugInfo) m_debugInfo = new DebugInfoWindow(m_ctx.state.DebugOutput, this);
     m_debugInfo->show();
     m_debugInfo->raise();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "evaluation/ClickCheckEnd.h"
 #include "evaluation/ResultGrid.h"
 #include "run/MeasurementRun.h"
 #include "run/RunWindow.h"
@@ -30,8 +31,22 @@ class IWaitWindow;
 namespace tarvex::ui {
 
 class DebugInfoWindow;
-class ReportWindows;
 class ResultStrip;
+
+// The report windows as the main window uses them. The composition root
+// makes them (they sit above the run's windows) and hands them in.
+class IReportWindows : public IChannelReports {
+public:
+    // "Report (detailed)": every configured channel's report, in ascending order.
+    virtual void CreateReports() = 0;
+    // "Report (summary)", modal.
+    virtual void ShowSummaryReport() = 0;
+    virtual void EditReportHeader(cRegistryStore& store) = 0;
+    virtual void EditReportSettings() = 0;
+};
+// Makes the report windows for `mainWindow`; `status` shows a line in its status bar.
+using ReportWindowsFactory = std::function<std::unique_ptr<IReportWindows>(
+    QWidget* mainWindow, std::function<void(const QString&)> status)>;
 
 // What the windows share: the program state and the engine's interfaces to
 // the user and the receiver.
@@ -44,6 +59,8 @@ struct DesktopContext {
     // The run's clock and free-space source; tests hand in their own.
     IRunClock* clock = nullptr;
     FreeSpaceSource freeSpace = {};
+    // Empty: the window has no report windows (the report actions do nothing).
+    ReportWindowsFactory makeReports = {};
 };
 
 // Both result grids (results page and strip) as the one grid the evaluation
@@ -57,6 +74,7 @@ public:
     QString ClickRateText(int32_t channel) const override;
     void SetClickRateText(int32_t channel, const QString& text) override;
     bool SwitchingOperationsSelected() const override;
+    void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override;
 
 private:
     ResultStrip& m_page;
@@ -84,7 +102,6 @@ public:
     void PublicUpdateTabChannels();
     bool UpdateTmpMeasSettings();
     bool UpdateTmpMeassettingsAll() override;
-    void SaveTempSettings();
     void ResetSettings();
     // "Reset Settings" of the general settings dialog: asks first.
     void AskResetSettings();
@@ -107,7 +124,8 @@ public:
     // channels), off while a measurement runs.
     void EnableReportButtons();
     // The channel report windows, for the final analysis.
-    ReportWindows& Reports() { return *m_reports; }
+    // Null when the context gave no way to make them.
+    IReportWindows* Reports() { return m_reports.get(); }
 
     // Run buttons and menu items.
     void cmdStart_Click();
@@ -167,6 +185,8 @@ public:
     QAction* Stop_men = nullptr;
     QAction* continue_menu = nullptr;
     QAction* StartA_Men = nullptr;
+    QAction* reconnect_menu = nullptr;
+    QLabel* lblReceiver = nullptr;  // the status bar's receiver field
     QMenu* mnuAbout = nullptr;
     QAction* mnu_About = nullptr;
     QPushButton* cmdStart = nullptr;
@@ -219,6 +239,8 @@ private:
     bool MayDropMeasurement(const QString& action);
     // Shows `text` in the status bar until the next message.
     void ShowStatus(const QString& text);
+    // The status bar's receiver field: resource, model and the link's state.
+    void ShowReceiverState(const RunView& view);
     void ShowDurationLabels(int32_t duration_s);
 
     DesktopContext m_ctx;
@@ -239,7 +261,7 @@ private:
     QString m_shownScale;
     bool m_fileItemsShown = true;
     DebugInfoWindow* m_debugInfo = nullptr;
-    std::unique_ptr<ReportWindows> m_reports;
+    std::unique_ptr<IReportWindows> m_reports;
     int m_currentTab = 0;
     bool m_selectingTab = false;  // the program, not the user, changes the tab
     bool m_closePending = false;  // a close arrived while a save or load ran

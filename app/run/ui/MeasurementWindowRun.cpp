@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/ui/UiHelpers.h"
 #include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
-#include "reports/ui/ReportWindows.h"
 #include "run/ResultDisplay.h"
 #include "run/ui/MeasurementWindow.h"
 #include "run/ui/ResultStrip.h"
@@ -51,6 +51,11 @@ void SetText(QLabel* label, const QString& text) {
 void ResultGrids::SetChannelResults(int32_t channel, const ChannelResultTexts& texts) {
     m_page.SetChannelResults(channel, texts);
     m_strip.SetChannelResults(channel, texts);
+}
+
+void ResultGrids::SetChannelNote(int32_t channel, const QString& note, const QString& detail) {
+    m_page.SetChannelNote(channel, note, detail);
+    m_strip.SetChannelNote(channel, note, detail);
 }
 
 void ResultGrids::SetAnalysisCaption(const QString& caption, uint32_t color) {
@@ -288,9 +293,10 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     lblPerformanceWarning->setVisible(view.performanceWarningVisible);
     // An error that stopped the acquisition stays in the status bar until
     // the run goes on; other messages there (a written report) are left alone.
+    ShowReceiverState(view);
     if (view.acquisitionStoppedAfterError) {
-        const QString text =
-            QStringLiteral("Acquisition stopped: ") + view.acquisitionError + QStringLiteral(" (press Stop)");
+        const QString text = QStringLiteral("Acquisition stopped: ") + view.acquisitionError +
+                             (view.measuring ? QStringLiteral(" (press Stop)") : QString());
         if (!m_acquisitionShown || statusBar()->currentMessage() != text) {
             statusBar()->showMessage(text);
             m_acquisitionShown = true;
@@ -306,6 +312,39 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     // A final analysis ran: the end graphs follow once the run's step is over.
     if (view.state == RunState::Idle && m_shownState != RunState::Idle) m_analysed = true;
     m_shownState = view.state;
+}
+
+void MeasurementWindow::ShowReceiverState(const RunView& view) {
+    QString state;
+    QColor color = palette().color(QPalette::WindowText);
+    switch (view.receiverState) {
+        case ReceiverLinkState::NotConnected:
+            state = QStringLiteral("not connected");
+            color = palette().color(QPalette::PlaceholderText);
+            break;
+        case ReceiverLinkState::Connected:
+            state = QStringLiteral("connected");
+            break;
+        case ReceiverLinkState::Measuring:
+            state = QStringLiteral("measuring");
+            color = QColor(0x10, 0x70, 0x20);
+            break;
+        case ReceiverLinkState::Lost:
+            state = QStringLiteral("lost");
+            color = QColor(0xB0, 0x20, 0x20);
+            break;
+    }
+    // The identity without its serial and firmware fields: the model says enough.
+    const QStringList idn = view.receiverIdentity.split(QLatin1Char(','));
+    const QString model =
+        idn.size() >= 2 ? idn[0].trimmed() + QLatin1Char(' ') + idn[1].trimmed() : QString();
+    QString text = view.receiverResource.isEmpty() ? QStringLiteral("No receiver") : view.receiverResource;
+    if (!model.isEmpty()) text += QStringLiteral("  \u00b7  ") + model;
+    text += QStringLiteral("  \u00b7  ") + state;
+    SetText(lblReceiver, text);
+    lblReceiver->setToolTip(view.receiverIdentity);
+    SetTextColor(lblReceiver, color);
+    reconnect_menu->setEnabled(!view.measuring && !view.receiverResource.isEmpty());
 }
 
 bool MeasurementWindow::eventFilter(QObject* watched, QEvent* event) {

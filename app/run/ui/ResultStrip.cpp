@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/UserInterface.h"
-#include "shell/ui/UiHelpers.h"
+#include "base/ui/UiHelpers.h"
 
 namespace tarvex::ui {
 
@@ -132,9 +132,16 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
         QFont bold = lblFreqColor2[static_cast<size_t>(c)]->font();
         bold.setBold(true);
         lblFreqColor2[static_cast<size_t>(c)]->setFont(bold);
+        auto* note = new QLabel(head);
+        note->setObjectName((strip ? QStringLiteral("lblNote2_%1") : QStringLiteral("lblNote_%1")).arg(c));
+        note->setFont(bold);
+        SetTextColor(note, QColor(0xB0, 0x20, 0x20));
+        note->hide();
+        lblNote[static_cast<size_t>(c)] = note;
         h->addStretch();
         h->addWidget(shpFreqColor2[static_cast<size_t>(c)]);
         h->addWidget(lblFreqColor2[static_cast<size_t>(c)]);
+        h->addWidget(note);
         h->addStretch();
         m_grid->addWidget(head, 0, c);
     }
@@ -194,6 +201,14 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     layout->addLayout(side);
     layout->addStretch();
     m_quartileLines = new QuartileLines(*this);
+}
+
+void ResultStrip::SetChannelNote(int32_t channel, const QString& note, const QString& detail) {
+    if (channel < 1 || channel > 4) return;
+    QLabel* l = lblNote[static_cast<size_t>(channel)];
+    l->setText(note);
+    l->setToolTip(detail);
+    l->setVisible(!note.isEmpty());
 }
 
 void ResultStrip::AddRow(int row, const QString& caption, Row& labels, const QString& prefix) {

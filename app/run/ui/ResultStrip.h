@@ -49,11 +49,14 @@ public:
     QString ClickRateText(int32_t channel) const override;
     void SetClickRateText(int32_t channel, const QString& text) override;
     bool SwitchingOperationsSelected() const override { return switchingOperations; }
+    // "No data" or "Short run" beside the channel's caption; the sentence
+    // behind it as the tool tip.
+    void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override;
     bool switchingOperations = false;
 
     // Labels by their names in the program; index = channel (0 unused).
     using Row = std::array<QLabel*, 5>;
-    Row lblFreqColor2{}, shpFreqColor2{};
+    Row lblFreqColor2{}, shpFreqColor2{}, lblNote{};
     Row lblClickRate2_{}, lblClicks2_{}, lblContDist2_{}, lblL2_{}, lblLq2_{}, lblClicksGreateLq2_{},
         lblClicksGreateLqPC2_{};
     QLabel* lblClicksGreateLqPC2 = nullptr;  // the row caption

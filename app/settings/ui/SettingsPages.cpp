@@ -20,9 +20,9 @@
 #include <QVBoxLayout>
 
 #include "base/Numbers.h"
+#include "base/ui/UiHelpers.h"
 #include "settings/ui/ConnectorDrawing.h"
 #include "settings/ui/LimitTableDialog.h"
-#include "shell/ui/UiHelpers.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {

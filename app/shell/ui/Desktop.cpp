@@ -8,16 +8,26 @@
 
 #include "base/ErrorSink.h"
 #include "base/RegistryStore.h"
+#include "base/ui/WaitWindow.h"
+#include "base/ui/WidgetMessages.h"
 #include "receiver/Connect.h"
+#include "reports/ui/ReportWindows.h"
 #include "run/ui/MeasurementWindow.h"
 #include "shell/ReceiverHooks.h"
 #include "shell/Startup.h"
 #include "shell/ui/InterfaceWindow.h"
-#include "shell/ui/WaitWindow.h"
-#include "shell/ui/WidgetMessages.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {
+
+ReportWindowsFactory DesktopReports(cProgramState& state, IMessages& messages, IWaitWindow& wait) {
+    return [&state, &messages, &wait](QWidget* mainWindow, std::function<void(const QString&)> status) {
+        return std::unique_ptr<IReportWindows>(std::make_unique<ReportWindows>(
+            ReportContext{state, messages, wait, [] { return PrinterInstalled(); }, PdfPrinterFolder(),
+                          std::move(status)},
+            mainWindow));
+    };
+}
 
 std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
                                                 std::function<void()> onEnded) {
@@ -66,7 +76,14 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     QApplication::setQuitOnLastWindowClosed(false);
     if (!RunAndReport(
             [&] {
-                window = StartProgram(DesktopContext{state, store, messages, wait, receiver},
+                window = StartProgram(DesktopContext{state,
+                                                     store,
+                                                     messages,
+                                                     wait,
+                                                     receiver,
+                                                     nullptr,
+                                                     {},
+                                                     DesktopReports(state, messages, wait)},
                                       [] { QCoreApplication::quit(); });
             },
             [](const QString&) { ReportNumberAndLine(0, 3); })) {

@@ -4,10 +4,15 @@
 #include <functional>
 #include <memory>
 
-namespace tarvex::ui {
+#include "run/ui/MeasurementWindow.h"
 
-class MeasurementWindow;
-struct DesktopContext;
+namespace tarvex {
+class cProgramState;
+class IMessages;
+class IWaitWindow;
+}  // namespace tarvex
+
+namespace tarvex::ui {
 
 struct DesktopHooks {
     // Runs once the main window is on screen (benchmarks and the screenshot
@@ -20,6 +25,10 @@ struct DesktopHooks {
 // with the menu items of a finished run disabled. Null when the user closed
 // the dialog, which ends the program without saving.
 std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context, std::function<void()> onEnded);
+
+// The program's report windows for the main window: printer or PDF files in
+// the driver's folder.
+ReportWindowsFactory DesktopReports(cProgramState& state, IMessages& messages, IWaitWindow& wait);
 
 // Returns the program's exit status.
 int RunDesktop(int argc, char** argv, const DesktopHooks& hooks = {});

@@ -1,4 +1,4 @@
-#include "shell/ui/UiHelpers.h"
+#include "base/ui/UiHelpers.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "shell/ui/WidgetMessages.h"
+#include "base/ui/WidgetMessages.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "shell/ui/WaitWindow.h"
+#include "base/ui/WaitWindow.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

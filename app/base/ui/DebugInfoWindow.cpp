@@ -1,4 +1,4 @@
-#include "shell/ui/DebugInfoWindow.h"
+#include "base/ui/DebugInfoWindow.h"
 
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -11,7 +11,7 @@ namespace tarvex::ui {
 
 DebugInfoWindow::DebugInfoWindow(DebugLog& log, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_log(log) {
-    setObjectName(QStringLiteral("frmDebugInfo"));
+    setObjectName(QStringLiteral("DebugOutput"));
     setWindowTitle(QStringLiteral("Debug Info"));
     txtDebugInfo_ = new QPlainTextEdit(this);
     txtDebugInfo_->setObjectName(QStringLiteral("txtDebugInfo_"));
