@@ -21,8 +21,9 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target tarvex-cli tarvex-sim
 	@scripts/run-demo $(BUILD)
 
+# Every test through CTest; the summary names each skipped test with its reason.
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@scripts/run-tests $(BUILD) $(JOBS)
 
 bench: build
 	@scripts/run-bench $(BUILD)

@@ -40,6 +40,7 @@ void cDrawGraphEnd::PreparePicSprite(int32_t& lngPosition, int32_t /*lngNumOfRes
     const cMeasSettings& settings = m_graphs.Data().g_MeasSettings;
     m_graphs.Scale.ResLab =
         QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(settings.GetMeasDuration_s() / 10.0), true);
+    m_graphs.Scale.Division_s = settings.GetMeasDuration_s() / 10.0;
     if (lngPosition < 0) lngPosition = 0;
     if (m_buffer != nullptr) {
         const int64_t byte = int64_t{lngPosition} * 4 + 1;
@@ -85,9 +86,9 @@ void cDrawGraphEnd::Draw_Graph_End(int32_t position, int32_t sampleCount) {
             int32_t copy = position;
             PreparePicSprite(copy, 200);
             const double period_s = m_graphs.Data().g_MeasSettings.ExactMeasTime_us() / 1000000.0;
+            m_graphs.Scale.End_s = static_cast<double>(int64_t{position} + sampleCount) * period_s;
             m_graphs.Scale.MeasEndBeg = InvariantNumberText(position * period_s) + QStringLiteral(" s");
-            m_graphs.Scale.MeasEndEnd =
-                InvariantNumberText((int64_t{position} + sampleCount) * period_s) + QStringLiteral(" s");
+            m_graphs.Scale.MeasEndEnd = InvariantNumberText(m_graphs.Scale.End_s) + QStringLiteral(" s");
         },
         [](const QString& description) {
             ReportError(

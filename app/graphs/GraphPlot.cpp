@@ -3,7 +3,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
+#include "base/MainModule.h"
+#include "base/Numbers.h"
 #include "graphs/GraphColor.h"
 #include "graphs/Graphs.h"
 #include "settings/MeasSettings.h"
@@ -15,7 +18,40 @@ constexpr int kTextPixels = 12;
 constexpr int kGap = 4;
 const QColor kBackground{240, 240, 240};
 const QColor kInk{0, 0, 0};
+
+// From this span on the labels are h:mm:ss.
+constexpr double kClockFrom_s = 600;
+
+// `value` with `decimals` decimals, trailing zeros dropped: 60.0 -> "60".
+QString Seconds(double value, int decimals) {
+    const double unit = std::pow(10.0, -decimals);
+    if (std::fabs(value) < unit / 2) value = 0;  // never "-0"
+    QString text = QString::number(RoundHalfEven(value, decimals), 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    }
+    return text + QStringLiteral(" s");
+}
+
+QString Clock(double value) {
+    return FormatDuration(ToInt32HalfEven(std::max(value, 0.0)));
+}
+
 }  // namespace
+
+cPlotTimeLabels PlotTimeLabels(double span_s) {
+    span_s = std::max(span_s, 0.0);
+    const QString perDivision = QStringLiteral("/div");
+    if (span_s >= kClockFrom_s) return {Clock(0), Clock(span_s / 10) + perDivision, Clock(span_s)};
+    // A hundredth of the span decides the last digit shown: whole seconds
+    // from 100 s on, one decimal more for every tenth as long; the division
+    // gets one more.
+    const int decimals =
+        span_s > 0 ? std::clamp(static_cast<int>(-std::floor(std::log10(span_s / 100))), 0, 5) : 0;
+    return {Seconds(0, 0), Seconds(span_s / 10, decimals + 1) + perDivision, Seconds(span_s, decimals)};
+}
 
 QFont PlotFont(int pixelSize) {
     // Arial on paper; fontconfig gives its metric twin where it is missing.
@@ -86,13 +122,13 @@ void PaintEndGraphPlot(QPainter& painter, cGraphs& graphs, const cPlotLayout& la
     painter.drawText(
         layout.levelRight - fm.horizontalAdvance(unit) + fm.horizontalAdvance(QStringLiteral(" ")),
         pic.top() - fm.ascent() / 2 - fm.descent() - 1, unit);
-    // MeasEndBeg, ResLab, MeasEndEnd under the left edge, centre and right edge.
+    // The picture spans the test duration (with none recorded: the samples).
+    const double span_s = graphs.Scale.Division_s > 0 ? 10 * graphs.Scale.Division_s : graphs.Scale.End_s;
+    const cPlotTimeLabels time = PlotTimeLabels(span_s);
     const int timeBaseline = pic.bottom() + 1 + kGap + fm.ascent();
-    painter.drawText(pic.left(), timeBaseline, graphs.Scale.MeasEndBeg);
-    painter.drawText(pic.center().x() - fm.horizontalAdvance(graphs.Scale.ResLab) / 2, timeBaseline,
-                     graphs.Scale.ResLab);
-    painter.drawText(pic.right() + 1 - fm.horizontalAdvance(graphs.Scale.MeasEndEnd), timeBaseline,
-                     graphs.Scale.MeasEndEnd);
+    painter.drawText(pic.left(), timeBaseline, time.begin);
+    painter.drawText(pic.center().x() - fm.horizontalAdvance(time.division) / 2, timeBaseline, time.division);
+    painter.drawText(pic.right() + 1 - fm.horizontalAdvance(time.end), timeBaseline, time.end);
     // The legend: a filled circle in the channel's colour and its frequency.
     int x = pic.left();
     const int legendBaseline = timeBaseline + fm.descent() + kGap + fm.ascent();

@@ -21,11 +21,14 @@ class cMeasurementData;
 class cChannelMeasSettings;
 class cResultBuffer;
 
-// The time labels under the picture.
+// The time labels under the picture, and the times they were made from
+// (for pictures that write their own labels).
 struct cGraphScale {
     QString MeasEndBeg = QStringLiteral("0 s");
     QString ResLab;
     QString MeasEndEnd;
+    double Division_s = 0;  // a tenth of the test duration
+    double End_s = 0;       // the last sample drawn
 };
 
 class cGraphs {

@@ -118,6 +118,57 @@ std::unique_ptr<QLockFile> AcquireSingleInstance() {
     return lock;
 }
 
+qint64 SingleInstanceHolder() {
+    QLockFile lock(SingleInstanceLockPath());
+    qint64 pid = 0;
+    QString host, application;
+    return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+}
+
+QString SecondStartText(qint64 holderPid) {
+    const QString who =
+        holderPid > 0 ? QStringLiteral("Tarvex is already running for this user (process %1).").arg(holderPid)
+                      : QStringLiteral("Tarvex is already running for this user.");
+    return who + QStringLiteral(" Only one may run at a time: use that one, or close it and start again.");
+}
+
+bool DesktopInfoRequest(const QStringList& arguments, QString& text) {
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--version")) {
+            text = QStringLiteral("tarvex ") + ProgramVersion() + QLatin1Char('\n');
+            return true;
+        }
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            text = QStringLiteral(
+                       "Usage: tarvex [/RESOURCE] [-c s] [-m ri]\n"
+                       "The Tarvex desktop program: click-rate measurement and evaluation of\n"
+                       "discontinuous disturbances with an EMI test receiver.\n"
+                       "\n"
+                       "  /RESOURCE   the VISA resource the connection dialog starts with,\n"
+                       "              for example /TCPIP::192.168.1.20::INSTR\n"
+                       "  -c s        one channel, also on a receiver with the four-channel mode\n"
+                       "  -m ri       the repetitive-igniter evaluation for this run\n"
+                       "  -h, --help  print this text and end\n"
+                       "  --version   print the version and end\n"
+                       "\n"
+                       "One instance runs per user; a second start says which process holds it.\n"
+                       "Settings: %1\n"
+                       "Error log: %2\n"
+                       "Without windows: tarvex-cli --help\n")
+                       .arg(
+#ifdef _WIN32
+                           QStringLiteral("HKEY_LOCAL_MACHINE\\") + QLatin1String(kProgramKey),
+#else
+                           cRegistryStore::FromEnvironment().Where().configHome +
+                               QStringLiteral("/Norvik/Tarvex.ini"),
+#endif
+                           ErrorLogPath());
+            return true;
+        }
+    }
+    return false;
+}
+
 QString AboutText() {
     return QStringLiteral("\nNorvik Tarvex Version ") + ProgramVersion() +
            QStringLiteral("\nClick-rate measurement and evaluation of discontinuous disturbances") +

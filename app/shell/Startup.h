@@ -49,6 +49,15 @@ bool StartConnection(cProgramState& state, cRegistryStore& store, IMessages& mes
 // crashed instance does not leave stuck. Null when another instance holds it.
 std::unique_ptr<QLockFile> AcquireSingleInstance();
 QString SingleInstanceLockPath();
+// The process id of the instance that holds the lock; 0 when unknown.
+qint64 SingleInstanceHolder();
+// What a refused second start says: the other instance's process id (when
+// known) and what to do.
+QString SecondStartText(qint64 holderPid);
+
+// The desktop program's own options, answered before any window: true for
+// "--help" and "-h", "--version"; `text` gets what to print.
+bool DesktopInfoRequest(const QStringList& arguments, QString& text);
 
 // The text of the information box "About Norvik Tarvex".
 QString AboutText();

@@ -61,6 +61,12 @@ TEST(CliPlot, FourFilesMakeAPngWithEveryChannelAndTheLimitLines) {
     const QByteArray text = f.readAll();
     EXPECT_TRUE(text.contains("<svg"));
     EXPECT_TRUE(text.contains("dBuV"));
+    // A one-minute file (ten seconds of it recorded): the axis spans the
+    // minute, readable, not the window's "\\00:06" or " .005 s".
+    for (const char* label : {">0 s<", ">6 s/div<", ">60 s<"})
+        EXPECT_TRUE(text.contains(label)) << label;
+    EXPECT_FALSE(text.contains("\\00:")) << "the window's division label";
+    EXPECT_FALSE(text.contains(".005 s")) << "the window's unrounded start";
 }
 
 TEST(CliPlot, BadInputIsOneErrorLineAndExitStatus2) {

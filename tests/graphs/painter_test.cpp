@@ -8,6 +8,7 @@
 #include "GraphFixture.h"
 #include "base/ErrorSink.h"
 #include "graphs/GraphColor.h"
+#include "graphs/GraphPlot.h"
 
 namespace tarvex::test {
 namespace {
@@ -307,6 +308,8 @@ TEST_F(GraphTest, EndGraphTimeLabelsAndReadPositions) {
     EXPECT_EQ(graphs->Scale.MeasEndBeg, " .005 s");
     EXPECT_EQ(graphs->Scale.MeasEndEnd, " 120.005 s");
     EXPECT_EQ(graphs->Scale.ResLab, "\\00:12");
+    EXPECT_DOUBLE_EQ(graphs->Scale.Division_s, 12);
+    EXPECT_DOUBLE_EQ(graphs->Scale.End_s, 120.005);
     EXPECT_EQ(Buffer(1).ReadPK(), 10.0f);  // read position at sample 10 + 1
 
     int32_t position = -5;
@@ -318,3 +321,32 @@ TEST_F(GraphTest, EndGraphTimeLabelsAndReadPositions) {
 
 }  // namespace
 }  // namespace tarvex::test
+
+// The plot's own time axis: rounded to what the span shows, h:mm:ss for long runs.
+TEST(PlotTimeLabels, ReadAsAPersonExpects) {
+    struct Row {
+        double span;
+        const char *b, *d, *e;
+    };
+    const Row rows[] = {
+        {60, "0 s", "6 s/div", "60 s"},
+        // Samples of 499.973 us (the duration when a file records none).
+        {240033 * 499.973e-6, "0 s", "12 s/div", "120 s"},
+        {97, "0 s", "9.7 s/div", "97 s"},
+        {99.9, "0 s", "9.99 s/div", "99.9 s"},
+        // A half-second plot: milliseconds count.
+        {1010 * 499.973e-6, "0 s", "0.0505 s/div", "0.505 s"},
+        // Ten minutes on: h:mm:ss in whole seconds.
+        {600, "0:00:00", "0:01:00/div", "0:10:00"},
+        {7200.4, "0:00:00", "0:12:00/div", "2:00:00"},
+        {14399.6, "0:00:00", "0:24:00/div", "4:00:00"},
+        // Nothing measured: still no "-0" or empty label.
+        {0, "0 s", "0 s/div", "0 s"},
+    };
+    for (const Row& r : rows) {
+        const tarvex::cPlotTimeLabels l = tarvex::PlotTimeLabels(r.span);
+        EXPECT_EQ(l.begin.toStdString(), r.b) << r.span;
+        EXPECT_EQ(l.division.toStdString(), r.d) << r.span;
+        EXPECT_EQ(l.end.toStdString(), r.e) << r.span;
+    }
+}

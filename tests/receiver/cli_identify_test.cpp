@@ -109,8 +109,9 @@ TEST(CliIdentify, ATerminalShowsThatItWaits) {
     EXPECT_FALSE(piped.err.contains("Waiting")) << "not on a pipe";
 }
 
-// Run on its own under the portmapper lock (see CMakeLists.txt): no simulator
-// may be registered there meanwhile.
+// Disabled in the test program's own run, because no simulator may be
+// registered with the portmapper meanwhile: CTest runs it on its own under the
+// portmapper lock (receiver_identify_vxi11_hint in CMakeLists.txt).
 TEST(CliIdentifyPortmapper, DISABLED_Vxi11WithoutAServerHintsAtThePort) {
     test::TempEnv env;
     const CliRun run = Identify("TCPIP::127.0.0.1::INSTR");

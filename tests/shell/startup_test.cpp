@@ -1,6 +1,7 @@
 // The program's entry and exit without windows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -158,7 +159,10 @@ TEST(SingleInstance, OneLockAtATime) {
         auto first = AcquireSingleInstance();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(AcquireSingleInstance(), nullptr);
+        // A refused start can name the holder.
+        EXPECT_EQ(SingleInstanceHolder(), QCoreApplication::applicationPid());
     }
+    EXPECT_EQ(SingleInstanceHolder(), 0) << "nobody holds it";
     EXPECT_NE(AcquireSingleInstance(), nullptr) << "free again once the first has gone";
     qputenv("TMPDIR", old);
 }

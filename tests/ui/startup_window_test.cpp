@@ -8,6 +8,7 @@
 
 #include "../receiver/SimProcess.h"
 #include "WindowFixture.h"
+#include "settings/MeasSettings.h"
 #include "shell/ReceiverHooks.h"
 #include "shell/Startup.h"
 #include "shell/ui/Desktop.h"
@@ -133,14 +134,14 @@ TEST_F(StartupTest, OnTheReceiverTheDialogIsNeverSeen) {
     EXPECT_EQ(state.VisaSession, 0u);
 }
 
-TEST_F(StartupTest, ASecondInstanceEndsBeforeAnyWindow) {
-    auto run = [this] {
+TEST_F(StartupTest, ASecondInstanceSaysWhoHoldsTheLockAndStartsNothing) {
+    auto run = [this](const QStringList& arguments = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert("TMPDIR", temp.path());
         e.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(e);
-        p->start(QStringLiteral(TARVEX_BIN_DIR "/tarvex"), {});
+        p->start(QStringLiteral(TARVEX_BIN_DIR "/tarvex"), arguments);
         EXPECT_TRUE(p->waitForStarted(5000));
         return p;
     };
@@ -148,12 +149,53 @@ TEST_F(StartupTest, ASecondInstanceEndsBeforeAnyWindow) {
         QLockFile first(SingleInstanceLockPath());
         ASSERT_TRUE(first.tryLock(0));
         auto second = run();
-        EXPECT_TRUE(second->waitForFinished(10000)) << "the second instance did not end";
-        EXPECT_EQ(second->exitCode(), 0);
+        // The reason comes on stderr (among the platform's notes) before the
+        // message box that waits for the user.
+        const QByteArray said = "tarvex: Tarvex is already running for this user (process " +
+                                QByteArray::number(QCoreApplication::applicationPid()) + ").";
+        QByteArray err;
+        QElapsedTimer clock;
+        clock.start();
+        while (!err.contains(said) && clock.elapsed() < 10000 && second->state() == QProcess::Running) {
+            second->waitForReadyRead(200);
+            err += second->readAllStandardError();
+        }
+        EXPECT_TRUE(err.contains(said)) << err.constData();
+        EXPECT_EQ(second->state(), QProcess::Running) << "the message box waits to be read";
+        second->kill();
+        second->waitForFinished(3000);
+        EXPECT_TRUE(SecondStartText(0).startsWith("Tarvex is already running for this user."))
+            << "an unknown holder is not named";
     }
     // Without another instance the program waits in its connection dialog.
     auto alone = run();
     EXPECT_FALSE(alone->waitForFinished(1500));
     alone->kill();
     alone->waitForFinished(3000);
+}
+
+// --help and --version answer and end, without a display and whatever holds the lock.
+TEST_F(StartupTest, HelpAndVersionPrintAndEnd) {
+    QLockFile first(SingleInstanceLockPath());
+    ASSERT_TRUE(first.tryLock(0));
+    for (const char* option : {"--help", "-h", "--version"}) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert("TMPDIR", temp.path());
+        e.remove("QT_QPA_PLATFORM");
+        e.remove("DISPLAY");
+        e.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex"), {QStringLiteral("/GPIB0::20::INSTR"), option});
+        ASSERT_TRUE(p.waitForFinished(10000)) << option;
+        EXPECT_EQ(p.exitCode(), 0) << option;
+        const QByteArray out = p.readAllStandardOutput();
+        if (QByteArray(option) == "--version") {
+            EXPECT_EQ(out, "tarvex " + ProgramVersion().toUtf8() + "\n");
+        } else {
+            EXPECT_TRUE(out.startsWith("Usage: tarvex [/RESOURCE] [-c s] [-m ri]\n")) << out.constData();
+            EXPECT_TRUE(out.contains("Error log: ")) << out.constData();
+        }
+        EXPECT_EQ(p.readAllStandardError(), "") << option;
+    }
 }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
 
 #include "base/ErrorSink.h"
@@ -53,12 +55,29 @@ std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
 }
 
 int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
+    // --help and --version need no display.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QString text;
+        if (DesktopInfoRequest(arguments, text)) {
+            std::fputs(text.toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
     QApplication::setOrganizationName(QStringLiteral("Norvik"));
-    // A second start ends here, before any window appears.
+    // A second start ends here, before the connection dialog, saying why.
     const std::unique_ptr<QLockFile> lock = AcquireSingleInstance();
-    if (!lock) return 0;
+    if (!lock) {
+        const QString text = SecondStartText(SingleInstanceHolder());
+        std::fprintf(stderr, "tarvex: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        QMessageBox::warning(nullptr, QStringLiteral("Tarvex"), text);
+        return 1;
+    }
 
     cProgramState state;
     cRegistryStore store = cRegistryStore::FromEnvironment();
