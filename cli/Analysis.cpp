@@ -108,7 +108,9 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
         b.LoadMeasurement(messages, wait, tmp);
         ThrowIfStopRequested();
         if (!b.m_ReportFacts.Loaded) {
-            QString why = !messages.shown.empty() ? messages.shown.front()
+            // The refusal is the last message: a fault while the samples are
+            // stored comes after the question about the current measurement.
+            QString why = !messages.shown.empty() ? messages.shown.back()
                           : !loadReports.empty()  ? loadReports.front()
                                                   : QStringLiteral("cannot be loaded");
             Fail(f + ": " + why.toStdString());

@@ -41,9 +41,20 @@ struct ReportOptions {
 // A header file: company, device, operator and operating condition on the
 // first four lines, the comment on the lines after them.
 ReportHeader ReadHeaderFile(const std::string& path) {
+    // A header is a few lines. Anything larger is refused, not cut: it is no
+    // header, and a device such as /dev/zero would never end.
+    constexpr qint64 kMaxHeaderBytes = 64 * 1024;
+    // Checked ahead of the open, which would already wait for a pipe's writer.
+    const QFileInfo info(FilePath(path));
+    if (info.exists() && !info.isFile()) Fail(path + ": not a regular file");
     QFile f(FilePath(path));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) Fail(path + ": cannot be read");
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    const QByteArray bytes = f.read(kMaxHeaderBytes + 1);
+    if (bytes.size() > kMaxHeaderBytes) Fail(path + ": larger than 64 KiB: not a report header");
+    QString text = QString::fromUtf8(bytes);
+    // A byte-order mark some editors write is no part of the company name.
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    QStringList lines = text.split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
         lines.removeLast();
     auto line = [&](int i) { return i < lines.size() ? lines[i] : QString(); };

@@ -1,9 +1,11 @@
 // Measurement files come from anywhere: the loader and the inspector must never
-// crash, hang or read past a buffer; they refuse the same files, and a file
-// that fails the type check or is damaged changes nothing.
+// crash, hang or read past a buffer; they refuse the same files, a file that
+// fails the type check or is damaged changes nothing, and a file that loads
+// holds no level that is not a number (NaN, infinite).
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +53,11 @@ struct Setup {
     ConsoleWaitWindow wait;
 };
 
+float LastPK(cResultBuffer& b) {
+    const SampleView pk = b.MapPK();
+    return pk.empty() ? 0.0f : pk[pk.size() - 1];
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool useLoadedPeriod, loaded;
         double period;
         QString start, company;
+        float pkLast;
         bool operator==(const Snapshot&) const = default;
     };
     const cMeasSettings& settings = s.state.g_MeasSettings;
@@ -84,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         b.m_ReportFacts.Loaded,
                         settings.ExactMeasTime_us(),
                         s.state.MeasStartText,
-                        b.m_ReportFacts.Company_name};
+                        b.m_ReportFacts.Company_name,
+                        LastPK(b)};
     };
     b.m_ReportFacts.Loaded = false;
     const Snapshot before = snapshot();
@@ -97,5 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!s.messages.refused && (b.PKFileLength() / 4 != info.pkSamples ||
                                 b.FileLength(cResultBuffer::Trace::QP) / 4 != info.qpSamples))
         std::abort();
+    if (!s.messages.refused) {
+        // The loader refuses such levels; none may slip through in another shape.
+        const SampleView traces[] = {b.MapPK(), b.MapQP()};
+        for (const SampleView& trace : traces) {
+            for (const float v : trace)
+                if (!std::isfinite(v)) std::abort();
+        }
+    }
     return 0;
 }

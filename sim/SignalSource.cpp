@@ -27,11 +27,13 @@ double Random::Normal() {
 
 namespace {
 
-// Messages of the loader go to the error text instead of the screen.
+// Messages of the loader go to the error text instead of the screen; a
+// refusal is the last one (a fault while storing the samples comes after the
+// question about the current measurement).
 class LoaderMessages : public ConsoleMessages {
 public:
     int32_t MsgBox(const QString& text, int32_t, const QString&) override {
-        if (shown.isEmpty()) shown = text;
+        shown = text;
         return kResultOk;
     }
     QString shown;

@@ -1,10 +1,19 @@
 #include "data/LineIO.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "data/ValueParse.h"
 
 namespace tarvex {
+
+QString OpenRegularFile(QFile& file) {
+    // Checked ahead of the open, which would already wait for a pipe's writer.
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile()) return QStringLiteral("not a regular file");
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return file.errorString();
+    return {};
+}
 
 std::size_t LineReader::CommonValues(float* out, std::size_t max) {
     std::size_t taken = 0;
@@ -26,6 +35,10 @@ void LineReader::Refill() {
         m_eof = true;
     else
         m_end += static_cast<std::size_t>(got);
+    if (m_atStart && got > 0) {
+        m_atStart = false;
+        if (m_end >= 3 && std::memcmp(m_buf.data(), "\xEF\xBB\xBF", 3) == 0) m_pos = 3;
+    }
 }
 
 bool LineReader::LongLine(std::string_view& line) {

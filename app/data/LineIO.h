@@ -4,6 +4,7 @@
 // system calls and no memory per line.
 #include <QByteArray>
 #include <QFile>
+#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,9 +14,15 @@
 
 namespace tarvex {
 
+// Opens `file` (its name set) for reading through a LineReader; returns why
+// it cannot be read, empty when it is open. Only a regular file is opened: a
+// pipe would block the open, and a device such as /dev/zero never ends.
+QString OpenRegularFile(QFile& file);
+
 // Reads a file line by line. Lines end with LF (an LF after CR included); a
 // line longer than kMaxLine is cut there and the rest skipped, so a line of
-// megabytes costs no memory.
+// megabytes costs no memory. A UTF-8 byte-order mark at the start of the
+// file is skipped (editors add one).
 class LineReader {
 public:
     static constexpr std::size_t kMaxLine = 1 << 16;
@@ -56,6 +63,7 @@ public:
     bool Rewind() {
         m_pos = m_end = 0;
         m_eof = false;
+        m_atStart = true;
         return m_file.seek(0);
     }
 
@@ -76,6 +84,7 @@ private:
     std::size_t m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_atStart = true;  // nothing read since the start of the file
     std::string m_long;
 };
 

@@ -1,6 +1,5 @@
 #include "data/LoadedSettings.h"
 
-#include "base/ErrorSink.h"
 #include "base/MainModule.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementData.h"
@@ -30,14 +29,12 @@ void ApplyLoadedDuration(IMessages& messages, cMeasSettings& tmp, int32_t second
 void ApplyLoadedSettings(const FileHeader& header, cMeasurementData& state, cMeasSettings& tmpSettings,
                          IMessages& messages) {
     cMeasSettings& settings = state.g_MeasSettings;
+    // A file without a usable period is refused as damaged before it gets here.
     if (header.measTime_us) {
         settings.SetAlterAnalysisMeasTime_us(*header.measTime_us);
         settings.m_blnUseAlterAnalMeasTime = true;
         tmpSettings.SetAlterAnalysisMeasTime_us(settings.ExactMeasTime_us());
         tmpSettings.m_blnUseAlterAnalMeasTime = true;
-    } else {
-        ReportError(QStringLiteral("MEASTIME \"%1\" is not a sample period").arg(header.measTimeText),
-                    kMsgOkCancel, QStringLiteral("ERROR"));
     }
     state.ElapsedSeconds = header.duration_s;
     ApplyLoadedDuration(messages, tmpSettings, header.duration_s);

@@ -8,8 +8,7 @@ class IMessages;
 struct FileHeader;
 
 // The file's sample period becomes the analysis period of the program's
-// settings and of the working copy `tmpSettings` (a period the file does not
-// give usably is reported and changes nothing); its duration becomes the
+// settings and of the working copy `tmpSettings`; its duration becomes the
 // measured duration and, checked as the "Meas. Settings" page checks an
 // entry, the test duration of the working copy; the working copy then goes
 // into the program's settings, as the panels would do.

@@ -3,6 +3,7 @@
 #include "data/MeasurementFile.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -228,7 +229,15 @@ SectionCheck CheckSampleSections(LineReader& reader) {
             return damage(lineNo, QStringLiteral("the count line after \"PK-VALUES\" holds no number: ") +
                                       Quoted(line));
         bool ok = true;
-        count = static_cast<int64_t>(RoundHalfEven(LeadingValue(line, ok)));
+        const double v = RoundHalfEven(LeadingValue(line, ok));
+        // Refused, not converted: past 2^63 the conversion would wrap to a
+        // negative count.
+        if (!(std::fabs(v) < 0x1p63))
+            return damage(lineNo,
+                          QStringLiteral("the count line after \"PK-VALUES\" holds a number too large for a "
+                                         "count: ") +
+                              Quoted(line));
+        count = static_cast<int64_t>(v);
         have = next();
     }
     if (have && line == kSeparatorLine) have = next();
@@ -287,39 +296,71 @@ SectionCheck CheckSampleSections(LineReader& reader) {
     return c;
 }
 
+namespace {
+
+// The longest sample period a file may give: beyond it every sample number
+// would become a nonsense time.
+constexpr double kMaxMeasTime_us = 1e6;
+
+// A DURATION text as the saver writes it (FormatDuration): H:MM:SS, the
+// hours of up to five digits. Nullopt for anything else.
+std::optional<int32_t> ReadDuration(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("\\A([0-9]{1,5}):([0-5][0-9]):([0-5][0-9])\\z"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
+}
+
+}  // namespace
+
 void ReadHeader(LineReader& reader, FileHeader& h) {
     std::string_view line;
-    while (reader.Next(line) && !StartsWith(line, kLabels[kCompany])) {
+    int32_t lineNo = 0;
+    while (reader.Next(line)) {
+        ++lineNo;
+        if (StartsWith(line, kLabels[kCompany])) break;
     }
+    auto damage = [&](const QString& what) {
+        if (h.damage.isEmpty()) h.damage = QStringLiteral("line %1: %2").arg(lineNo).arg(what);
+    };
     std::array<std::string_view, kLabels.size()> raw{};
     std::array<QString, kLabels.size()> text;
     for (std::size_t i = 0; i < kLabels.size(); ++i) {
-        if (i > 0 && !reader.Next(line)) line = {};
+        if (i > 0) {
+            ++lineNo;
+            if (!reader.Next(line)) line = {};
+        }
         raw[i] = AfterLabel(line, static_cast<Label>(i));
         text[i] = Text(raw[i]);
         // The label as written: without " :" (or " ?") at its end.
         QString name = QString::fromLatin1(kLabels[i].data(), static_cast<qsizetype>(kLabels[i].size()));
         if (name.endsWith(QLatin1String(" :"))) name.chop(2);
         h.facts.Lines.emplace_back(name, text[i]);
+        // Every sample time and the data time of the analysis come from these
+        // two: a file that does not give them readably is damaged.
         if (i == kMeasTime) {
             // MEASTIME accepts a decimal point or comma: the fraction of the
             // sample period matters for every later analysis.
             QString t = Text(line);
             t.remove(QLatin1String("MEASTIME")).remove(QLatin1Char(':')).remove(QLatin1String("[us]"));
-            t = t.trimmed();
-            h.measTimeText = t;
-            const QByteArray bytes = t.toLatin1();
-            bool ok = true;
-            const double v = LeadingValue(std::string_view(bytes.constData(), bytes.size()), ok);
-            // A period of 0 or less, or absurdly long, would turn every sample
-            // number into a nonsense time: such a file keeps the current one.
-            if (ok && v > 0 && v <= 1e6) h.measTime_us = v;
+            const std::optional<double> v = ToDoubleStrict(t);
+            if (v && *v > 0 && *v <= kMaxMeasTime_us) {
+                h.measTime_us = v;
+            } else {
+                damage(QStringLiteral("MEASTIME holds no sample period above 0 and up to %1 us: ")
+                           .arg(FormatShortest(kMaxMeasTime_us)) +
+                       Quoted(raw[i]));
+            }
         }
         if (i == kDuration) {
             QString t = Text(line);
             t.remove(QLatin1String("DURATION :"));
             h.facts.Duration = t.trimmed();
-            h.duration_s = ParseDuration(h.facts.Duration);
+            if (const std::optional<int32_t> d = ReadDuration(h.facts.Duration)) {
+                h.duration_s = *d;
+            } else {
+                damage(QStringLiteral("DURATION holds no duration H:MM:SS: ") + Quoted(raw[i]));
+            }
         }
     }
     cReportFacts& f = h.facts;
@@ -367,6 +408,12 @@ void ReadHeader(LineReader& reader, FileHeader& h) {
         } else {
             ++h.disturbancesNotStored;  // the list is full
         }
+    }
+}
+
+void SkipHeader(LineReader& reader) {
+    std::string_view line;
+    while (reader.Next(line) && line != kPkValues) {
     }
 }
 
@@ -459,8 +506,8 @@ void WriteQpHeading(TextWriter& out) {
 MeasurementFileInfo InspectMeasurementFile(const QString& path) {
     MeasurementFileInfo info;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        info.error = file.errorString();
+    if (const QString why = OpenRegularFile(file); !why.isEmpty()) {
+        info.error = why;
         return info;
     }
     LineReader reader(file);
@@ -482,7 +529,9 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path) {
     const SectionCheck sections = CheckSampleSections(reader);
     info.pkSamples = sections.pkSamples;
     info.qpSamples = sections.qpSamples;
-    if (!sections.damage.isEmpty()) info.error = QStringLiteral("damaged, not loaded: ") + sections.damage;
+    // The header comes first in the file, and so does its damage.
+    const QString damage = !h.damage.isEmpty() ? h.damage : sections.damage;
+    if (!damage.isEmpty()) info.error = QStringLiteral("damaged, not loaded: ") + damage;
     if (reader.Failed()) info.error = file.errorString();
     return info;
 }

@@ -46,9 +46,12 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path);
 // Everything the header of a file says, as read by the loader.
 struct FileHeader {
     cReportFacts facts;
-    std::optional<double> measTime_us;  // nullopt: not a usable period
-    QString measTimeText;
+    std::optional<double> measTime_us;  // nullopt: not a usable period (see damage)
     int32_t duration_s = 0;
+    // A fact every later step depends on that cannot be read (MEASTIME,
+    // DURATION): "line N: what is wrong", and the file is damaged; empty
+    // when the header is sound.
+    QString damage;
     std::vector<std::pair<uint8_t, int32_t>> disturbances;  // type and start; at most the list's capacity
     int32_t disturbancesNotStored = 0;
     int32_t expectedCount = 1;
@@ -74,8 +77,11 @@ struct SectionCheck {
 };
 SectionCheck CheckSampleSections(LineReader& reader);
 // Reads the report facts and the disturbance entries (the reader must stand
-// at the start of a file that passed the check); stops after "PK-VALUES".
+// at the start of a file that passed the type check); stops after "PK-VALUES".
 void ReadHeader(LineReader& reader, FileHeader& header);
+// Moves the reader from the start of a file that passed the type check to
+// just after "PK-VALUES", as ReadHeader does, reading nothing.
+void SkipHeader(LineReader& reader);
 // Skips the count line and the separator after "PK-VALUES", each only when it
 // is there, so that the first sample of a file without a count is kept.
 // Returns the first value line (or nullopt at the end of the file).

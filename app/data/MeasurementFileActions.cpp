@@ -164,8 +164,11 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     }
 
     QFile file(*chosen);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        ReportError(file.errorString(), kMsgExclamation, QStringLiteral("Error"));
+    const QString name = QFileInfo(*chosen).fileName();
+    if (const QString why = OpenRegularFile(file); !why.isEmpty()) {
+        messages.MsgBox(
+            QStringLiteral("The measurement file was not loaded:\r\n") + name + QStringLiteral(", ") + why,
+            kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
         return;
     }
     // The file is checked whole before the user is asked to give up the
@@ -173,16 +176,23 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     LineReader reader(file);
     int32_t expected = 1;
     QString reason;
-    const QString name = QFileInfo(*chosen).fileName();
     if (!CheckFileType(reader, expected, &reason)) {
         messages.MsgBox(QStringLiteral("Incorrect File Type!\r\n") + name + QStringLiteral(", ") + reason,
                         kMsgOkOnly, QStringLiteral("Tarvex"));
         return;
     }
     reader.Rewind();
-    const SectionCheck sections = CheckSampleSections(reader);
-    if (!sections.damage.isEmpty() || reader.Failed()) {
-        const QString why = reader.Failed() ? file.errorString() : sections.damage;
+    FileHeader h;
+    ReadHeader(reader, h);
+    SectionCheck sections;
+    if (h.damage.isEmpty()) {
+        reader.Rewind();
+        sections = CheckSampleSections(reader);
+    }
+    if (!h.damage.isEmpty() || !sections.damage.isEmpty() || reader.Failed()) {
+        const QString why = reader.Failed()       ? file.errorString()
+                            : !h.damage.isEmpty() ? h.damage
+                                                  : sections.damage;
         messages.MsgBox(QStringLiteral("The measurement file is damaged and was not loaded:\r\n") + name +
                             QStringLiteral(", ") + why,
                         kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
@@ -209,8 +219,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
 
     // Report facts and their side effects on the settings.
     reader.Rewind();
-    FileHeader h;
-    ReadHeader(reader, h);
+    SkipHeader(reader);
     m_ReportFacts = std::move(h.facts);
     m_ReportFacts.Loaded = true;
     m_state.MeasStartText = m_ReportFacts.MeasStartText;
@@ -240,8 +249,19 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     // The samples: "PK-VALUES" has just been read.
     SampleLoader(*this, reader, wait).Run();
     if (reader.Failed()) ReportError(file.errorString(), 0, QStringLiteral("ERROR"));
-    m_pk.file.FlushWrites();
-    m_qp.file.FlushWrites();
+    if (const QString fault = FlushSamples(); !fault.isEmpty()) {
+        // Part of a measurement would be analysed as the whole of it: none of
+        // it stays, and the buffer is empty as after a new start.
+        InitBuffer(n, frequency);
+        m_intClickPosCnt = 0;
+        m_lngClicksNotStored = 0;
+        m_ReportFacts = cReportFacts{};
+        wait.Hide();
+        messages.MsgBox(
+            QStringLiteral("The measurement file was not loaded:\r\n") + name + QStringLiteral(", ") + fault,
+            kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
+        return;
+    }
     SeekPK(1);
     SeekQP(1);
     wait.Hide();

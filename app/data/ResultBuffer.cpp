@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,7 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
 }
 
 void cResultBuffer::OpenSampleFiles() {
+    m_strWriteFault.clear();
     if (m_pk.path.isEmpty()) return;  // never initialised
     for (TraceData* d : {&m_pk, &m_qp}) {
         if (!d->file.Create(d->path))
@@ -68,9 +70,28 @@ void cResultBuffer::OpenSampleFiles() {
     }
 }
 
+const QString& cResultBuffer::WriteFault() {
+    for (const TraceData* d : {&m_pk, &m_qp}) {
+        if (!m_strWriteFault.isEmpty()) break;
+        if (d->file.WriteError().isEmpty()) continue;
+        m_strWriteFault =
+            QStringLiteral("the sample files in %1 cannot be written: %2")
+                .arg(QDir::toNativeSeparators(QFileInfo(d->path).absolutePath()), d->file.WriteError());
+    }
+    return m_strWriteFault;
+}
+
+const QString& cResultBuffer::FlushSamples() {
+    m_pk.file.FlushWrites();
+    m_qp.file.FlushWrites();
+    return WriteFault();
+}
+
 void cResultBuffer::DeleteSampleFiles() {
     for (TraceData* d : {&m_pk, &m_qp}) {
-        if (!d->file.Close()) ReportError(d->file.ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
+        // A write fault has been said where it happened; the close repeats it.
+        if (!d->file.Close() && d->file.WriteError().isEmpty())
+            ReportError(d->file.ErrorString(), kMsgOkCancel, QStringLiteral("ERROR"));
     }
     for (const TraceData* d : {&m_pk, &m_qp}) {
         if (d->path.isEmpty() || !QFile::exists(d->path)) continue;

@@ -59,6 +59,14 @@ public:
     // Initialisation and files.
     void InitBuffer(int32_t channel, double frequency_kHz);
     void DeleteSampleFiles();
+    // The first write to either sample file that failed ("the sample files in
+    // FOLDER cannot be written: REASON"); empty while every write succeeded.
+    // It stays until the files are made anew. The samples up to the failure
+    // stay readable (those the file did not take, from memory); later ones
+    // are dropped, so the trace ends there and has no gap.
+    const QString& WriteFault();
+    // Writes the samples still buffered to both files; gives WriteFault().
+    const QString& FlushSamples();
     void ResetBuffer();
     int32_t GetChannelNumber() const { return m_lngChannel; }
     double Frequency_kHz() const { return m_dblFrequency; }
@@ -208,6 +216,7 @@ private:
 
     cMeasurementData& m_state;
     TraceData m_pk, m_qp;
+    QString m_strWriteFault;  // see WriteFault()
     int32_t m_lngChannel = 0;
     int64_t m_lngReplacedLevels = 0;
     double m_dblFrequency = 0;

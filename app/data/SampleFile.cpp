@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "base/ErrorSink.h"
-
 namespace tarvex {
 
 namespace {
@@ -102,7 +100,8 @@ bool SampleFile::Create(const QString& path) {
     m_readPos = 0;
     m_fileSize = 0;
     m_atEnd = false;
-    m_writeFailed = false;
+    m_writeError.clear();
+    m_held.clear();
     return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
 }
 
@@ -115,21 +114,34 @@ bool SampleFile::Close() {
 }
 
 bool SampleFile::FlushWrites() {
-    if (m_wlen == 0) return true;
-    bool ok = m_file.isOpen() && m_file.seek(m_fileSize);
-    if (ok) {
-        const int64_t written = m_file.write(m_wbuf.data(), static_cast<int64_t>(m_wlen));
-        ok = written == static_cast<int64_t>(m_wlen);
-        if (written > 0) m_fileSize += written;
-    }
+    const std::size_t pending = m_wlen;
     m_wlen = 0;
-    if (!ok && !m_writeFailed) {
-        // Acquisition goes on; the sink keeps the reason (disk full, file gone).
-        m_writeFailed = true;
-        ReportError(QStringLiteral("Sample file %1: %2").arg(m_path, m_file.errorString()), kMsgOkCancel,
-                    QStringLiteral("ERROR"));
+    // After a failure nothing more is stored: samples behind a lost stretch
+    // would be read at the wrong times.
+    if (!m_writeError.isEmpty()) return false;
+    if (pending == 0) return true;
+    bool ok = m_file.isOpen() && m_file.seek(m_fileSize);
+    std::size_t done = 0;
+    // A short write is tried again for the rest: the attempt that fails says why.
+    while (ok && done < pending) {
+        const int64_t written = m_file.write(m_wbuf.data() + done, static_cast<int64_t>(pending - done));
+        ok = written > 0;
+        if (ok) done += static_cast<std::size_t>(written);
     }
-    return ok;
+    if (ok) {
+        m_fileSize += static_cast<int64_t>(pending);
+        return true;
+    }
+    m_writeError = m_file.errorString();
+    if (m_writeError.isEmpty()) m_writeError = QStringLiteral("the write failed");
+    // The file keeps the whole samples it took (the bytes of a cut one would
+    // read as a level); what was measured beyond them stays here.
+    const std::size_t whole = done - done % 4;
+    if (whole != done) m_file.resize(m_fileSize + static_cast<int64_t>(whole));
+    m_fileSize += static_cast<int64_t>(whole);
+    m_held.assign(m_wbuf.begin() + static_cast<std::ptrdiff_t>(whole),
+                  m_wbuf.begin() + static_cast<std::ptrdiff_t>(pending));
+    return false;
 }
 
 void SampleFile::AppendBlock(const float* values, std::size_t count) {
@@ -146,7 +158,26 @@ void SampleFile::AppendBlock(const float* values, std::size_t count) {
 }
 
 int64_t SampleFile::ByteLength() const {
-    return m_fileSize + static_cast<int64_t>(m_wlen);
+    // After a write fault the pending appends are never stored.
+    const int64_t pending = m_writeError.isEmpty() ? static_cast<int64_t>(m_wlen) : 0;
+    return m_fileSize + static_cast<int64_t>(m_held.size()) + pending;
+}
+
+int64_t SampleFile::ReadStored(int64_t offset, char* dest, int64_t bytes) {
+    // Both parts are clamped to `bytes`, the room the caller gave.
+    int64_t got = 0;
+    if (offset < m_fileSize && m_file.isOpen() && m_file.seek(offset)) {
+        got = std::max<int64_t>(m_file.read(dest, std::min(bytes, m_fileSize - offset)), 0);
+        if (offset + got < m_fileSize) return got;  // the file ended early
+    }
+    const int64_t held = static_cast<int64_t>(m_held.size());
+    const int64_t from = offset + got - m_fileSize;
+    if (from >= 0 && from < held) {
+        const int64_t take = std::min(bytes - got, held - from);
+        std::memcpy(dest + got, m_held.data() + from, static_cast<std::size_t>(take));
+        got += take;
+    }
+    return got;
 }
 
 float SampleFile::Read() {
@@ -154,11 +185,8 @@ float SampleFile::Read() {
     if (inBuf < 0 || inBuf + 4 > static_cast<int64_t>(m_rbuf.size())) {
         FlushWrites();
         m_rbuf.resize(kBufferBytes);
-        int64_t got = -1;
-        if (m_file.isOpen() && m_readPos < m_fileSize && m_file.seek(m_readPos)) {
-            got = m_file.read(m_rbuf.data(), kBufferBytes);
-        }
-        m_rbuf.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        const int64_t got = ReadStored(m_readPos, m_rbuf.data(), kBufferBytes);
+        m_rbuf.resize(static_cast<std::size_t>(got));
         m_rbufStart = m_readPos;
         if (m_rbuf.size() < 4) {
             m_atEnd = true;
@@ -178,15 +206,12 @@ void SampleFile::Seek(int64_t position) {
 }
 
 int64_t SampleFile::ReadBlock(int64_t first, float* dest, int64_t count) {
-    if (first < 0 || count <= 0 || !m_file.isOpen()) return 0;
+    if (first < 0 || count <= 0) return 0;
     FlushWrites();
-    const int64_t available = m_fileSize / 4 - first;
+    const int64_t available = (m_fileSize + static_cast<int64_t>(m_held.size())) / 4 - first;
     if (available <= 0) return 0;
     count = std::min(count, available);
-    if (!m_file.seek(first * 4)) return 0;
-    const int64_t got = m_file.read(reinterpret_cast<char*>(dest), count * 4);
-    if (got < 4) return 0;
-    const int64_t n = got / 4;
+    const int64_t n = ReadStored(first * 4, reinterpret_cast<char*>(dest), count * 4) / 4;
     if constexpr (!kLittleEndianHost) {
         for (int64_t i = 0; i < n; ++i)
             dest[i] = FromLittleEndian(reinterpret_cast<const char*>(dest + i));
@@ -196,7 +221,15 @@ int64_t SampleFile::ReadBlock(int64_t first, float* dest, int64_t count) {
 
 SampleView SampleFile::View() {
     FlushWrites();
-    return SampleView::Open(m_path);
+    if (m_held.empty()) return SampleView::Open(m_path);
+    // Part of the samples is only in memory: a copy of all of them.
+    SampleView v;
+    v.m_copy.resize(static_cast<std::size_t>(ByteLength() / 4));
+    v.m_copy.resize(
+        static_cast<std::size_t>(ReadBlock(0, v.m_copy.data(), static_cast<int64_t>(v.m_copy.size()))));
+    v.m_data = v.m_copy.data();
+    v.m_size = static_cast<int64_t>(v.m_copy.size());
+    return v;
 }
 
 }  // namespace tarvex

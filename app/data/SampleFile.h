@@ -36,6 +36,7 @@ public:
     static SampleView Open(const QString& path);
 
 private:
+    friend class SampleFile;
     void Release();
     std::unique_ptr<QFile> m_file;
     uchar* m_map = nullptr;
@@ -59,6 +60,12 @@ public:
     const QString& Path() const { return m_path; }
     // Human-readable text of the last failure.
     QString ErrorString() const { return m_file.errorString(); }
+    // The system's reason for the first write that failed since Create();
+    // empty while every write succeeded. The samples that write did not get
+    // into the file stay in memory and are read with the file's; appends
+    // after the failure are dropped, so the samples end there and never
+    // have a gap.
+    const QString& WriteError() const { return m_writeError; }
 
     // Adds one sample at the end of the file.
     void Append(float value) {
@@ -85,7 +92,7 @@ public:
     // All samples stored so far (see SampleView).
     SampleView View();
 
-    // Writes pending appends to the file.
+    // Writes pending appends to the file; false once a write has failed.
     bool FlushWrites();
 
     static constexpr std::size_t kBufferBytes = 1 << 16;
@@ -97,10 +104,15 @@ private:
     std::size_t m_wlen = 0;                                      // bytes used in m_wbuf
     std::vector<char> m_rbuf;                                    // file bytes from m_rbufStart
     int64_t m_rbufStart = 0;
-    int64_t m_fileSize = 0;  // bytes in the file, pending appends excluded
+    // Copies up to `bytes` stored bytes (the file's, then the held ones) from
+    // byte `offset` into `dest`; returns how many. Pending appends excluded.
+    int64_t ReadStored(int64_t offset, char* dest, int64_t bytes);
+
+    int64_t m_fileSize = 0;  // bytes of whole samples in the file, pending appends excluded
     int64_t m_readPos = 0;   // 0-based byte offset of the next read
     bool m_atEnd = false;
-    bool m_writeFailed = false;  // reported once per file
+    QString m_writeError;      // see WriteError()
+    std::vector<char> m_held;  // whole samples the failed write did not get into the file
 };
 
 }  // namespace tarvex

@@ -133,6 +133,8 @@ void SampleLoader::Flush() {
     m_buffer.AppendBlock(m_trace, m_block.data(), m_blockFill);
     m_buffer.m_sngLastLoadedValue = m_block[static_cast<std::size_t>(m_blockFill - 1)];
     m_blockFill = 0;
+    // Nothing more can be stored: the rest of the file is not read.
+    if (!m_buffer.WriteFault().isEmpty()) m_aborted = true;
 }
 
 }  // namespace tarvex

@@ -39,7 +39,8 @@ class SampleLoader {
 public:
     SampleLoader(cResultBuffer& buffer, LineReader& reader, IWaitWindow& wait);
     // Both sections; the reader stands just after "PK-VALUES". A value line
-    // that cannot be converted is read as 0 and reported.
+    // that cannot be converted is read as 0 and reported. Stops at a write
+    // fault of the buffer's sample files (cResultBuffer::WriteFault).
     void Run();
 
 private:

@@ -86,6 +86,15 @@ StatusQuery ReceiverStatusQuery(cReceiverLink& link) {
     };
 }
 
+// The first sample-file write fault of the run's channels; empty when none.
+QString SampleWriteFault(cProgramState& state) {
+    for (int32_t c = 1; c <= std::min(state.g_MeasSettings.ChannelCount(), 4); ++c) {
+        cResultBuffer* buffer = state.g_ResultBuffer[static_cast<size_t>(c)].get();
+        if (buffer != nullptr && !buffer->WriteFault().isEmpty()) return buffer->WriteFault();
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<int64_t> FileSystemFreeSpace(const QString& folder) {
@@ -401,9 +410,15 @@ void cMeasurementRun::ForgetRun() {
     Changed();
 }
 
-void cMeasurementRun::StopOnLinkFault(const QString& what) {
-    m_linkLost = true;
+void cMeasurementRun::StopOnLinkFault(const QString& what, bool receiverLost) {
     SetTimer(false);
+    if (receiverLost) {
+        m_linkLost = true;
+    } else {
+        QuietStep([&] { KeepOverload(); });
+        QuietStep([&] { VisaWrite(m_state, scpi::kAbort); });
+        QuietStep([&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
+    }
     m_state.MeasurementRunning = false;
     m_stopMs = m_env.clock->NowMs();
     m_stopped = true;
@@ -418,7 +433,8 @@ void cMeasurementRun::StopOnLinkFault(const QString& what) {
         QStringLiteral("Measurement stopped: %1.\r\n%2 of data were received and are kept.\r\n\r\n"
                        "Analyse what was measured?")
             .arg(what, measured),
-        kMsgYesNo | kMsgExclamation, QStringLiteral("Receiver lost"));
+        kMsgYesNo | kMsgExclamation,
+        receiverLost ? QStringLiteral("Receiver lost") : QStringLiteral("Write error"));
     if (answer == kResultYes) {
         EndMeasurement();
         EnableReportButtons();
@@ -464,6 +480,12 @@ void cMeasurementRun::Tick() {
             UpdateElapsedTime();
             StopOnLinkFault(QStringLiteral("the receiver at %1 was lost: %2")
                                 .arg(ResourceName(), DescribeLinkFailure(m_state.LinkFault)));
+            return;
+        }
+        if (const QString fault = running ? SampleWriteFault(m_state) : QString(); !fault.isEmpty()) {
+            ReadBusy = false;
+            UpdateElapsedTime();  // the samples written before the fault
+            StopOnLinkFault(fault, false);
             return;
         }
         if (running) {
@@ -721,10 +743,20 @@ void cMeasurementRun::EndMeasurement() {
         EndStep(20, [&] {
             cResultBuffer* buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
             if (buffer == nullptr) return;
+            buffer->FlushSamples();
             buffer->SeekPK(1);
             buffer->SeekQP(1);
         });
     }
+    // A run whose last samples could not be written is analysed, and
+    // marked, as cut short there.
+    EndStep(20, [&] {
+        const QString fault = SampleWriteFault(m_state);
+        if (fault.isEmpty() || m_state.CutShortReason.contains(fault)) return;
+        m_state.CutShortReason +=
+            (m_state.CutShortReason.isEmpty() ? QString() : QStringLiteral("; ")) + fault;
+        UpdateElapsedTime();  // what the files hold
+    });
     EndStep(20, [&] { VisaWrite(m_state, scpi::kAbort); });
     AnalysisHooks hooks;
     hooks.wait = m_env.wait;

@@ -145,8 +145,10 @@ private:
     // Keeps an overload the receiver latched during the run (OverloadFlag).
     void KeepOverload();
     // The link broke or the receiver fell silent during a run: acquisition
-    // stops, what was measured stays and is offered for analysis.
-    void StopOnLinkFault(const QString& what);
+    // stops, what was measured stays and is offered for analysis. With the
+    // receiver still there (the sample files cannot be written) it is
+    // stopped as Stop does.
+    void StopOnLinkFault(const QString& what, bool receiverLost = true);
     QString ResourceName() const;
     int32_t UpdateElapsedTime();
     void ShowRemainingTime(int32_t seconds);

@@ -14,9 +14,13 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "FileSizeLimit.h"
 #include "TempEnv.h"
 #include "base/RegistryStore.h"
 
@@ -270,6 +274,32 @@ TEST_F(CliAnalyse, SettingsFileIsTheStartingPoint) {
     r = RunAnalyse({"--json", "--settings", ini, "--limit", "66", Data("analyse_fail.txt")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(Json(r)["channels"][0]["cont_dist"], 1);
+}
+
+// The temporary folder fills up while the file is loaded: half of it would
+// analyse to a verdict of its own (PASSED for a failing measurement). The
+// load stops there, nothing is analysed, and one line names the folder and
+// the system's reason.
+TEST_F(CliAnalyse, AFullTemporaryFolderStopsTheLoadWithExitTwo) {
+    QTemporaryDir temp;
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TMPDIR", temp.path());
+    p.setProcessEnvironment(e);
+    tarvex::test::LimitFileSizeOf(p, 40000);  // half of the file's samples
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"analyse", "--json", Data("analyse_fail.txt")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string out = p.readAllStandardOutput().toStdString();
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 2) << out;
+    EXPECT_NE(err.find("the sample files in " + temp.path().toStdString() + "/tarvex-cli-"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(std::string("cannot be written: ") + std::strerror(EFBIG)), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(out);
+    EXPECT_FALSE(j.contains("channels")) << out;
+    EXPECT_TRUE(j.contains("error"));
 }
 
 TEST_F(CliAnalyse, SaveWritesTheAnalysisIntoTheFiles) {

@@ -1,10 +1,12 @@
 // tarvex-cli info against the fixture files (skipped when the program is not built).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -78,6 +80,25 @@ TEST(CliInfo, ADamagedFileIsReportedWithItsReason) {
     EXPECT_TRUE(r.err.contains("the PK section holds 3 values and the QP section 2")) << r.err.toStdString();
     const auto j = nlohmann::json::parse(r.out.toStdString());
     EXPECT_EQ(j["files"].size(), 0u);
+}
+
+// A pipe or a device is no measurement file: refused at once, where the
+// open would wait for a writer or the reading never end.
+TEST(CliInfo, APipeOrADeviceIsRefusedAsNotARegularFile) {
+    if (!QFile::exists(QString(TARVEX_BIN_DIR) + "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        QProcess p;
+        p.start(QString(TARVEX_BIN_DIR) + "/tarvex-cli", {"info", path});
+        const bool finished = p.waitForFinished(10000);
+        if (!finished) p.kill();
+        ASSERT_TRUE(finished) << "still reading";
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_EQ(p.readAllStandardError(), "tarvex-cli info: " + path.toUtf8() + ": not a regular file\n");
+    }
 }
 
 TEST(CliInfo, JsonForAFileNameThatIsNotUtf8StillEndsWithStatusTwo) {

@@ -1,13 +1,23 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <bit>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "../support/CommaLocale.h"
+#include "../support/FileSizeLimit.h"
 #include "MeasDataFixture.h"
 #include "base/Numbers.h"
 #include "data/MeasurementFile.h"
@@ -320,7 +330,7 @@ TEST_F(MeasurementFileTest, LoadedDisplayTracesMatchSampleBySampleAppends) {
 TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
     const QByteArray good = ReadAll(Data("measdata_saved.txt"));
     struct Case {
-        const char* what;
+        std::string what;
         QByteArray bytes;
         const char* message;  // the start of the refusal
     };
@@ -331,7 +341,7 @@ TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
     const qsizetype cutInPk = good.indexOf(" 1.2e-05 \r\n");
     const char* const type = "Incorrect File Type!\r\nbad.txt, ";
     const char* const damaged = "The measurement file is damaged and was not loaded:\r\nbad.txt, ";
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"letter case of the first line", QByteArray(good).replace("REPORT FACTS", "Report Facts"),
          "line 1: expected \"REPORT FACTS\", found \"Report Facts\""},
         {"27 hyphens",
@@ -354,7 +364,22 @@ TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
          "line 34: a PK value line holds no number: \"\""},
         {"a value beyond a float", QByteArray(good).replace("\r\n 0 \r\n", "\r\n 1e999 \r\n"),
          "line 35: a PK value line holds no number: \" 1e999 \""},
+        {"a count beyond any count",
+         QByteArray(good).replace("PK-VALUES\r\n 5 \r\n", "PK-VALUES\r\n 1e30 \r\n"),
+         "line 31: the count line after \"PK-VALUES\" holds a number too large for a count: \" 1e30 \""},
     };
+    // Header facts every sample time depends on, edited by hand into
+    // something that is no period or no duration.
+    for (const char* period : {"0", "-491.699", "abc", "", "2e6", "491.699 ms"}) {
+        const QByteArray line = QByteArray("MEASTIME : ") + period + " [us]";
+        cases.push_back({line.toStdString(), QByteArray(good).replace("MEASTIME : 491.699 [us]", line),
+                         "line 22: MEASTIME holds no sample period above 0 and up to 1000000 us: "});
+    }
+    for (const char* duration : {"abc", "-1:00:00", "1:60:00", "", "1:02", "1:02:05 h"}) {
+        const QByteArray line = QByteArray("DURATION : ") + duration;
+        cases.push_back({line.toStdString(), QByteArray(good).replace("DURATION : 1:02:05", line),
+                         "line 23: DURATION holds no duration H:MM:SS: "});
+    }
     cResultBuffer& b = Buffer();
     b.AppendPK(1);
     b.AppendPK(2);
@@ -456,7 +481,6 @@ TEST_F(MeasurementFileTest, ReSavingALoadedFileKeepsItsHeaderTexts) {
 TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
     QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
     bytes.replace("DURATION : 0:00:02", "DURATION : 5:00:00");
-    bytes.replace("MEASTIME : 491,699 [us]", "MEASTIME : 0 [us]");
     bytes.replace(" 47 \r\n", " 1,5e1 \r\n");
     WriteAll(PathIn("odd.txt"), bytes);
     LoadFresh(PathIn("odd.txt"));
@@ -465,8 +489,99 @@ TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[1].title, "Error in time declaration");
     EXPECT_EQ(state->g_MeasSettings.GetMeasDuration_s(), 14400);
-    EXPECT_FALSE(state->g_MeasSettings.m_blnUseAlterAnalMeasTime) << "a period of 0 is not taken";
-    EXPECT_EQ(reports.size(), 1u);  // the period
+    EXPECT_EQ(state->ElapsedSeconds, 18000) << "the data time is the file's";
+    EXPECT_TRUE(reports.empty());
+
+    // A run that measured under a second is saved with DURATION 0:00:00: it
+    // loads (the analysis says it has no data time).
+    bytes.replace("DURATION : 5:00:00", "DURATION : 0:00:00");
+    WriteAll(PathIn("short.txt"), bytes);
+    messages = ScriptedMessages{};
+    LoadFresh(PathIn("short.txt"));
+    EXPECT_TRUE(Buffer().m_ReportFacts.Loaded);
+    EXPECT_EQ(state->ElapsedSeconds, 0);
+    EXPECT_EQ(PK().size(), 3u);
+}
+
+// Editors put a byte-order mark ahead of the first line of a file saved as
+// UTF-8: it is no part of "REPORT FACTS".
+TEST_F(MeasurementFileTest, AByteOrderMarkAtTheStartIsSkipped) {
+    WriteAll(PathIn("bom.txt"), "\xEF\xBB\xBF" + ReadAll(Data("measdata_saved.txt")));
+    LoadFresh(PathIn("bom.txt"));
+    EXPECT_TRUE(Buffer().m_ReportFacts.Loaded) << messages.shown.front().text.toStdString();
+    EXPECT_EQ(PK().size(), 5u);
+    const MeasurementFileInfo info = InspectMeasurementFile(PathIn("bom.txt"));
+    EXPECT_TRUE(info.error.isEmpty()) << info.error.toStdString();
+    EXPECT_EQ(info.pkSamples, 5);
+}
+
+// A pipe would block the open until something writes to it, and then be read
+// for ever: it is refused before it is opened, and nothing changes.
+TEST_F(MeasurementFileTest, APipeIsRefusedAsNotARegularFile) {
+    const QString fifo = PathIn("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Should the loader open it after all, a writer that comes and goes at
+    // once ends the wait with an empty file, and the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblock([&] {
+        while (!done) {
+            const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    Buffer().AppendPK(3);
+    messages.openPath = fifo;
+    tmp.CopyFrom(state->g_MeasSettings);
+    Buffer().LoadMeasurement(messages, wait, tmp);
+    const MeasurementFileInfo info = InspectMeasurementFile(fifo);
+    done = true;
+    unblock.join();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "The measurement file was not loaded:\r\npipe.txt, not a regular file");
+    EXPECT_EQ(Buffer().PKFileLength(), 4);
+    EXPECT_EQ(info.error, "not a regular file");
+}
+
+// The temporary folder fills up while a file is loaded: the load stops there
+// with one message naming the folder and the system's reason, and nothing of
+// the file stays to be analysed as if it were the whole measurement.
+TEST_F(MeasurementFileTest, AWriteFaultWhileLoadingRefusesTheFileWithOneMessage) {
+    FillChannel1();
+    for (int i = 0; i < 30000; ++i) {
+        Buffer().AppendPK(static_cast<float>(i % 100));
+        Buffer().AppendQP(static_cast<float>(i % 50));
+    }
+    Save(PathIn("big.txt"));
+    state = NewState();
+    tmp.CopyFrom(state->g_MeasSettings);
+    messages = ScriptedMessages{};
+    messages.openPath = PathIn("big.txt");
+    {
+        FileSizeLimit full(50000);
+        Buffer().LoadMeasurement(messages, wait, tmp);
+    }
+    ASSERT_EQ(messages.shown.size(), 2u) << "the question, then the refusal";
+    EXPECT_EQ(messages.shown[1].text,
+              "The measurement file was not loaded:\r\nbig.txt, the sample files in " +
+                  QDir::toNativeSeparators(env.Path()) +
+                  " cannot be written: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(messages.shown[1].title, "Error");
+    EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+    const cResultBuffer& b = Buffer();
+    EXPECT_FALSE(b.m_ReportFacts.Loaded);
+    EXPECT_EQ(b.PKFileLength(), 0);
+    EXPECT_EQ(b.FileLength(cResultBuffer::Trace::QP), 0);
+    EXPECT_EQ(b.intClickPosCnt(), 0);
+    EXPECT_FALSE(wait.visible);
+    // The next load, with room again, takes the whole file.
+    messages = ScriptedMessages{};
+    messages.openPath = PathIn("big.txt");
+    Buffer().LoadMeasurement(messages, wait, tmp);
+    EXPECT_EQ(Buffer().PKFileLength(), 30005 * 4);
 }
 
 TEST_F(MeasurementFileTest, SaveAndLoadAllChannels) {

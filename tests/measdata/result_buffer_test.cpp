@@ -1,9 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "../support/FileSizeLimit.h"
 #include "MeasDataFixture.h"
 #include "data/ResultBuffer.h"
 
@@ -303,6 +307,52 @@ TEST_F(ResultBufferTest, BoundariesThatStoredFilesAndReportsDependOn) {
         b.InitBuffer(1, 150);
         EXPECT_EQ(b.Decimation(), d.decimation) << d.h << ":" << d.m;
     }
+}
+
+// A full disk in the middle of a trace: every sample appended before the
+// failed write stays (the file keeps the whole ones it took, the rest is
+// held), none after it (a gap would shift every later sample in time, even
+// once there is room again), and the fault says where and why.
+TEST_F(ResultBufferTest, AWriteFaultKeepsTheSamplesBeforeItAndNothingAfter) {
+    cResultBuffer& b = Buffer();
+    {
+        // Not a whole number of samples: the cut one must not stay in the file.
+        FileSizeLimit full(100002);
+        for (int i = 0; i < 30000; ++i)
+            b.AppendPK(static_cast<float>(i));
+        EXPECT_EQ(b.FlushSamples(),
+                  "the sample files in " + QDir::toNativeSeparators(env.Path()) +
+                      " cannot be written: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    }
+    const QString fault = b.WriteFault();
+    for (int i = 0; i < 10; ++i)
+        b.AppendPK(-1);
+    EXPECT_EQ(b.FlushSamples(), fault) << "the first fault stays";
+    EXPECT_EQ(QFileInfo(b.PKFilePath()).size(), 100000);
+    EXPECT_EQ(b.PKFileLength(), 120000);
+    // Every way of reading gives the same 30000 samples.
+    const SampleView pk = b.MapPK();
+    ASSERT_EQ(pk.size(), 30000);
+    for (int64_t i = 0; i < pk.size(); ++i)
+        ASSERT_EQ(pk[i], static_cast<float>(i));
+    std::vector<float> block(40000);
+    ASSERT_EQ(b.ReadPKBlock(24990, block.data(), 40000), 5010);
+    EXPECT_EQ(block[0], 24990.0f);
+    EXPECT_EQ(block[5009], 29999.0f);
+    b.SeekPK(4 * 29998 + 1);
+    EXPECT_EQ(b.ReadPK(), 29998.0f);
+    EXPECT_EQ(b.ReadPK(), 29999.0f);
+    b.ReadPK();
+    EXPECT_TRUE(b.EndOfPK());
+    EXPECT_EQ(b.FileLength(cResultBuffer::Trace::QP), 0);
+    EXPECT_TRUE(reports.empty()) << "the caller says it, once";
+
+    // New files take samples again.
+    b.ResetBuffer();
+    EXPECT_TRUE(b.WriteFault().isEmpty());
+    b.AppendPK(7);
+    EXPECT_TRUE(b.FlushSamples().isEmpty());
+    EXPECT_EQ(QFileInfo(b.PKFilePath()).size(), 4);
 }
 
 TEST(TestResults, InitializeResetsButKeepsClickRatesAndReadsPassed) {

@@ -4,6 +4,7 @@
 // captions, the summary's rows) and pdftoppm (the verdict's colour, the
 // route on the flow diagram page).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -203,6 +204,36 @@ TEST_F(CliReport, HeaderFileAndUsageErrors) {
         RunCli({"report", "--pdf", "/nonexistent/folder/r.pdf", Data("analyse_fail.txt")});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_TRUE(unwritable.err.contains("cannot be written")) << unwritable.err.toStdString();
+}
+
+// A header file is a few lines: a pipe, a device or a file too large for one
+// is refused at once, before anything is analysed, and never read for ever.
+TEST_F(CliReport, HeaderFilesThatAreNoHeaderAreRefusedAtOnce) {
+    const QString fifo = Out("pipe.txt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QFile big(Out("big.txt"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(70 * 1024, 'x'));
+    big.close();
+    const struct {
+        QString path;
+        const char* message;
+    } refused[] = {{fifo, "not a regular file"},
+                   {QStringLiteral("/dev/zero"), "not a regular file"},
+                   {big.fileName(), "larger than 64 KiB: not a report header"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.toStdString());
+        QProcess p;
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+                {"report", "--header", c.path, "--pdf", Out(), Data("analyse_fail.txt")});
+        const bool finished = p.waitForFinished(10000);
+        if (!finished) p.kill();
+        ASSERT_TRUE(finished) << "still reading";
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_EQ(p.readAllStandardError(),
+                  "tarvex-cli report: " + c.path.toUtf8() + ": " + c.message + "\n");
+        EXPECT_FALSE(QFile::exists(Out()));
+    }
 }
 
 TEST_F(CliReport, SaysWhereTheReportWentOrWhyItCouldNotBeWritten) {

@@ -5,9 +5,14 @@
 // waits; lags and pauses are made by moving it on.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
+#include "../support/FileSizeLimit.h"
 #include "RunHarness.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"
@@ -298,6 +303,40 @@ TEST(RunReceiverFaults, AReceiverThatFallsSilentIsNamedAndEndsWithWhatArrived) {
     EXPECT_NE(t.m_strDataWarning.indexOf("of the requested 1:00:00"), -1) << t.m_strDataWarning.toStdString();
     EXPECT_NE(t.m_strDataWarning.indexOf("has sent no data"), -1);
     EXPECT_EQ(h.grid.notes[1].first, "Short run");
+}
+
+// The temporary folder fills up during a run: the first tick after the
+// failed write stops the acquisition and the receiver, says where and why,
+// keeps every sample measured up to the failed write (those the file did not
+// take as well) and analyses them as cut short there. The receiver is not lost.
+TEST(RunReceiverFaults, ASampleFileWriteFaultStopsTheRunAndKeepsWhatWasWritten) {
+    RunHarness h(kClicks, 20);
+    ASSERT_TRUE(h.Connected());
+    h.SetDuration(600);
+    ASSERT_TRUE(h.run->Start());
+    h.messages.answers = {kResultYes};
+    {
+        FileSizeLimit full(100000);  // the second write of each trace fails
+        ASSERT_TRUE(h.TickUntil([&] { return !h.run->View().timerEnabled; }, 15000));
+    }
+    const QString fault = "the sample files in " + QDir::toNativeSeparators(h.dir.path()) +
+                          " cannot be written: " + QString::fromLocal8Bit(std::strerror(EFBIG));
+    ASSERT_EQ(h.messages.shown.size(), 1u);
+    EXPECT_EQ(h.messages.shown[0].title, "Write error");
+    EXPECT_EQ(h.messages.shown[0].text.find(("Measurement stopped: " + fault + ".").toStdString()), 0u)
+        << h.messages.shown[0].text;
+    EXPECT_TRUE(h.run->View().acquisitionStoppedAfterError);
+    EXPECT_NE(h.run->View().receiverState, ReceiverLinkState::Lost);
+    EXPECT_TRUE(h.Sent("ABORt"));
+    // Two writes of 64 KiB were due: the first made, the second cut short.
+    const int64_t kept = 2 * static_cast<int64_t>(SampleFile::kBufferBytes) / 4;
+    EXPECT_EQ(h.Samples(), kept) << "every sample up to the failed write, none after";
+    EXPECT_EQ(QFileInfo(h.state.g_ResultBuffer[1]->PKFilePath()).size(), 100000);
+    EXPECT_EQ(h.state.ElapsedSeconds, static_cast<int32_t>(static_cast<double>(kept) *
+                                                           h.state.g_MeasSettings.ExactMeasTime_us() / 1e6));
+    const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
+    EXPECT_TRUE(t.IsReportable());
+    EXPECT_NE(t.m_strDataWarning.indexOf(fault), -1) << t.m_strDataWarning.toStdString();
 }
 
 // The connection goes at 3 s of the scenario: the first tick that meets the
