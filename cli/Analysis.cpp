@@ -2,12 +2,16 @@
 // files and the final analysis on them.
 #include "Analysis.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <cmath>
+#include <optional>
 
 #include "CliCommon.h"
 #include "base/ErrorSink.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
+#include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/ResultGrid.h"
@@ -40,6 +44,105 @@ void ApplyOptions(cMeasSettings& s, const MeasOptions& meas) {
     // Every channel given a file is analysed.
     for (int32_t n = 1; n <= s.ChannelCount(); ++n)
         s.GetChannelMeasSetting(n).blnActive = true;
+}
+
+// The channel a file's header says it was measured on; nullopt where the
+// header gives no number in the unit the program writes.
+struct ChannelFacts {
+    std::optional<double> frequency_kHz, limit_dBuV;
+    QString frequencyText, limitText;
+};
+
+// "150 [kHz]" as 150 when `unit` is "kHz"; a number without a unit too.
+std::optional<double> ValueIn(const QString& text, const char* unit) {
+    QString t = text.trimmed();
+    const QString bracket = QStringLiteral("[%1]").arg(QLatin1String(unit));
+    if (t.endsWith(bracket, Qt::CaseInsensitive)) {
+        t.chop(bracket.size());
+    } else if (t.contains(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const std::optional<double> v = ToDoubleStrict(t.trimmed());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+// Only the header is read: the loader reads the file in full later.
+ChannelFacts ReadChannelFacts(const QString& path) {
+    ChannelFacts facts;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return facts;
+    LineReader reader(file);
+    int32_t expected = 1;
+    if (!CheckFileType(reader, expected)) return facts;
+    reader.Rewind();
+    FileHeader h;
+    ReadHeader(reader, h);
+    facts.frequencyText = h.facts.MeasFrequ.trimmed();
+    facts.limitText = h.facts.Limit.trimmed();
+    facts.frequency_kHz = ValueIn(facts.frequencyText, "kHz");
+    facts.limit_dBuV = ValueIn(facts.limitText, "dBuV");
+    return facts;
+}
+
+bool Same(double a, double b) {
+    return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a));
+}
+
+// --settings-from-files: each channel's frequency and limit from its file,
+// checked as the channel page checks them.
+void TakeFromFiles(cMeasSettings& s, const std::vector<std::string>& files,
+                   const std::vector<ChannelFacts>& facts) {
+    const bool fourChannels = s.ChannelCount() == 4;
+    for (int32_t n = 1; n <= s.ChannelCount(); ++n) {
+        const std::string& f = files[static_cast<std::size_t>(n - 1)];
+        const ChannelFacts& c = facts[static_cast<std::size_t>(n - 1)];
+        cChannelMeasSettings& ch = s.GetChannelMeasSetting(n);
+        if (!c.limit_dBuV)
+            Fail(f + ": LIMIT \"" + c.limitText.toStdString() + "\" is no limit in dBuV to take");
+        if (const auto refusal = RefuseEntry(SettingEntry::Limit, *c.limit_dBuV))
+            Fail(f + ": LIMIT " + c.limitText.toStdString() + ": " + OneLine(*refusal));
+        ch.Limit_dBuV = *c.limit_dBuV;
+        if (!c.frequency_kHz)
+            Fail(f + ": FREQUENCY \"" + c.frequencyText.toStdString() + "\" is no frequency in kHz to take");
+        if (fourChannels) {
+            // The click mode's channels have their fixed frequencies: a file of
+            // another one belongs to another channel.
+            if (!Same(*c.frequency_kHz, ch.Frequency_kHz())) {
+                Fail(f + ": FREQUENCY " + c.frequencyText.toStdString() + ", but channel " +
+                     std::to_string(n) + " of the four-channel mode is " +
+                     ch.Frequency_String().toStdString() + ": give the files in the order of the channels");
+            }
+            continue;
+        }
+        if (const auto refusal = RefuseEntry(SettingEntry::Frequency, *c.frequency_kHz))
+            Fail(f + ": FREQUENCY " + c.frequencyText.toStdString() + ": " + OneLine(*refusal));
+        ch.SetFrequency_kHz(*c.frequency_kHz);
+    }
+}
+
+// What a file says of its channel that the analysis did not use.
+FileNotes Differences(const cMeasSettings& s, const std::vector<ChannelFacts>& facts) {
+    FileNotes notes(facts.size());
+    for (int32_t n = 1; n <= s.ChannelCount() && n <= static_cast<int32_t>(facts.size()); ++n) {
+        const ChannelFacts& c = facts[static_cast<std::size_t>(n - 1)];
+        const cChannelMeasSettings& ch = s.GetChannelMeasSetting(n);
+        QStringList file, used;
+        if (c.frequency_kHz && !Same(*c.frequency_kHz, ch.Frequency_kHz())) {
+            file << QStringLiteral("FREQUENCY %1 kHz").arg(FormatShortest(*c.frequency_kHz));
+            used << QStringLiteral("%1 kHz").arg(FormatShortest(ch.Frequency_kHz()));
+        }
+        if (c.limit_dBuV && !Same(*c.limit_dBuV, ch.Limit_dBuV)) {
+            file << QStringLiteral("LIMIT %1 dBuV").arg(FormatShortest(*c.limit_dBuV));
+            used << QStringLiteral("%1 dBuV").arg(FormatShortest(ch.Limit_dBuV));
+        }
+        if (file.isEmpty()) continue;
+        notes[static_cast<std::size_t>(n - 1)].push_back(
+            QStringLiteral("the file says %1, the analysis used %2; --settings-from-files takes the file's")
+                .arg(file.join(QStringLiteral(" and ")), used.join(QStringLiteral(" and ")))
+                .toStdString());
+    }
+    return notes;
 }
 
 // What one loaded file said about its measurement.
@@ -77,9 +180,7 @@ void CheckFiles(const std::vector<std::string>& files) {
              std::to_string(count));
     }
     for (const std::string& f : files) {
-        const QFileInfo info(FilePath(f));
-        if (!info.exists()) Fail(f + ": no such file");
-        if (!info.isFile() || !info.isReadable()) Fail(f + ": cannot be read");
+        if (const std::string problem = InputProblem(FilePath(f)); !problem.empty()) Fail(f + ": " + problem);
     }
 }
 
@@ -123,12 +224,21 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
     if (count == 4) RefuseMixedFiles(loaded);
 }
 
-void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
-                    const char* command) {
+FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
+                         const char* command) {
     CheckFiles(files);
+    if (meas.settingsFromFiles && (!meas.limits.empty() || meas.frequencyOpt->count() > 0)) {
+        Fail(
+            "--settings-from-files takes each channel's frequency and limit from its file: leave out --limit "
+            "and --frequency");
+    }
+    std::vector<ChannelFacts> facts;
+    for (const std::string& f : files)
+        facts.push_back(ReadChannelFacts(FilePath(f)));
     PrepareSettings(state, meas, files.size() == 4);
     cMeasSettings& s = state.g_MeasSettings;
     ApplyOptions(s, meas);
+    if (meas.settingsFromFiles) TakeFromFiles(s, files, facts);
     if (const auto refusal = RefuseSettings(s))
         Fail((meas.settingsFile.empty() ? std::string("settings") : meas.settingsFile) + ": " +
              OneLine(*refusal));
@@ -142,6 +252,7 @@ void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& fil
     LoadMeasurementFiles(files, state, command);
     // Loading copied the working copy into the settings; the options still rule.
     ApplyOptions(s, meas);
+    if (meas.settingsFromFiles) TakeFromFiles(s, files, facts);
 
     RecordingResultGrid grid;
     grid.switchingOperations = s.N_Type == 2;
@@ -151,6 +262,7 @@ void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& fil
     hooks.grid = &grid;
     AnalyseAllChannels(state, hooks);
     ThrowIfStopRequested();
+    return Differences(s, facts);
 }
 
 }  // namespace tarvex::cli

@@ -25,8 +25,10 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
 // Checks the files, loads them into `state` (whose TempFolder the caller has
 // set) and runs the final analysis, as `analyse` does: one file in
 // one-channel mode, four in four-channel mode. The loader's warnings go to
-// stderr in the style of `command`.
-void LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
-                    const char* command);
+// stderr in the style of `command`. Returns, per file, what the caller
+// should warn of: a FREQUENCY or LIMIT in the file other than the one used.
+using FileNotes = std::vector<std::vector<std::string>>;
+FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
+                         const char* command);
 
 }  // namespace tarvex::cli

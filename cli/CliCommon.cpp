@@ -1,6 +1,8 @@
 #include "CliCommon.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <charconv>
 #include <csignal>
@@ -50,8 +52,30 @@ QString FilePath(const std::string& arg) {
     return decoded;
 }
 
+std::string Shown(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 void PrintError(const std::string& command, const std::string& what, bool json) {
-    std::fprintf(stderr, "tarvex-cli %s: %s\n", command.c_str(), what.c_str());
+    std::fprintf(stderr, "tarvex-cli %s: %s\n", command.c_str(), Shown(what).c_str());
     if (json) {
         // File names that are not UTF-8 must not end the program here.
         const std::string out =
@@ -61,7 +85,49 @@ void PrintError(const std::string& command, const std::string& what, bool json) 
 }
 
 void PrintWarning(const std::string& command, const std::string& what) {
-    std::fprintf(stderr, "tarvex-cli %s: warning: %s\n", command.c_str(), what.c_str());
+    std::fprintf(stderr, "tarvex-cli %s: warning: %s\n", command.c_str(), Shown(what).c_str());
+}
+
+std::string InputProblem(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return info.isSymLink() ? "a link to nothing" : "no such file";
+    if (info.isDir()) return "is a folder, not a file";
+    // A FIFO or a device would be read forever.
+    if (!info.isFile()) return "is not a regular file";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return "cannot be read: " + file.errorString().toStdString();
+    return {};
+}
+
+int32_t ParseDuration(const std::string& text, const char* option) {
+    static const QRegularExpression seconds(QStringLiteral("\\A[0-9]{1,9}\\z"));
+    static const QRegularExpression clock(QStringLiteral("\\A([0-9]{1,4}):([0-5][0-9]):([0-5][0-9])\\z"));
+    const QString t = Q(text).trimmed();
+    int64_t total = -1;
+    if (seconds.match(t).hasMatch()) {
+        total = t.toLongLong();
+    } else if (const QRegularExpressionMatch m = clock.match(t); m.hasMatch()) {
+        total =
+            m.captured(1).toLongLong() * 3600 + m.captured(2).toLongLong() * 60 + m.captured(3).toLongLong();
+    }
+    if (total < 0) {
+        Fail(std::string(option) + ": \"" + Shown(text) +
+             "\" is not a duration: give seconds (90) or H:MM:SS (0:01:30)");
+    }
+    if (total == 0) Fail(std::string(option) + ": " + Shown(text) + " measures nothing");
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+}
+
+namespace {
+
+void QuietQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) qt_message_output(type, context, text);
+}
+
+}  // namespace
+
+void KeepQtWarningsQuiet() {
+    qInstallMessageHandler(QuietQtMessages);
 }
 
 double Json32(double value) {

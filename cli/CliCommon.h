@@ -11,10 +11,16 @@
 
 namespace tarvex::cli {
 
-// Exit codes of tarvex-cli.
+// Exit codes of tarvex-cli. A script reads 1 as a verdict, so nothing else
+// may end with it: every error, of usage, input, receiver or output, is 2.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // a verdict FAILED or an operation that failed
-inline constexpr int kExitUsage = 2;   // bad usage or unreadable input
+inline constexpr int kExitFailed = 1;  // a verdict FAILED, nothing else
+inline constexpr int kExitUsage = 2;   // bad usage, unreadable input, no receiver, an output not written
+
+// The test duration measure and record take when none is given: the one a
+// fresh settings store starts the program with, so `settings` shows it too.
+inline constexpr int32_t kDefaultDuration_s = 120;
+inline constexpr const char* kDefaultDurationText = "0:02:00";
 
 // A subcommand registers its options on `app` and returns the action run
 // when the subcommand was chosen; the action returns the exit code.
@@ -54,9 +60,29 @@ struct CliError {
 // Every error in one style: "tarvex-cli <command>: <what>" on stderr, where
 // <what> starts with the file or option concerned. With --json the same text
 // also goes to stdout as {"error": "..."}, so a script always gets JSON.
+// The line stays one line whatever <what> holds (see Shown).
 void PrintError(const std::string& command, const std::string& what, bool json);
 // A warning line on stderr in the same style.
 void PrintWarning(const std::string& command, const std::string& what);
+
+// Text given by the user (a resource, a file name) as it goes into a message:
+// control characters written as \n, \r, \t or \xNN, so a newline cannot
+// split a line or forge another.
+std::string Shown(const std::string& text);
+
+// Why the file `path` cannot be read as an input, in the same words for
+// every command ("no such file", "is a folder, not a file", ...); empty
+// when it can.
+std::string InputProblem(const QString& path);
+
+// A test duration as seconds ("90") or H:MM:SS ("0:01:30"); Fail names
+// `option` and says which forms are taken. "1:30" is refused: it could be
+// minutes or hours.
+int32_t ParseDuration(const std::string& text, const char* option);
+
+// Qt's own warnings ("QPainter::begin(): Returned false") say nothing a
+// user can act on; the command's error line says what failed instead.
+void KeepQtWarningsQuiet();
 
 // A 32-bit float held in a double, as the JSON number with the shortest text
 // that reads back to the same float: 77.4, not 77.4000015258789.

@@ -12,22 +12,28 @@
 
 namespace tarvex::cli {
 
-void MeasOptions::Add(CLI::App* cmd) {
+void MeasOptions::Add(CLI::App* cmd, bool measurementFiles) {
     editionOpt = cmd->add_option("--edition", edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)");
     cmd->add_option("--limit", limits, "Limit L in dBuV: one value for every channel or one per channel");
     cmd->add_option("--margin", margins, "PK margin in dB: one value for every channel or one per channel");
     frequencyOpt = cmd->add_option("--frequency", frequency,
                                    "Channel 1 frequency in kHz, one-channel mode (default 150)");
     nTypeOpt = cmd->add_option("--n-type", nType,
-                               "How N is determined: 0 measured, 1 entered, 2 from switching operations")
+                               "How N is determined: 0 measured (default), 1 entered, 2 from switching "
+                               "operations; 1 and 2 need --click-rate")
                    ->check(CLI::Range(0, 2));
     clickRateOpt =
-        cmd->add_option("--click-rate", clickRate, "Click rate N per minute for --n-type 1 or 2 (default 0)");
+        cmd->add_option("--click-rate", clickRate, "Click rate N per minute, with --n-type 1 or 2 only");
     cmd->add_flag("--repetitive-igniters", repetitiveIgniters, "Evaluate as repetitive igniters");
-    maxClicksOpt = cmd->add_option("--max-clicks-above-lq", maxClicksAboveLq,
-                                   "Maximum number of clicks above Lq (interpretation 2, default 0)");
+    maxClicksOpt =
+        cmd->add_option("--max-clicks-above-lq", maxClicksAboveLq,
+                        "Maximum number of clicks above Lq (interpretation 2, 0 or more, default 0)");
     cmd->add_option("--settings", settingsFile,
                     "Start from this settings file (store format); options override it");
+    if (measurementFiles) {
+        cmd->add_flag("--settings-from-files", settingsFromFiles,
+                      "Take each channel's frequency and limit from its measurement file (FREQUENCY, LIMIT)");
+    }
 }
 
 std::string OneLine(const QString& message) {
@@ -64,23 +70,42 @@ std::vector<double> ParseList(const std::string& text, int32_t channels, const c
     return values;
 }
 
+int32_t EditionOption(const std::string& edition) {
+    const std::optional<int32_t> code = EditionCode(Q(edition));
+    if (!code) Fail("--edition: \"" + edition + "\": " + OneLine(QString::fromLatin1(kEditionRefusal)));
+    return *code;
+}
+
 void ApplyMeasOptions(cMeasSettings& s, const MeasOptions& o) {
     const bool fromFile = o.FromFile();
     const bool fourChannels = s.ChannelCount() == 4;
     auto given = [&](const CLI::Option* opt) { return !fromFile || opt->count() > 0; };
-    if (given(o.editionOpt)) {
-        const std::optional<int32_t> code = EditionCode(Q(o.edition));
-        if (!code) Fail("--edition: \"" + o.edition + "\": " + OneLine(QString::fromLatin1(kEditionRefusal)));
-        s.m_FDType = *code;
-    }
+    if (given(o.editionOpt)) s.m_FDType = EditionOption(o.edition);
     s.m_Interpretation = cMeasSettings::InterpretationOf(s.m_FDType);
+    // N entered or derived without its rate would silently be N = 0, the most
+    // lenient Lq; a rate while N is measured would silently be ignored.
+    const bool rateGiven = o.clickRateOpt->count() > 0;
+    if (o.nTypeOpt->count() > 0 && o.nType != 0 && !rateGiven && !fromFile) {
+        Fail("--n-type " + std::to_string(o.nType) +
+             ": N is entered or derived, give it with --click-rate (--n-type 1 or 2 and --click-rate go "
+             "together)");
+    }
     if (given(o.nTypeOpt)) s.N_Type = o.nType;
+    if (rateGiven && s.N_Type == 0) {
+        Fail(
+            "--click-rate: N is measured (--n-type 0), so a rate given would be ignored; give --n-type 1 "
+            "(N entered) or 2 (from switching operations) with it");
+    }
     if (given(o.clickRateOpt)) {
         // Checked only where the page checks it: when N is entered or derived.
         const auto refusal = RefuseEntry(SettingEntry::ClickRate, o.clickRate);
         if (refusal && s.N_Type != 0)
             Fail("--click-rate: " + FormatShortest(o.clickRate).toStdString() + ": " + OneLine(*refusal));
         s.SetdblUserDefinedClickRate(o.clickRate);
+    }
+    if (o.maxClicksOpt->count() > 0 && o.maxClicksAboveLq < 0) {
+        Fail("--max-clicks-above-lq: " + std::to_string(o.maxClicksAboveLq) +
+             ": a number of clicks, 0 or more");
     }
     if (given(o.maxClicksOpt)) s.m_lngInterpretation2 = o.maxClicksAboveLq;
     if (o.repetitiveIgniters || !fromFile) s.m_blnRepetitiveIgniters = o.repetitiveIgniters;

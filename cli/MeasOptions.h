@@ -26,9 +26,12 @@ struct MeasOptions {
     bool repetitiveIgniters = false;
     int maxClicksAboveLq = 0;
     std::string settingsFile;
+    // Each channel's frequency and limit from its measurement file.
+    bool settingsFromFiles = false;
 
-    // Registers the options on `cmd`.
-    void Add(CLI::App* cmd);
+    // Registers the options on `cmd`; `measurementFiles` for the commands
+    // that analyse files (--settings-from-files).
+    void Add(CLI::App* cmd, bool measurementFiles);
     bool FromFile() const { return !settingsFile.empty(); }
 
     // Which options were given (they override a settings file).
@@ -51,6 +54,10 @@ void LoadSettingsFile(cMeasSettings& s, const std::string& file, const QString& 
 // every option counts, given or not (edition 7, margin 0, ...); with one,
 // only those given.
 void ApplyMeasOptions(cMeasSettings& s, const MeasOptions& o);
+
+// The edition code (m_FDType) of an --edition text; Fail in the words of
+// the settings pages.
+int32_t EditionOption(const std::string& edition);
 
 // "L" or "L1,L2,..." with one value per channel, each checked as the
 // channel page checks its field.

@@ -1,6 +1,7 @@
 #include "ResultOutput.h"
 
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 
 #include "CliCommon.h"
@@ -112,18 +113,21 @@ int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChann
     for (const PrintedChannel& printed : channels) {
         const TestStatus status =
             state.g_ResultBuffer[static_cast<size_t>(printed.channel)]->m_TestResults.m_eTestStatus;
-        if (status == kStatusNoData) return kExitUsage;
-        if (status != kStatusPassed) failed = true;
+        // Exit 1 is a FAILED verdict and nothing else: no verdict is 2.
+        if (status == kStatusNoData || status == kStatusUndecided) return kExitUsage;
+        if (status == kStatusFailed) failed = true;
     }
     return failed ? kExitFailed : kExitOk;
 }
 
 void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
-                  const std::string& command) {
+                  const std::string& command, const std::vector<std::string>& saved) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PrintedChannel& printed : channels) {
         const int32_t n = printed.channel;
-        const QStringList warnings = ChannelWarnings(state, n);
+        QStringList warnings = ChannelWarnings(state, n);
+        for (const std::string& w : printed.warnings)
+            warnings << QString::fromStdString(w);
         if (json) {
             nlohmann::ordered_json channel =
                 ChannelJson(*state.g_ResultBuffer[static_cast<size_t>(n)], n, warnings);
@@ -137,6 +141,8 @@ void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& chann
             for (auto it = channel.begin(); it != channel.end(); ++it) {
                 if (it.key() != "channel") named[it.key()] = it.value();
             }
+            const std::size_t i = static_cast<std::size_t>(&printed - channels.data());
+            if (i < saved.size() && !saved[i].empty()) named["saved"] = saved[i];
             list.push_back(std::move(named));
         } else {
             for (const QString& w : warnings)
@@ -149,6 +155,11 @@ void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& chann
                                 .c_str());
     } else {
         PrintTable(state, channels);
+        if (std::any_of(saved.begin(), saved.end(), [](const std::string& p) { return !p.empty(); }))
+            std::printf("\n");
+        for (const std::string& path : saved) {
+            if (!path.empty()) std::printf("Measurement file written to %s\n", path.c_str());
+        }
     }
 }
 

@@ -16,19 +16,23 @@ class cResultBuffer;
 
 namespace tarvex::cli {
 
-// One channel printed: its number and where its samples are (a file).
+// One channel printed: its number, where its samples are (a file) and what
+// the command has to add to the analysis's warnings.
 struct PrintedChannel {
     int32_t channel = 0;
     std::string source;
+    std::vector<std::string> warnings = {};
 };
 
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t channel, const QStringList& warnings);
 
-// 2 when a channel has no verdict (no data), 1 when one FAILED, else 0.
+// 2 when a channel has no verdict (no data, undecided), 1 when one FAILED, else 0.
 int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChannel>& channels);
 
 // Prints the channels' results for `command` ("analyse", "measure").
+// `saved`, when not empty, holds per channel the file written (or nothing):
+// in the JSON as "saved", after the table as a line each.
 void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
-                  const std::string& command);
+                  const std::string& command, const std::vector<std::string>& saved = {});
 
 }  // namespace tarvex::cli

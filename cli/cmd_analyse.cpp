@@ -13,6 +13,7 @@
 #include "Analysis.h"
 #include "CliCommon.h"
 #include "MeasOptions.h"
+#include "Output.h"
 #include "ResultOutput.h"
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
@@ -39,26 +40,29 @@ struct AnalyseOptions {
 int Run(const AnalyseOptions& o) {
     CheckFiles(o.files);
     const int32_t count = static_cast<int32_t>(o.files.size());
+    std::vector<QString> inputs;
+    for (const std::string& f : o.files)
+        inputs.push_back(FilePath(f));
+    if (o.meas.FromFile()) inputs.push_back(FilePath(o.meas.settingsFile));
     QString saveDir;
-    std::vector<QString> targets;
+    QStringList names;
     if (!o.saveDir.empty()) {
         saveDir = QDir(QFile::decodeName(o.saveDir.c_str())).absolutePath();
+        if (QFileInfo(saveDir).exists() && !QFileInfo(saveDir).isDir()) Fail(o.saveDir + ": is not a folder");
         for (std::size_t i = 0; i < o.files.size(); ++i) {
-            const QString input = FilePath(o.files[i]);
-            const QString target =
-                QDir(saveDir).filePath(QFileInfo(QFile::decodeName(o.files[i].c_str())).fileName());
-            // Re-saving over an input would replace the measurement being analysed.
-            const QFileInfo t(target);
-            if (t.exists() && t.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
-                Fail(o.saveDir + ": would overwrite the input file " + o.files[i]);
-            // Two channels saved under one name: the second would replace the first.
+            const QString name = QFileInfo(QFile::decodeName(o.files[i].c_str())).fileName();
+            // Saving into the input's own folder is a mistake: say so rather
+            // than save beside it under another name.
+            const QString target = QDir(saveDir).filePath(name);
+            CheckNotAnInput(target, Native(target), inputs);
+            // Two channels saved under one name: say which.
             for (std::size_t j = 0; j < i; ++j) {
-                if (targets[j] == target) {
+                if (names[static_cast<qsizetype>(j)] == name) {
                     Fail(o.saveDir + ": " + o.files[j] + " and " + o.files[i] + " would both be saved as " +
-                         QFileInfo(target).fileName().toStdString());
+                         name.toStdString());
                 }
             }
-            targets.push_back(target);
+            names << name;
         }
         if (!QDir().mkpath(saveDir)) Fail(o.saveDir + ": cannot create the folder");
     }
@@ -67,32 +71,45 @@ int Run(const AnalyseOptions& o) {
     QTemporaryDir temp;
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
-    LoadAndAnalyse(o.meas, o.files, state, "analyse");
-    QuietMessages messages;
-    CliWaitWindow wait;
+    const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "analyse");
 
     std::vector<PrintedChannel> printed;
     for (int32_t n = 1; n <= count; ++n)
-        printed.push_back({n, o.files[static_cast<size_t>(n - 1)]});
-    PrintResults(state, printed, o.json, "analyse");
-    const int exitStatus = VerdictExitStatus(state, printed);
+        printed.push_back({n, o.files[static_cast<size_t>(n - 1)], notes[static_cast<size_t>(n - 1)]});
 
-    for (int32_t n = 1; n <= static_cast<int32_t>(targets.size()); ++n) {
-        const QString& target = targets[static_cast<std::size_t>(n - 1)];
-        messages.shown.clear();
-        messages.nextSavePath = target;
-        if (state.g_ResultBuffer[n]->m_TestResults.m_eTestStatus == kStatusNoData) {
-            PrintWarning("analyse", o.files[static_cast<std::size_t>(n - 1)] + ": no verdict, not saved");
-            continue;
+    // Saved before the results are printed: a file that could not be written
+    // is the one error line, never a result followed by an error. An earlier
+    // file of the name stays: the file goes under the next free name.
+    std::vector<std::string> saved(static_cast<std::size_t>(names.size()));
+    if (!names.isEmpty()) {
+        QString reason;
+        QStringList targets = ReserveFreeNames(saveDir, names, reason);
+        if (targets.isEmpty()) Fail(Native(saveDir) + ": cannot be written: " + OneLine(reason));
+        // Names held but not written are given back however the command ends.
+        struct Held {
+            QStringList& paths;
+            ~Held() {
+                for (const QString& p : paths)
+                    QFile::remove(p);
+            }
+        } held{targets};
+        CliWaitWindow wait;
+        for (int32_t n = 1; n <= count; ++n) {
+            const QString target = targets[n - 1];
+            if (state.g_ResultBuffer[n]->m_TestResults.m_eTestStatus == kStatusNoData) {
+                PrintWarning("analyse", o.files[static_cast<std::size_t>(n - 1)] + ": no verdict, not saved");
+                continue;
+            }
+            // The save writes beside the target and puts it in place only when complete.
+            const QString problem = SaveMeasurementFile(*state.g_ResultBuffer[n], target, wait);
+            ThrowIfStopRequested();
+            if (!problem.isEmpty()) Fail(Native(target) + ": cannot be written: " + OneLine(problem));
+            saved[static_cast<std::size_t>(n - 1)] = Native(QFileInfo(target).absoluteFilePath());
+            targets[n - 1].clear();
         }
-        // The save writes beside the target and replaces it only when complete:
-        // a failed or interrupted save leaves the old file as it was.
-        state.g_ResultBuffer[n]->SaveMeasurement(messages, wait);
-        ThrowIfStopRequested();
-        if (!QFileInfo(target).isFile())
-            Fail(QFile::encodeName(target).toStdString() + ": cannot be written");
     }
-    return exitStatus;
+    PrintResults(state, printed, o.json, "analyse", saved);
+    return VerdictExitStatus(state, printed);
 }
 
 }  // namespace
@@ -102,14 +119,18 @@ Subcommand AddAnalyseCommand(CLI::App& root) {
     CLI::App* cmd = root.add_subcommand(
         "analyse",
         "Run the final click analysis on one measurement file (one channel) or four (four channels)");
-    o->meas.Add(cmd);
+    o->meas.Add(cmd, true);
     cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
-    cmd->add_option("--save", o->saveDir, "Also write the analysed measurement files into this folder");
+    cmd->add_option("--save", o->saveDir,
+                    "Also write the analysed measurement files into this folder (never over a file: a name "
+                    "in use gets _2, _3 ...)");
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
     cmd->footer(
         "Text output: the route of the decision flow in words; warnings on stderr.\n"
-        "JSON: the route as flag numbers, warnings in each channel's \"warnings\".\n"
-        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage or input, 130/143 stopped.");
+        "JSON: the route as flag numbers, warnings in each channel's \"warnings\", with --save the file\n"
+        "written in \"saved\".\n"
+        "A FREQUENCY or LIMIT in a file other than the one used is warned of.\n"
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
     return {cmd, [o]() {
                 ArmStopSignals();
                 try {

@@ -1,40 +1,50 @@
 // `tarvex-cli flow`: the evaluation flow chart of an edition with a channel's
 // route drawn over it, written as PNG or SVG. The route comes from a JSON file
 // (the output of `analyse --json`, an object with "route", or a bare array of
-// flag indices) or from analysing measurement files, which runs `analyse`
-// with the same edition and the given analysis options.
-#include <QCoreApplication>
+// flag indices) or from analysing measurement files as `analyse` does, with
+// the same edition and analysis options.
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QProcess>
 #include <QSvgGenerator>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "Analysis.h"
 #include "CliCommon.h"
+#include "MeasOptions.h"
+#include "Output.h"
+#include "data/ResultBuffer.h"
 #include "flowdiagrams/FlowChart.h"
 #include "flowdiagrams/FlowPainter.h"
 #include "flowdiagrams/FlowRoute.h"
+#include "state/ProgramState.h"
 
 namespace tarvex::cli {
 
 namespace {
 
 struct FlowOptions {
-    int edition = 7;
+    MeasOptions meas;
     std::string routeFile;
     int channel = 1;
     std::string out;
     double scale = 1;
     std::vector<std::string> files;
-    // Passed on to `analyse` when measurement files are given.
-    std::vector<std::string> analyseArgs;
+    CLI::App* cmd = nullptr;
 };
 
-struct FlowError {
-    std::string text;
-};
+// The options that only an analysis of measurement files uses.
+constexpr const char* kAnalysisOptions[] = {"--limit",
+                                            "--margin",
+                                            "--frequency",
+                                            "--n-type",
+                                            "--click-rate",
+                                            "--max-clicks-above-lq",
+                                            "--settings",
+                                            "--repetitive-igniters",
+                                            "--settings-from-files"};
 
 // The route of channel `channel` in a parsed JSON document.
 FlowRoute RouteFromJson(const nlohmann::json& doc, int channel, const std::string& source) {
@@ -47,84 +57,105 @@ FlowRoute RouteFromJson(const nlohmann::json& doc, int channel, const std::strin
         for (const nlohmann::json& c : doc["channels"]) {
             if (c.is_object() && c.value("channel", 0) == channel && c.contains("route")) flags = &c["route"];
         }
-        if (flags == nullptr) throw FlowError{source + ": no route of channel " + std::to_string(channel)};
+        if (flags == nullptr) Fail(source + ": no route of channel " + std::to_string(channel));
     }
-    if (flags == nullptr || !flags->is_array())
-        throw FlowError{source + ": no route (an array of flag indices)"};
+    if (flags == nullptr || !flags->is_array()) Fail(source + ": no route (an array of flag indices)");
     FlowRoute route{};
     for (const nlohmann::json& f : *flags) {
         if (!f.is_number_integer() || f.get<long long>() < 0 ||
             f.get<long long>() >= static_cast<long long>(route.size())) {
-            throw FlowError{source + ": route flags are whole numbers from 0 to 44, not " + f.dump()};
+            Fail(source + ": route flags are whole numbers from 0 to 44, not " + f.dump());
         }
         route[f.get<std::size_t>()] = true;
     }
     return route;
 }
 
-nlohmann::json ParseJson(const QByteArray& text, const std::string& source) {
-    try {
-        return nlohmann::json::parse(text.constData(), text.constData() + text.size());
-    } catch (const nlohmann::json::exception&) {
-        throw FlowError{source + ": not JSON"};
-    }
-}
-
 FlowRoute RouteFromFile(const FlowOptions& o) {
-    QFile f(Q(o.routeFile));
-    if (!f.open(QIODevice::ReadOnly)) throw FlowError{o.routeFile + ": cannot be read"};
-    return RouteFromJson(ParseJson(f.readAll(), o.routeFile), o.channel, o.routeFile);
+    const QString path = FilePath(o.routeFile);
+    if (const std::string problem = InputProblem(path); !problem.empty()) Fail(o.routeFile + ": " + problem);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        Fail(o.routeFile + ": cannot be read: " + f.errorString().toStdString());
+    const QByteArray text = f.readAll();
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text.constData(), text.constData() + text.size());
+    } catch (const nlohmann::json::exception&) {
+        Fail(o.routeFile + ": not JSON");
+    }
+    return RouteFromJson(doc, o.channel, o.routeFile);
 }
 
-// Runs `tarvex-cli analyse --json` on the measurement files: the same loading
-// and analysis as that command, options included.
-FlowRoute RouteFromAnalysis(const FlowOptions& o) {
-    QStringList args{QStringLiteral("analyse"), QStringLiteral("--json"), QStringLiteral("--edition"),
-                     QString::number(o.edition)};
-    for (const std::string& a : o.analyseArgs)
-        args << Q(a);
-    for (const std::string& f : o.files)
-        args << Q(f);
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QCoreApplication::applicationFilePath(), args);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit)
-        throw FlowError{"the analysis did not finish"};
-    // Exit status 1 is a FAILED channel, which has a route all the same.
-    if (p.exitCode() != kExitOk && p.exitCode() != kExitFailed) throw FlowError{"the analysis failed"};
-    return RouteFromJson(ParseJson(p.readAllStandardOutput(), "analyse"), o.channel, "the analysis");
+// The route of the analysis of the measurement files, as `analyse` finds it,
+// and the edition it was analysed under (a settings file may name it).
+FlowRoute RouteFromAnalysis(const FlowOptions& o, int32_t& editionCode) {
+    if (o.channel > static_cast<int>(o.files.size()))
+        Fail("--channel " + std::to_string(o.channel) + ": the analysis has no channel " +
+             std::to_string(o.channel));
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+    const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "flow");
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        for (const std::string& note : notes[i])
+            PrintWarning("flow", o.files[i] + ": " + note);
+    }
+    editionCode = state.g_MeasSettings.m_FDType;
+    const auto& flags =
+        state.g_ResultBuffer[static_cast<std::size_t>(o.channel)]->m_TestResults.GetEvalRoute();
+    FlowRoute route{};
+    for (std::size_t i = 0; i < flags.size() && i < route.size(); ++i)
+        route[i] = flags[i];
+    return route;
 }
 
-void Write(const FlowChart& chart, const FlowRoute& received, const FlowOptions& o) {
-    const QString out = Q(o.out);
-    const QString suffix = QFileInfo(out).suffix().toLower();
-    if (suffix == QLatin1String("svg")) {
+void Write(const FlowChart& chart, const FlowRoute& received, const FlowOptions& o, OutputKind kind) {
+    OutputFile out(FilePath(o.out), o.out);
+    if (kind == OutputKind::Svg) {
         QSvgGenerator svg;
-        svg.setFileName(out);
+        svg.setOutputDevice(&out.Device());
         svg.setSize(chart.size.toSize());
         svg.setViewBox(QRectF(QPointF(0, 0), chart.size));
         svg.setTitle(QStringLiteral("Flow diagram ") + chart.title);
         QPainter p;
-        if (!p.begin(&svg)) throw FlowError{o.out + ": cannot be written"};
+        if (!p.begin(&svg)) Fail(o.out + ": cannot be drawn");
         PaintFlowChart(p, chart, received);
         p.end();
-        if (!QFileInfo(out).isFile()) throw FlowError{o.out + ": cannot be written"};
-        return;
+    } else if (!RenderFlowChart(chart, received, o.scale).save(&out.Device(), "PNG")) {
+        Fail(o.out + ": cannot be drawn");
     }
-    if (suffix != QLatin1String("png")) throw FlowError{o.out + ": give a .png or .svg file"};
-    if (!RenderFlowChart(chart, received, o.scale).save(out, "PNG"))
-        throw FlowError{o.out + ": cannot be written"};
+    out.Commit();
 }
 
 int Run(const FlowOptions& o) {
-    if (o.routeFile.empty() == o.files.empty())
-        throw FlowError{"give either --route FILE or measurement files"};
-    if (!(o.scale > 0 && o.scale <= 16)) throw FlowError{"--scale: from above 0 up to 16"};
+    int32_t code = EditionOption(o.meas.edition);
+    const std::optional<OutputKind> kind = PictureKind(Q(o.out));
+    if (!kind) Fail(o.out + ": give a .png or .svg file");
+    if (o.routeFile.empty() == o.files.empty()) Fail("give either --route FILE or measurement files");
+    if (!o.routeFile.empty()) {
+        // Nothing is analysed with a route file: an analysis option would be ignored.
+        for (const char* name : kAnalysisOptions) {
+            if (o.cmd->get_option(name)->count() > 0)
+                Fail(std::string(name) + ": is for the analysis of measurement files, not for --route");
+        }
+    }
+    if (!(o.scale > 0 && o.scale <= 16)) Fail("--scale: from above 0 up to 16");
+    std::vector<QString> inputs;
+    for (const std::string& f : o.files)
+        inputs.push_back(FilePath(f));
+    if (!o.routeFile.empty()) inputs.push_back(FilePath(o.routeFile));
+    if (o.meas.FromFile()) inputs.push_back(FilePath(o.meas.settingsFile));
+    CheckOutput(FilePath(o.out), o.out, *kind, inputs);
+    if (!o.files.empty()) CheckFiles(o.files);
+
+    const FlowRoute route = o.routeFile.empty() ? RouteFromAnalysis(o, code) : RouteFromFile(o);
     const FlowEdition edition =
-        o.edition == 5 ? FlowEdition::Ed5 : (o.edition == 6 ? FlowEdition::Ed6 : FlowEdition::Ed7);
-    const FlowRoute route = o.routeFile.empty() ? RouteFromAnalysis(o) : RouteFromFile(o);
+        code == 1 ? FlowEdition::Ed5 : (code == 0 ? FlowEdition::Ed6 : FlowEdition::Ed7);
     const FlowChart& chart = FlowChartOf(edition);
-    Write(chart, ReceiveRoute(edition, route), o);
+    Write(chart, ReceiveRoute(edition, route), o, *kind);
+    std::printf("Flow chart written to %s\n", Native(QFileInfo(FilePath(o.out)).absoluteFilePath()).c_str());
     return kExitOk;
 }
 
@@ -134,34 +165,29 @@ Subcommand AddFlowCommand(CLI::App& root) {
     auto o = std::make_shared<FlowOptions>();
     CLI::App* cmd = root.add_subcommand(
         "flow", "Draw the evaluation flow chart of an edition with a channel's route as PNG or SVG");
-    cmd->add_option("--edition", o->edition, "CISPR 14-1 edition: 5, 6 or 7 (default 7)")
-        ->check(CLI::IsMember({5, 6, 7}));
+    o->cmd = cmd;
     cmd->add_option("--route", o->routeFile,
                     "JSON file with the route: the output of analyse --json, {\"route\": [...]} or [...]");
     cmd->add_option("--channel", o->channel, "Channel whose route is drawn (default 1)")
         ->check(CLI::Range(1, 4));
-    cmd->add_option("--out", o->out, "Picture to write: .png or .svg")->required();
+    cmd->add_option("--out", o->out,
+                    "Picture to write: .png or .svg (an earlier picture of the kind is replaced, never an "
+                    "input or a file of another kind)")
+        ->required();
     cmd->add_option("--scale", o->scale, "PNG pixels per chart pixel (default 1)");
-    // The analysis options of `analyse`, handed on unchanged.
-    for (const char* name : {"--limit", "--margin", "--frequency", "--n-type", "--click-rate",
-                             "--max-clicks-above-lq", "--settings"}) {
-        cmd->add_option_function<std::string>(
-            name,
-            [o, name](const std::string& v) {
-                o->analyseArgs.insert(o->analyseArgs.end(), {name, v});
-            },
-            "As for analyse");
-    }
-    cmd->add_flag_function(
-        "--repetitive-igniters", [o](std::int64_t) { o->analyseArgs.emplace_back("--repetitive-igniters"); },
-        "As for analyse");
+    // The edition and the analysis options of `analyse`.
+    o->meas.Add(cmd, true);
     cmd->add_option("files", o->files, "Measurement files to analyse: one, or four for channels 1 to 4");
+    cmd->footer("Exit status: 0 written, 2 bad usage, input or output, 130/143 stopped.");
     return {cmd, [o]() {
+                ArmStopSignals();
                 try {
                     return Run(*o);
-                } catch (const FlowError& e) {
-                    std::fprintf(stderr, "tarvex-cli flow: %s\n", e.text.c_str());
+                } catch (const CliError& e) {
+                    PrintError("flow", e.text, false);
                     return kExitUsage;
+                } catch (const Stopped&) {
+                    return StopExitCode();
                 }
             }};
 }

@@ -55,7 +55,13 @@ Subcommand AddInfoCommand(CLI::App& root) {
                 nlohmann::ordered_json files = nlohmann::ordered_json::array();
                 nlohmann::ordered_json errors = nlohmann::ordered_json::array();
                 for (const std::string& file : opts->files) {
-                    const MeasurementFileInfo info = InspectMeasurementFile(FilePath(file));
+                    // The same words as every other command for a file that is not there or no file.
+                    MeasurementFileInfo info;
+                    if (const std::string problem = InputProblem(FilePath(file)); !problem.empty()) {
+                        info.error = QString::fromStdString(problem);
+                    } else {
+                        info = InspectMeasurementFile(FilePath(file));
+                    }
                     if (!info.error.isEmpty()) {
                         // A file that cannot be read or fails the checks: the
                         // reason on stderr (and in "errors"); "files" holds only

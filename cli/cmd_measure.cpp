@@ -10,14 +10,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "CliCommon.h"
 #include "MeasOptions.h"
+#include "Output.h"
+#include "Receiver.h"
 #include "ResultOutput.h"
 #include "base/MainModule.h"
 #include "base/Numbers.h"
@@ -138,13 +141,12 @@ void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
         s.m_FDType = 2;
     }
     ApplyMeasOptions(s, o.meas);
-    if (!o.duration.empty()) {
-        static const QRegularExpression pattern(QStringLiteral("\\A([0-9]):([0-5][0-9]):([0-5][0-9])\\z"));
-        const QRegularExpressionMatch m = pattern.match(Q(o.duration));
-        if (!m.hasMatch()) Fail("--duration: \"" + o.duration + "\" is not H:MM:SS");
-        s.Duration_h = m.captured(1).toInt();
-        s.Duration_m = m.captured(2).toInt();
-        s.Duration_s = m.captured(3).toInt();
+    if (!o.duration.empty() || !o.meas.FromFile()) {
+        const int32_t seconds =
+            o.duration.empty() ? kDefaultDuration_s : ParseDuration(o.duration, "--duration");
+        s.Duration_h = seconds / 3600;
+        s.Duration_m = seconds / 60 % 60;
+        s.Duration_s = seconds % 60;
         s.TestDurationType = true;
     }
     if (o.clicks > 0) {
@@ -160,6 +162,44 @@ void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
         Fail(source + ": " + OneLine(refusal->message));
 }
 
+// Every option checked before the receiver is touched, since connecting
+// resets it: the settings are made as for each kind of receiver the
+// resource may be, and options that no kind takes are refused now. What
+// only one kind refuses is refused once the receiver is known.
+void CheckBeforeConnecting(const MeasureOptions& o) {
+    std::optional<std::string> refusal;
+    for (const bool fourChannels : {false, true}) {
+        if (fourChannels && o.oneChannel) break;
+        cProgramState scratch;
+        scratch.g_MeasSettings.MCM_av = fourChannels;
+        try {
+            PrepareSettings(scratch, o);
+            return;
+        } catch (const CliError& e) {
+            if (!refusal) refusal = e.text;
+        }
+    }
+    Fail(*refusal);
+}
+
+// Before the start, messages are kept for the one error line of a refused
+// start; during the run each is a line of its own beside the progress.
+class RunMessages : public ConsoleMessages {
+public:
+    RunMessages() { quiet = true; }
+    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
+        const QString line = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
+        if (print) {
+            print(title + QStringLiteral(": ") + line);
+        } else {
+            kept.push_back(line);
+        }
+        return ConsoleMessages::MsgBox(text, style, title);
+    }
+    std::function<void(const QString&)> print;
+    QStringList kept;
+};
+
 QString SaveName(const QDateTime& start, int32_t channel, const cChannelMeasSettings& ch) {
     return QStringLiteral("tarvex_%1_ch%2_%3kHz.txt")
         .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss")))
@@ -168,25 +208,32 @@ QString SaveName(const QDateTime& start, int32_t channel, const cChannelMeasSett
 }
 
 int Run(const MeasureOptions& o) {
-    const QString outDir = QDir(Q(o.outDir)).absolutePath();
+    CheckBeforeConnecting(o);
+    const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
     if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
     QTemporaryDir temp;
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
 
-    ConsoleMessages messages;  // start refusals and receiver messages on stderr
-    Connect(state, messages, Q(o.resource));
-    if (state.VisaSession == 0 || state.ReceiverType == kReceiverNone) {
-        CloseReceiver(state);
-        Fail("no supported receiver at " + o.resource);
-    }
+    const Connection connection = ConnectReceiver(state, o.resource);
+    if (!connection.problem.empty()) Fail(o.resource + ": " + connection.problem);
+    // Whatever ends the command from here, the receiver is let go.
+    struct Session {
+        cProgramState& state;
+        ~Session() { CloseReceiver(state); }
+    } session{state};
+    for (const std::string& m : connection.messages)
+        PrintWarning("measure", o.resource + ": " + m);
     cReceiverAttenuation attenuation(state);
     state.g_MeasSettings.SetReceiver(&attenuation);
     PrepareSettings(state, o);
     cMeasSettings& s = state.g_MeasSettings;
+    CheckRoomForRun(outDir, o.outDir, s);
     state.CreateResultBuffers();
 
+    RunMessages messages;
     cMeasSettings tmp;
     tmp.CopyFrom(s);
     CliPanels panels(tmp);
@@ -209,11 +256,17 @@ int Run(const MeasureOptions& o) {
                                                      .arg(s.TestDurationNoClicks)
                                                      .arg(FormatDuration(s.GetMeasDuration_s()))),
                  s.MCM ? "the click mode (four channels)" : "the time-domain scan (one channel)",
-                 o.resource.c_str());
+                 Shown(o.resource).c_str());
     if (!run.Start()) {
-        CloseReceiver(state);
-        Fail("the measurement did not start");
+        // The start's own message says it did not start: said once.
+        static const QLatin1String notStarted("Measurement not started: ");
+        QString why = messages.kept.join(QLatin1Char(' '));
+        if (why.startsWith(notStarted)) why.remove(0, notStarted.size());
+        Fail("the measurement did not start" + (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
+    messages.print = [&progress](const QString& line) { progress.Line(line); };
+    for (const QString& line : messages.kept)
+        progress.Line(line);
 
     QElapsedTimer clock;
     clock.start();
@@ -241,29 +294,28 @@ int Run(const MeasureOptions& o) {
         run.Stop();
         run.StartAnalysis();
     }
+    CloseReceiver(state);
 
-    QuietMessages saveMessages;
     std::vector<PrintedChannel> printed;
-    bool saved = true;
+    std::vector<int32_t> toSave;
+    QStringList names;
     for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c) {
         if (!s.GetChannelMeasSetting(c).blnActive) continue;
-        cResultBuffer& b = *state.g_ResultBuffer[static_cast<size_t>(c)];
-        if (b.m_TestResults.m_eTestStatus == kStatusNoData) {
-            // No verdict, no file that could be read as one.
-            printed.push_back({c, "(not saved: no data)"});
+        printed.push_back({c, "(not saved: no data)"});
+        // No verdict, no file that could be read as one.
+        if (state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_eTestStatus == kStatusNoData)
             continue;
-        }
-        const QString path =
-            QDir(outDir).filePath(SaveName(state.MeasStartTime, c, s.GetChannelMeasSetting(c)));
-        saveMessages.nextSavePath = path;
-        b.SaveMeasurement(saveMessages, wait);
-        if (!QFileInfo(path).isFile()) {
-            PrintError("measure", QFile::encodeName(path).toStdString() + ": cannot be written", false);
-            saved = false;
-        }
-        printed.push_back({c, path.toStdString()});
+        toSave.push_back(c);
+        names << SaveName(state.MeasStartTime, c, s.GetChannelMeasSetting(c));
     }
-    CloseReceiver(state);
+    std::vector<QString> paths;
+    const bool saved = SaveRunFiles(state, toSave, names, outDir, temp, "measure", paths);
+    for (std::size_t i = 0; i < toSave.size(); ++i) {
+        for (PrintedChannel& p : printed) {
+            if (p.channel == toSave[i])
+                p.source = paths[i].isEmpty() ? std::string("(not saved)") : paths[i].toStdString();
+        }
+    }
     PrintResults(state, printed, o.json, "measure");
     const int verdict = VerdictExitStatus(state, printed);
     if (failed || !saved) return kExitUsage;
@@ -279,22 +331,28 @@ Subcommand AddMeasureCommand(CLI::App& root) {
         "Run one measurement against a receiver: live click check, final analysis, one file per channel");
     cmd->add_option("--resource", o->resource, "VISA resource, for example TCPIP::127.0.0.1::40211::SOCKET")
         ->required();
-    cmd->add_option("--duration", o->duration, "Test duration H:MM:SS (default from the settings, 2:00:00)");
+    cmd->add_option("--duration", o->duration,
+                    std::string("Test duration: seconds (90) or H:MM:SS (0:01:30); default ") +
+                        kDefaultDurationText + ", or the --settings file's");
     cmd->add_option("--clicks", o->clicks, "End after this many live clicks (the duration still ends it)")
         ->check(CLI::Range(1, 100000));
     cmd->add_option("--clicks-end", o->clicksEnd,
                     "Four channels: end when channel 1 and 2 (and) or either (or) reached --clicks")
         ->check(CLI::IsMember({"and", "or"}));
-    o->meas.Add(cmd);
+    o->meas.Add(cmd, false);
     cmd->add_flag("--one-channel", o->oneChannel,
                   "Use the time-domain scan even when the click mode is there");
-    cmd->add_option("--out", o->outDir, "Folder for the measurement files (default: the current folder)");
+    cmd->add_option("--out", o->outDir,
+                    "Folder for the measurement files (default: the current folder); a name in use gets "
+                    "_2, _3 ...");
     cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]} as analyse does");
     cmd->footer(
         "Ctrl+C or SIGTERM stops the run as the Stop button does; what was measured is analysed and saved\n"
         "(a second signal ends at once).\n"
-        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start or\n"
-        "an acquisition error (the data measured are still analysed and saved).");
+        "Every option is checked before the receiver is connected (which resets it).\n"
+        "A file the --out folder does not take is kept in the temporary folder, and the error says where.\n"
+        "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start, an\n"
+        "acquisition error or a file not saved in --out (the data measured are still analysed and kept).");
     return {cmd, [o]() {
                 // The first signal only asks the loop to stop; the analysis
                 // and the saving that follow are not aborted by it.

@@ -10,6 +10,7 @@
 
 #include "Analysis.h"
 #include "CliCommon.h"
+#include "Output.h"
 #include "base/ErrorSink.h"
 #include "base/MainModule.h"
 #include "base/Numbers.h"
@@ -57,38 +58,39 @@ void LoadFiles(cProgramState& state, const PlotOptions& o) {
     LoadMeasurementFiles(o.files, state, "plot");
 }
 
-void Write(cGraphs& graphs, const PlotOptions& o, int32_t columns) {
+void Write(cGraphs& graphs, const PlotOptions& o, int32_t columns, OutputKind kind) {
     const std::vector<cPlotLegendEntry> legend = PlotLegend(graphs);
     const cPlotLayout layout = PlotLayout(QSize(o.width, o.height), static_cast<int>(legend.size()));
-    const QString out = FilePath(o.out);
-    const QString suffix = QFileInfo(Q(o.out)).suffix().toLower();
-    if (suffix == QLatin1String("svg")) {
+    OutputFile out(FilePath(o.out), o.out);
+    if (kind == OutputKind::Svg) {
         QSvgGenerator svg;
-        svg.setFileName(out);
+        svg.setOutputDevice(&out.Device());
         svg.setSize(layout.total);
         svg.setViewBox(QRect(QPoint(0, 0), layout.total));
         svg.setTitle(QStringLiteral("End-of-measurement graph"));
         QPainter p;
-        if (!p.begin(&svg)) Fail(o.out + ": cannot be written");
+        if (!p.begin(&svg)) Fail(o.out + ": cannot be drawn");
         PaintEndGraphPlot(p, graphs, layout, columns, legend);
         p.end();
-        if (!QFileInfo(out).isFile()) Fail(o.out + ": cannot be written");
-        return;
+    } else {
+        QImage image(layout.total, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            PaintEndGraphPlot(p, graphs, layout, columns, legend);
+        }
+        if (!image.save(&out.Device(), "PNG")) Fail(o.out + ": cannot be drawn");
     }
-    if (suffix != QLatin1String("png")) Fail(o.out + ": give a .png or .svg file");
-    QImage image(layout.total, QImage::Format_RGB32);
-    {
-        QPainter p(&image);
-        PaintEndGraphPlot(p, graphs, layout, columns, legend);
-    }
-    if (!image.save(out, "PNG")) Fail(o.out + ": cannot be written");
+    out.Commit();
 }
 
 int Run(const PlotOptions& o) {
+    const std::optional<OutputKind> kind = PictureKind(Q(o.out));
+    if (!kind) Fail(o.out + ": give a .png or .svg file");
     CheckFiles(o.files);
-    const QString suffix = QFileInfo(Q(o.out)).suffix().toLower();
-    if (suffix != QLatin1String("png") && suffix != QLatin1String("svg"))
-        Fail(o.out + ": give a .png or .svg file");
+    std::vector<QString> inputs;
+    for (const std::string& f : o.files)
+        inputs.push_back(FilePath(f));
+    CheckOutput(FilePath(o.out), o.out, *kind, inputs);
 
     cProgramState state;
     QTemporaryDir temp;
@@ -102,7 +104,8 @@ int Run(const PlotOptions& o) {
     // The time labels of the loaded samples, as after "Load" (from sample 10).
     const int32_t samples = state.g_ResultBuffer[1]->PKFileLength() / 4;
     graphs.DrawAllEndGraphs(10, samples);
-    Write(graphs, o, state.GraphPictureWidth);
+    Write(graphs, o, state.GraphPictureWidth, *kind);
+    std::printf("Plot written to %s\n", Native(QFileInfo(FilePath(o.out)).absoluteFilePath()).c_str());
     return kExitOk;
 }
 
@@ -113,7 +116,10 @@ Subcommand AddPlotCommand(CLI::App& root) {
     CLI::App* cmd = root.add_subcommand(
         "plot", "Draw the end-of-measurement graph of one or four measurement files as PNG or SVG");
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
-    cmd->add_option("--out", o->out, "Picture to write: .png or .svg")->required();
+    cmd->add_option("--out", o->out,
+                    "Picture to write: .png or .svg (an earlier picture of the kind is replaced, never an "
+                    "input or a file of another kind)")
+        ->required();
     cmd->add_option("--width", o->width,
                     "Width of the graph in pixels, one display column each (default 593)")
         ->check(CLI::Range(100, cResultBuffer::kTracePoints));
@@ -121,7 +127,9 @@ Subcommand AddPlotCommand(CLI::App& root) {
         ->check(CLI::Range(100, 10000));
     cmd->add_option("--traces", o->traces, "Traces drawn: pk, qp or both (default both)")
         ->check(CLI::IsMember({"pk", "qp", "both"}));
+    cmd->footer("Exit status: 0 written, 2 bad usage, input or output, 130/143 stopped.");
     return {cmd, [o]() {
+                ArmStopSignals();
                 try {
                     return Run(*o);
                 } catch (const CliError& e) {

@@ -6,11 +6,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 
 #include "CliCommon.h"
+#include "MeasOptions.h"
+#include "Output.h"
+#include "Receiver.h"
+#include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
@@ -20,6 +26,7 @@
 #include "receiver/ReceiverSetup.h"
 #include "receiver/Scan.h"
 #include "receiver/VisaIO.h"
+#include "settings/EntryRules.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::cli {
@@ -28,7 +35,7 @@ namespace {
 
 struct RecordOptions {
     std::string resource;
-    int duration_s = 60;
+    std::string duration;
     std::string outDir = ".";
     std::string name = "measurement";
     bool oneChannel = false;
@@ -36,6 +43,9 @@ struct RecordOptions {
     double frequency = 150;
     int stallSeconds = 30;
 };
+
+// The longest recording the duration fields hold (9:59:59).
+constexpr int32_t kMaxDuration_s = 9 * 3600 + 59 * 60 + 59;
 
 constexpr int kTickMs = 100;
 constexpr int kStartWaitMs = 1200;
@@ -60,53 +70,74 @@ private:
     cProgramState& m_state;
 };
 
-// Messages go to stderr; saving answers its questions with OK.
-class RecordMessages : public ConsoleMessages {
-public:
-    RecordMessages() { answerToQuestions = kResultOk; }
+// What the options ask for, checked before the receiver is touched:
+// connecting resets it.
+struct RecordPlan {
+    int32_t duration_s = kDefaultDuration_s;
+    std::vector<double> limits;  // empty: the defaults; else one, or one per channel of the click mode
 };
 
+RecordPlan CheckOptions(const RecordOptions& o) {
+    RecordPlan plan;
+    if (!o.duration.empty()) plan.duration_s = ParseDuration(o.duration, "--duration");
+    if (plan.duration_s > kMaxDuration_s)
+        Fail("--duration: " + o.duration + " is longer than the longest recording, 9:59:59");
+    if (const auto refusal = RefuseEntry(SettingEntry::Frequency, o.frequency))
+        Fail("--frequency: " + FormatShortest(o.frequency).toStdString() + ": " + OneLine(*refusal));
+    if (!o.limits.empty()) {
+        const int32_t count = static_cast<int32_t>(Q(o.limits).split(QLatin1Char(',')).size());
+        plan.limits = ParseList(o.limits, count == 1 || o.oneChannel ? 1 : 4, "limit", SettingEntry::Limit);
+    }
+    // The files go into the output folder and nowhere else.
+    const QString name = QFile::decodeName(o.name.c_str());
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) {
+        Fail("--name: \"" + o.name + "\": a file name without a folder (the files go into --out)");
+    }
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            Fail("--name: \"" + o.name + "\": a file name may not contain control characters");
+    }
+    return plan;
+}
+
 int Run(const RecordOptions& o) {
+    const RecordPlan plan = CheckOptions(o);
+    const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
+    if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
     QTemporaryDir temp;
-    if (!temp.isValid()) {
-        std::fprintf(stderr, "tarvex-cli record: no temporary folder\n");
-        return kExitUsage;
-    }
+    if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
-    const QString outDir = QDir(Q(o.outDir)).absolutePath();
-    if (!QDir().mkpath(outDir)) {
-        std::fprintf(stderr, "tarvex-cli record: %s: cannot create the folder\n", o.outDir.c_str());
-        return kExitUsage;
-    }
-    RecordMessages messages;
-    Connect(state, messages, Q(o.resource));
-    if (state.ReceiverType == 0) {
-        std::fprintf(stderr, "tarvex-cli record: no supported receiver at %s\n", o.resource.c_str());
-        CloseReceiver(state);
-        return kExitFailed;
-    }
+    const Connection connection = ConnectReceiver(state, o.resource);
+    if (!connection.problem.empty()) Fail(o.resource + ": " + connection.problem);
+    // Whatever ends the command from here, the receiver is let go.
+    struct Session {
+        cProgramState& state;
+        ~Session() { CloseReceiver(state); }
+    } session{state};
+    for (const std::string& m : connection.messages)
+        PrintWarning("record", o.resource + ": " + m);
 
     cMeasSettings& s = state.g_MeasSettings;
     s.MCM = s.MCM_av && !o.oneChannel;
     s.SetToDefault();
     s.blnAttenuation = false;
-    s.Duration_h = o.duration_s / 3600;
-    s.Duration_m = o.duration_s / 60 % 60;
-    s.Duration_s = o.duration_s % 60;
+    s.Duration_h = plan.duration_s / 3600;
+    s.Duration_m = plan.duration_s / 60 % 60;
+    s.Duration_s = plan.duration_s % 60;
     if (!s.MCM) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
-    if (!o.limits.empty()) {
-        const QStringList items = Q(o.limits).split(QLatin1Char(','));
-        for (int32_t n = 1; n <= s.ChannelCount(); ++n) {
-            const auto v = ToDoubleStrict(items.size() == 1 ? items[0] : items.value(n - 1));
-            if (!v) {
-                std::fprintf(stderr, "tarvex-cli record: --limit needs one value or one per channel\n");
-                CloseReceiver(state);
-                return kExitUsage;
-            }
-            s.GetChannelMeasSetting(n).Limit_dBuV = *v;
-        }
+    if (!plan.limits.empty()) {
+        // Four limits need the four channels of the click mode.
+        if (static_cast<int32_t>(plan.limits.size()) != 1 &&
+            static_cast<int32_t>(plan.limits.size()) != s.ChannelCount())
+            Fail("--limit needs one value or one per channel (" + std::to_string(s.ChannelCount()) + ")");
+        for (int32_t n = 1; n <= s.ChannelCount(); ++n)
+            s.GetChannelMeasSetting(n).Limit_dBuV =
+                plan.limits[plan.limits.size() == 1 ? 0 : static_cast<std::size_t>(n - 1)];
     }
+    CheckRoomForRun(outDir, o.outDir, s);
     cReceiverAttenuation attenuation(state);
     s.SetReceiver(&attenuation);
     state.CreateResultBuffers();
@@ -116,6 +147,7 @@ int Run(const RecordOptions& o) {
         state.g_ResultBuffer[c]->ResetBuffer();
     }
 
+    ConsoleMessages messages;
     ExitProcessNow programEnd;
     cScan scan(state, messages, programEnd);
     RecordRun run(state);
@@ -124,9 +156,10 @@ int Run(const RecordOptions& o) {
     state.SampleScale = 1.0;
     state.MeasStartText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     state.MeasurementRunning = true;
-    std::fprintf(stderr, "Recording %d s in %s from %s\n", o.duration_s,
+    std::fprintf(stderr, "Recording %s in %s from %s (Ctrl+C stops and keeps what was measured)\n",
+                 qPrintable(FormatDuration(plan.duration_s)),
                  s.MCM ? "the click mode (four channels)" : "the time-domain scan (one channel)",
-                 o.resource.c_str());
+                 Shown(o.resource).c_str());
     if (s.MCM) {
         SetupClickMode(state);
     } else {
@@ -138,7 +171,7 @@ int Run(const RecordOptions& o) {
     sinceData.start();
     double measured = 0;
     bool stalled = false;
-    while (!run.ended && run.MeasuredSeconds() < o.duration_s) {
+    while (!run.ended && run.MeasuredSeconds() < plan.duration_s && !StopRequested()) {
         QElapsedTimer tick;
         tick.start();
         if (s.MCM) {
@@ -156,6 +189,7 @@ int Run(const RecordOptions& o) {
         const qint64 left = kTickMs - tick.elapsed();
         if (left > 0) QThread::msleep(static_cast<unsigned long>(left));
     }
+    if (StopRequested()) std::fprintf(stderr, "Stopped; saving what was measured\n");
     state.MeasurementRunning = false;
     state.ElapsedSeconds = static_cast<int32_t>(run.MeasuredSeconds());
     // As at the end of a run: panel unlocked, status cleared, sweep stopped.
@@ -176,23 +210,29 @@ int Run(const RecordOptions& o) {
     AnalyseAllChannels(state, hooks);
     CloseReceiver(state);
 
-    int result = stalled ? kExitFailed : kExitOk;
+    std::vector<int32_t> toSave;
+    QStringList names;
     for (int32_t c = 1; c <= s.ChannelCount(); ++c) {
-        const QString path = QDir(outDir).filePath(Q(o.name) + QStringLiteral("_ch%1.txt").arg(c));
-        messages.nextSavePath = path;
-        state.g_ResultBuffer[c]->SaveMeasurement(messages, wait);
-        if (!QFileInfo::exists(path)) {
-            std::fprintf(stderr, "tarvex-cli record: %s: cannot be written\n", qPrintable(path));
-            result = kExitFailed;
+        const cResultBuffer& b = *state.g_ResultBuffer[c];
+        if (b.PKFileLength() < 4 || b.m_TestResults.m_eTestStatus == kStatusNoData) {
+            PrintWarning("record", "channel " + std::to_string(c) + ": nothing measured, no file");
             continue;
         }
-        std::printf("%s\n", qPrintable(path));
+        toSave.push_back(c);
+        names << QFile::decodeName(o.name.c_str()) + QStringLiteral("_ch%1.txt").arg(c);
+    }
+    std::vector<QString> paths;
+    const bool saved = SaveRunFiles(state, toSave, names, outDir, temp, "record", paths);
+    for (const QString& path : paths) {
+        if (!path.isEmpty()) std::printf("%s\n", Native(path).c_str());
     }
     if (stalled) {
-        std::fprintf(stderr, "tarvex-cli record: no data for %d s; saved the %s s measured\n", o.stallSeconds,
-                     qPrintable(FormatShortest(RoundHalfEven(measured, 1))));
+        PrintError("record",
+                   o.resource + ": no data for " + std::to_string(o.stallSeconds) + " s; saved the " +
+                       FormatShortest(RoundHalfEven(measured, 1)).toStdString() + " s measured",
+                   false);
     }
-    return result;
+    return stalled || !saved || toSave.empty() ? kExitUsage : kExitOk;
 }
 
 }  // namespace
@@ -203,17 +243,34 @@ Subcommand AddRecordCommand(CLI::App& root) {
         "record", "Measure from a receiver for a given time and save one measurement file per channel");
     cmd->add_option("--resource", o->resource, "VISA resource, for example TCPIP::127.0.0.1::40211::SOCKET")
         ->required();
-    cmd->add_option("--duration", o->duration_s, "Test duration in seconds (default 60)")
-        ->check(CLI::Range(1, 9 * 3600 + 59 * 60 + 59));
+    cmd->add_option(
+        "--duration", o->duration,
+        std::string("Test duration: seconds (90) or H:MM:SS (0:01:30), at most 9:59:59; default ") +
+            kDefaultDurationText);
     cmd->add_option("--out", o->outDir, "Folder for the measurement files (default: the current folder)");
-    cmd->add_option("--name", o->name, "File names: NAME_ch1.txt ... (default measurement)");
+    cmd->add_option(
+        "--name", o->name,
+        "File names: NAME_ch1.txt ... in --out (default measurement); a name in use gets _2, _3 ...");
     cmd->add_flag("--one-channel", o->oneChannel,
                   "Use the time-domain scan even when the click mode is there");
     cmd->add_option("--limit", o->limits, "Limit L in dBuV: one value for every channel or one per channel");
     cmd->add_option("--frequency", o->frequency, "Frequency in kHz of the time-domain scan (default 150)");
     cmd->add_option("--stall", o->stallSeconds, "Give up after this many seconds without data (default 30)")
         ->check(CLI::Range(1, 3600));
-    return {cmd, [o]() { return Run(*o); }};
+    cmd->footer(
+        "Every option is checked before the receiver is connected (which resets it). Ctrl+C or SIGTERM\n"
+        "stops and saves what was measured (a second signal ends at once). The paths written go to stdout.\n"
+        "Exit status: 0 saved, 2 bad usage, no receiver, no data for --stall seconds or a file not saved\n"
+        "in --out (the error says where it is kept).");
+    return {cmd, [o]() {
+                ArmStopSignals();
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    PrintError("record", e.text, false);
+                    return kExitUsage;
+                }
+            }};
 }
 
 }  // namespace tarvex::cli

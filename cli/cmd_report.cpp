@@ -13,6 +13,7 @@
 
 #include "Analysis.h"
 #include "CliCommon.h"
+#include "Output.h"
 #include "ResultOutput.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
@@ -38,17 +39,19 @@ struct ReportOptions {
     std::string pdf;
 };
 
+// A header is a few lines; more than this is not a header file.
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
+
 // A header file: company, device, operator and operating condition on the
 // first four lines, the comment on the lines after them.
 ReportHeader ReadHeaderFile(const std::string& path) {
-    // A header is a few lines. Anything larger is refused, not cut: it is no
-    // header, and a device such as /dev/zero would never end.
-    constexpr qint64 kMaxHeaderBytes = 64 * 1024;
-    // Checked ahead of the open, which would already wait for a pipe's writer.
-    const QFileInfo info(FilePath(path));
-    if (info.exists() && !info.isFile()) Fail(path + ": not a regular file");
+    // A pipe or a device would be read forever; a header is a few lines, so
+    // anything larger is refused, not cut.
+    if (const std::string problem = InputProblem(FilePath(path)); !problem.empty())
+        Fail(path + ": " + problem);
     QFile f(FilePath(path));
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) Fail(path + ": cannot be read");
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        Fail(path + ": cannot be read: " + f.errorString().toStdString());
     const QByteArray bytes = f.read(kMaxHeaderBytes + 1);
     if (bytes.size() > kMaxHeaderBytes) Fail(path + ": larger than 64 KiB: not a report header");
     QString text = QString::fromUtf8(bytes);
@@ -62,15 +65,27 @@ ReportHeader ReadHeaderFile(const std::string& path) {
 }
 
 int Run(const ReportOptions& o) {
+    const QString path = FilePath(o.pdf);
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("pdf")) Fail(o.pdf + ": give a .pdf file");
     CheckFiles(o.files);
+    std::vector<QString> inputs;
+    for (const std::string& f : o.files)
+        inputs.push_back(FilePath(f));
+    if (!o.headerFile.empty()) inputs.push_back(FilePath(o.headerFile));
+    if (o.meas.FromFile()) inputs.push_back(FilePath(o.meas.settingsFile));
+    CheckOutput(path, o.pdf, OutputKind::Pdf, inputs);
     const ReportHeader fileHeader = o.headerFile.empty() ? ReportHeader{} : ReadHeaderFile(o.headerFile);
     cProgramState state;
     QTemporaryDir temp;
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
-    LoadAndAnalyse(o.meas, o.files, state, "report");
+    const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "report");
     cMeasSettings& s = state.g_MeasSettings;
     const int32_t count = static_cast<int32_t>(o.files.size());
+    for (int32_t n = 1; n <= count; ++n) {
+        for (const std::string& note : notes[static_cast<std::size_t>(n - 1)])
+            PrintWarning("report", o.files[static_cast<std::size_t>(n - 1)] + ": " + note);
+    }
 
     // The header: the file given, else the settings file's, else the one the
     // first measurement file carries.
@@ -83,16 +98,14 @@ int Run(const ReportOptions& o) {
             s);
     }
 
-    const QString path = FilePath(o.pdf);
-    QFile::remove(path);
-    if (const QString reason = WriteProblem(path); !reason.isEmpty())
-        Fail(o.pdf + ": cannot be written: " + reason.toStdString());
+    // Written beside the target: an old report stays whole until the new one is.
+    OutputFile out(path, o.pdf);
     std::unique_ptr<QPagedPaintDevice> writer = NewPdfWriter(
-        path, o.summary ? QStringLiteral("Test report (summary)") : QStringLiteral("Test report"));
+        out.Device(), o.summary ? QStringLiteral("Test report (summary)") : QStringLiteral("Test report"));
     bool completed = true;
     {
         PagedReportDocument doc(*writer);
-        if (!doc.Begun()) Fail(o.pdf + ": cannot be written");
+        if (!doc.Begun()) Fail(o.pdf + ": cannot be drawn");
         if (o.summary) {
             PaintSummaryReport(doc, UpdateSummaryReport(state));
         } else {
@@ -116,19 +129,13 @@ int Run(const ReportOptions& o) {
         doc.End();
     }
     writer.reset();
-    if (!completed) {
-        // Stopped half-way: half a report is no report.
-        QFile::remove(path);
-        ThrowIfStopRequested();
-    }
-    if (!completed || !QFileInfo(path).isFile()) {
-        QFile::remove(path);
-        Fail(o.pdf + ": cannot be written");
-    }
+    // Stopped half-way: half a report is no report, and the old one stays.
+    if (!completed) ThrowIfStopRequested();
+    if (!completed) Fail(o.pdf + ": cannot be written");
+    out.Commit();
 
     // Where the report went, for the user and for scripts that pick it up.
-    std::printf("Report written to %s\n",
-                qPrintable(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    std::printf("Report written to %s\n", Native(QFileInfo(path).absoluteFilePath()).c_str());
 
     // A channel without data has no verdict: exit 2, as analyse does.
     std::vector<PrintedChannel> channels;
@@ -145,7 +152,7 @@ Subcommand AddReportCommand(CLI::App& root) {
         "report",
         "Analyse measurement files and write the detailed report of each channel, or the summary "
         "report of four, as a PDF file");
-    o->meas.Add(cmd);
+    o->meas.Add(cmd, true);
     cmd->add_flag("--summary", o->summary,
                   "The summary report of the four channels instead of the detailed ones");
     cmd->add_option("--pages", o->pages, "Disturbance pages: none, all or exceptions (default none)")
@@ -154,7 +161,10 @@ Subcommand AddReportCommand(CLI::App& root) {
     cmd->add_option("--header", o->headerFile,
                     "Report header: company, device, operator and operating condition on lines 1 to 4, the "
                     "comment after them");
-    cmd->add_option("--pdf", o->pdf, "The PDF file to write")->required();
+    cmd->add_option("--pdf", o->pdf,
+                    "The PDF file to write (.pdf; an earlier PDF is replaced, never an input or a file of "
+                    "another kind)")
+        ->required();
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
     cmd->footer(
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");

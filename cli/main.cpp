@@ -1,9 +1,13 @@
 // tarvex-cli: the engine without windows, for automation and batch work.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "CliCommon.h"
 
@@ -11,11 +15,45 @@ using namespace tarvex::cli;
 
 namespace {
 
-// The offscreen platform's note about a missing runtime folder says nothing
-// about the command's work.
-void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
-    qt_message_output(type, context, text);
+// Edits (insert, delete, replace, swap of neighbours) from `a` to `b`.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The first argument when it is not a command: the closest command named
+// where one is near, else the list; nullopt when it is a command or an option.
+std::optional<std::string> NotACommand(const char* arg, const std::vector<Subcommand>& commands) {
+    if (arg[0] == '-') return std::nullopt;
+    std::string best;
+    // More edits than this and it is no typo of the name: one in a short word, two in a longer one.
+    std::size_t bestDistance = std::strlen(arg) <= 4 ? 2 : 3;
+    std::string names;
+    for (const Subcommand& c : commands) {
+        const std::string& name = c.app->get_name();
+        if (name == arg) return std::nullopt;
+        names += (names.empty() ? "" : ", ") + name;
+        const std::size_t d = Distance(arg, name);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = name;
+        }
+    }
+    const std::string what = "\"" + Shown(arg) + "\" is not a command";
+    if (!best.empty()) return what + "; did you mean " + best + "?";
+    return what + "; the commands are " + names + " (tarvex-cli --help)";
 }
 
 }  // namespace
@@ -25,10 +63,8 @@ int main(int argc, char** argv) {
     // offscreen platform whatever the desktop.
     const bool draws = argc > 1 && (std::strcmp(argv[1], "flow") == 0 ||
                                     std::strcmp(argv[1], "report") == 0 || std::strcmp(argv[1], "plot") == 0);
-    if (draws) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler(Messages);
-    }
+    if (draws) qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeepQtWarningsQuiet();
     const std::unique_ptr<QCoreApplication> qapp = draws ? std::make_unique<QGuiApplication>(argc, argv)
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
@@ -38,6 +74,14 @@ int main(int argc, char** argv) {
         AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
         AddMeasureCommand(app),  AddReportCommand(app), AddPlotCommand(app),
     };
+    if (argc < 2) {
+        std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");
+        return kExitUsage;
+    }
+    if (const std::optional<std::string> what = NotACommand(argv[1], commands)) {
+        std::fprintf(stderr, "tarvex-cli: %s\n", what->c_str());
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -55,7 +99,7 @@ int main(int argc, char** argv) {
             json = json || std::strcmp(argv[i], "--json") == 0;
         }
         if (command.empty()) {
-            std::fprintf(stderr, "tarvex-cli: %s\n", e.what());
+            std::fprintf(stderr, "tarvex-cli: %s\n", Shown(e.what()).c_str());
         } else {
             PrintError(command, e.what(), json);
         }

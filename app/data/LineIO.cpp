@@ -70,9 +70,17 @@ void TextWriter::Append(std::string_view s) {
 }
 
 bool TextWriter::Flush() {
-    if (m_len > 0 && !m_failed) {
-        const auto n = static_cast<int64_t>(m_len);
-        if (m_file.write(m_buf.data(), n) != n) m_failed = true;
+    // A short write is repeated with the rest: on a full disk the repeat
+    // fails with the system's reason, which the file then holds (a short
+    // write alone leaves it without one).
+    std::size_t done = 0;
+    while (done < m_len && !m_failed) {
+        const int64_t n = m_file.write(m_buf.data() + done, static_cast<int64_t>(m_len - done));
+        if (n <= 0) {
+            m_failed = true;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
     }
     m_len = 0;
     return !m_failed;

@@ -83,8 +83,9 @@ void PagedReportDocument::End() {
     if (m_painter.isActive()) m_painter.end();
 }
 
-std::unique_ptr<QPagedPaintDevice> NewPdfWriter(const QString& path, const QString& title) {
-    auto writer = std::make_unique<QPdfWriter>(path);
+namespace {
+
+std::unique_ptr<QPagedPaintDevice> SetUpPdfWriter(std::unique_ptr<QPdfWriter> writer, const QString& title) {
     writer->setPageLayout(
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     // Device units are twips: the pages' coordinates go into the file as they are.
@@ -92,6 +93,16 @@ std::unique_ptr<QPagedPaintDevice> NewPdfWriter(const QString& path, const QStri
     writer->setTitle(title);
     writer->setCreator(QStringLiteral("Norvik Tarvex"));
     return writer;
+}
+
+}  // namespace
+
+std::unique_ptr<QPagedPaintDevice> NewPdfWriter(const QString& path, const QString& title) {
+    return SetUpPdfWriter(std::make_unique<QPdfWriter>(path), title);
+}
+
+std::unique_ptr<QPagedPaintDevice> NewPdfWriter(QIODevice& device, const QString& title) {
+    return SetUpPdfWriter(std::make_unique<QPdfWriter>(&device), title);
 }
 
 // ---- images ----

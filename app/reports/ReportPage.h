@@ -96,5 +96,8 @@ private:
 
 // A PDF writer set up for the reports: A4, no margins, text kept as text.
 std::unique_ptr<QPagedPaintDevice> NewPdfWriter(const QString& path, const QString& title);
+// The same into an open device, which stays the caller's (a QSaveFile, so
+// that a report is complete or not there at all).
+std::unique_ptr<QPagedPaintDevice> NewPdfWriter(QIODevice& device, const QString& title);
 
 }  // namespace tarvex

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "FileSizeLimit.h"
+#include "FullDisk.h"
 #include "TempEnv.h"
 #include "base/RegistryStore.h"
 
@@ -317,8 +318,9 @@ TEST_F(CliAnalyse, SaveWritesTheAnalysisIntoTheFiles) {
     // The archived file analyses to the same figures.
     const CliResult again = RunAnalyse({"--json", saved});
     nlohmann::ordered_json archived = Json(again), original = Json(r);
-    archived["channels"][0].erase("file");  // the one field that names where it came from
+    archived["channels"][0].erase("file");  // the fields that name files
     original["channels"][0].erase("file");
+    original["channels"][0].erase("saved");
     EXPECT_EQ(archived, original);
 
     // Never over the input itself.
@@ -409,6 +411,14 @@ TEST_F(CliAnalyse, OptionsAreCheckedAsTheSettingsPagesCheckThem) {
           Data("analyse4_ch4.txt")},
          "--frequency: in four-channel mode each channel has its fixed frequency"},
         {{"--settings", ini, pass}, "Invalid value for Channel Correction!; Valid values: 0 - 100"},
+        // N entered or derived needs its rate, and a rate needs N entered or derived.
+        {{"--n-type", "1", pass}, "--n-type 1: N is entered or derived, give it with --click-rate"},
+        {{"--n-type", "2", pass}, "(--n-type 1 or 2 and --click-rate go together)"},
+        {{"--click-rate", "5", pass},
+         "--click-rate: N is measured (--n-type 0), so a rate given would be ignored"},
+        {{"--n-type", "0", "--click-rate", "5", pass}, "--click-rate: N is measured (--n-type 0)"},
+        {{"--max-clicks-above-lq", "-1", pass}, "--max-clicks-above-lq: -1: a number of clicks, 0 or more"},
+        {{"--settings-from-files", "--limit", "60", pass}, "--settings-from-files takes each channel's"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -421,8 +431,6 @@ TEST_F(CliAnalyse, OptionsAreCheckedAsTheSettingsPagesCheckThem) {
         EXPECT_EQ(j.size(), 1u);
         EXPECT_NE(j["error"].get<std::string>().find(c.message), std::string::npos) << r.out;
     }
-    // A click rate of 5000 is not checked while N is measured, as on the page.
-    EXPECT_EQ(RunAnalyse({"--click-rate", "5000", pass}).exitCode, 0);
     // A parse error of the options is reported the same way.
     const CliResult parse = RunAnalyse({"--json", "--click-rate", "abc", pass});
     EXPECT_EQ(parse.exitCode, 2);
@@ -612,4 +620,136 @@ TEST_F(CliAnalyse, TheBundledExampleStoresItsOwnAnalysis) {
     EXPECT_EQ(facts["CLICKS > 20MS"], std::to_string(c["clicks_20ms"].get<int>()));
     EXPECT_EQ(facts["CONT.DIST."], std::to_string(c["cont_dist"].get<int>()));
     EXPECT_EQ(facts["CLICKS > Lq (NUMBER)"], std::to_string(c["clicks_above_lq"].get<int>()));
+}
+
+// A file measured at 1.4 MHz with 56 dBuV analysed with the defaults: the
+// difference is said; --settings-from-files takes the file's values.
+TEST_F(CliAnalyse, FrequencyAndLimitOfTheFileAreNotPassedOverSilently) {
+    QTemporaryDir dir;
+    auto copy = [&](const char* from, const QString& name, const QByteArray& frequency,
+                    const QByteArray& limit) {
+        QFile in(Data(from));
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        text.replace(QByteArray("FREQUENCY : 150 [kHz]"), "FREQUENCY : " + frequency + " [kHz]");
+        text.replace(QByteArray("FREQUENCY : 500 [kHz]"), "FREQUENCY : " + frequency + " [kHz]");
+        text.replace(QByteArray("LIMIT : 66 [dBuV]"), "LIMIT : " + limit + " [dBuV]");
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return out.fileName();
+    };
+    const QString file = copy("analyse_fail.txt", "ch3_1400kHz.txt", "1400", "56");
+    const QString ch2 = copy("analyse4_ch2.txt", "ch2.txt", "500", "60");
+    const QString ch3 = Data("analyse4_ch3.txt");
+    const std::string said =
+        "the file says FREQUENCY 1400 kHz and LIMIT 56 dBuV, the analysis used 150 kHz and 66 dBuV; "
+        "--settings-from-files takes the file's";
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* said;  // in the channel's warnings; nullptr: nothing said
+        double frequency, limit;
+    } cases[] = {
+        {{file}, 1, said.c_str(), 150, 66},
+        {{"--settings-from-files", file}, 1, nullptr, 1400, 56},
+        {{"--frequency", "1400", "--limit", "56", file}, 1, nullptr, 1400, 56},
+        {{"--limit", "56", file}, 1, "the file says FREQUENCY 1400 kHz, the analysis used 150 kHz", 150, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunAnalyse(QStringList{"--json"} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        const nlohmann::ordered_json channel = Json(r)["channels"][0];
+        EXPECT_EQ(channel["frequency_khz"].get<double>(), c.frequency);
+        EXPECT_EQ(channel["limit_dbuv"].get<double>(), c.limit);
+        const std::string warnings = channel["warnings"].dump();
+        EXPECT_EQ(warnings.find("the file says"), c.said ? warnings.find(c.said) : std::string::npos)
+            << warnings;
+        if (c.said) {
+            const CliResult text = RunAnalyse(c.args);
+            EXPECT_NE(text.err.find("tarvex-cli analyse: warning: " + file.toStdString() + ": " + c.said),
+                      std::string::npos)
+                << text.err;
+        }
+    }
+    // Four channels keep their fixed frequencies: a file of another one is
+    // in the wrong place; its limit is taken.
+    const QString ch1 = Data("analyse4_ch1.txt"), ch4 = Data("analyse4_ch4.txt");
+    CliResult r = RunAnalyse({"--json", "--settings-from-files", ch1, ch2, ch3, ch4});
+    ASSERT_NE(r.exitCode, 2) << r.err;
+    EXPECT_EQ(Json(r)["channels"][1]["limit_dbuv"].get<double>(), 60);
+    r = RunAnalyse({"--settings-from-files", ch1, ch3, ch2, ch4});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(
+        r.err.find(ch3.toStdString() + ": FREQUENCY 1400 [kHz], but channel 2 of the four-channel mode is "
+                                       "500 kHz: give the files in the order of the channels"),
+        std::string::npos)
+        << r.err;
+}
+
+// --save writes complete files or none, and never over a file: an earlier
+// one of the name (a measurement of another run, or anything else) stays,
+// the new file takes the next free name; a full disk is an error that leaves
+// nothing partial.
+TEST_F(CliAnalyse, SaveNeverReplacesAFileAndNeverLeavesAPartialOne) {
+    const QString input = Data("analyse_fail.txt");
+    QFile in(input);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray measurement = in.readAll();
+    const struct {
+        const char* name;
+        QByteArray before;  // at analyse_fail.txt before; empty: nothing there
+        bool fullDisk;
+        int exitCode;
+        const char* writtenAs;  // where the new file goes, or would have gone
+    } cases[] = {
+        {"nothing there", {}, false, 1, "analyse_fail.txt"},
+        {"an earlier measurement file", measurement, false, 1, "analyse_fail_2.txt"},
+        {"another kind of file", "notes of the lab\n", false, 1, "analyse_fail_2.txt"},
+        {"a full disk, an earlier file", measurement, true, 2, "analyse_fail_2.txt"},
+        {"a full disk, nothing there", {}, true, 2, "analyse_fail.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fullDisk && !tarvex::test::HaveFullDisk()) continue;
+        QTemporaryDir out;
+        const QString earlier = out.filePath("analyse_fail.txt"), target = out.filePath(c.writtenAs);
+        if (!c.before.isEmpty()) {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.before);
+        }
+        QProcess p;
+        if (c.fullDisk) p.setProcessEnvironment(tarvex::test::FullDisk(out.path(), 2000));
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+                {"analyse", "--limit", "70", "--save", out.path(), input});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const std::string err = p.readAllStandardError().toStdString();
+        const std::string stdOut = p.readAllStandardOutput().toStdString();
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err;
+        QStringList expected;
+        if (!c.before.isEmpty()) expected << "analyse_fail.txt";
+        if (c.fullDisk) {
+            EXPECT_EQ(err, "tarvex-cli analyse: " + target.toStdString() +
+                               ": cannot be written: No space left on device\n");
+            EXPECT_TRUE(stdOut.empty()) << "no result without the file asked for: " << stdOut;
+        } else {
+            EXPECT_NE(stdOut.find("Measurement file written to " + target.toStdString() + "\n"),
+                      std::string::npos)
+                << stdOut;
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll().contains("LIMIT : 70 [dBuV]\r\n")) << "the new analysis";
+            expected << c.writtenAs;
+        }
+        if (!c.before.isEmpty()) {
+            QFile f(earlier);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), c.before) << "the earlier file stays as it was";
+        }
+        expected.removeDuplicates();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected)
+            << "nothing partial";
+    }
 }

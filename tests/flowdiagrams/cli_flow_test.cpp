@@ -2,12 +2,14 @@
 // analysis of a measurement file, written as PNG or SVG.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "FlowTestSupport.h"
+#include "FullDisk.h"
 #include "TempEnv.h"
 #include "flowdiagrams/FlowPainter.h"
 
@@ -18,14 +20,16 @@ namespace {
 
 struct CliResult {
     int exitCode = -1;
-    std::string err;
+    std::string err, out;
 };
 
-CliResult RunFlow(const QStringList& args) {
+CliResult RunFlow(const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{"flow"} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), p.readAllStandardError().toStdString()};
+    return {p.exitCode(), p.readAllStandardError().toStdString(), p.readAllStandardOutput().toStdString()};
 }
 
 class CliFlow : public ::testing::Test {
@@ -91,14 +95,66 @@ TEST_F(CliFlow, BadInputIsRefused) {
         {{"--route", Write("ch.json", R"({"channels": []})"), "--out", Out("x.png")},
          "no route of channel 1"},
         {{"--route", Write("ok.json", "[0]"), "--out", Out("x.gif")}, ".png or .svg"},
-        {{"--route", Out("missing.json"), "--out", Out("x.png")}, "cannot be read"},
-        {{file, "--limit", "abc", "--out", Out("x.png")}, "the analysis failed"},
+        {{"--route", Out("missing.json"), "--out", Out("x.png")}, "missing.json: no such file"},
+        // The analysis's own error, in the words analyse uses.
+        {{file, "--limit", "abc", "--out", Out("x.png")}, "--limit: \"abc\" is not a number"},
+        {{"--edition", "8", file, "--out", Out("x.png")},
+         "--edition: \"8\": Invalid CISPR 14-1 edition!; Valid values: 5, 6, 7"},
+        {{"--route", Write("r.json", "[0]"), "--limit", "60", "--out", Out("x.png")},
+         "--limit: is for the analysis of measurement files, not for --route"},
+        {{file, "--channel", "2", "--out", Out("x.png")}, "--channel 2: the analysis has no channel 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CliResult r = RunFlow(c.args);
         EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarvex-cli flow: ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
         EXPECT_FALSE(QFile::exists(Out("x.png")));
     }
+}
+
+// The chart never lands on an input or on a file of another kind, is complete
+// or not there, and says where it went.
+TEST_F(CliFlow, NeverDestroysInputAndIsCompleteOrNotThere) {
+    const QString measurement = QStringLiteral(TARVEX_TEST_DATA_DIR "/analyse_pass.txt");
+    QFile in(measurement);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString route = Write("route.svg", "[0, 12, 27, 28]");
+    const QString named = Write("named.png", bytes);
+    const struct {
+        QStringList args;
+        std::string message;
+        bool fullDisk = false;
+    } cases[] = {
+        {{"--route", route, "--out", route}, route.toStdString() + ": would overwrite the input file"},
+        {{measurement, "--out", named},
+         named.toStdString() + ": exists and is a measurement file, not a PNG picture; it is left as it is"},
+        {{measurement, "--out", Out("f.svg")},
+         Out("f.svg").toStdString() + ": cannot be written: No space left "
+                                      "on device",
+         true},
+        {{"--route", route, "--out", Out("f.png")},
+         Out("f.png").toStdString() + ": cannot be written: No space "
+                                      "left on device",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.fullDisk && !HaveFullDisk()) continue;
+        const CliResult r = c.fullDisk ? RunFlow(c.args, FullDisk(m_dir.path(), 1000)) : RunFlow(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err.rfind("tarvex-cli flow: " + c.message, 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({"named.png", "route.svg"}));
+        QFile f(named);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+    const CliResult written = RunFlow({"--route", route, "--out", Out("f.svg")});
+    EXPECT_EQ(written.exitCode, 0) << written.err;
+    EXPECT_EQ(written.out, "Flow chart written to " + Out("f.svg").toStdString() + "\n");
 }

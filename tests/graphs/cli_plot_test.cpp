@@ -1,11 +1,14 @@
 // tarvex-cli plot: the end graph of measurement files as PNG or SVG.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include "FullDisk.h"
 
 namespace {
 
@@ -14,10 +17,9 @@ struct Outcome {
     QString out, err;
 };
 
-Outcome Plot(const QStringList& args) {
+Outcome Plot(const QStringList& args, QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
     // The child's Qt wants a runtime folder of its own, or it says so on stderr.
     static QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     QProcess p;
     p.setProcessEnvironment(env);
@@ -38,6 +40,7 @@ TEST(CliPlot, FourFilesMakeAPngWithEveryChannelAndTheLimitLines) {
                             Data("analyse4_ch4.txt"), "--out", png});
     ASSERT_EQ(o.exitCode, 0) << o.err.toStdString();
     EXPECT_TRUE(o.err.isEmpty()) << o.err.toStdString();
+    EXPECT_EQ(o.out, "Plot written to " + png + "\n");
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 593);
@@ -82,6 +85,10 @@ TEST(CliPlot, BadInputIsOneErrorLineAndExitStatus2) {
         {{Data("analyse_pass.txt"), "--out", dir.filePath("x.jpg")},
          "tarvex-cli plot: " + dir.filePath("x.jpg") + ": give a .png or .svg file\n"},
         {{Data("store_sample.ini"), "--out", png}, "tarvex-cli plot: " + Data("store_sample.ini") + ": "},
+        // No warning of Qt's own beside the line.
+        {{Data("analyse_pass.txt"), "--out", dir.filePath("gone/x.svg")},
+         "tarvex-cli plot: " + dir.filePath("gone/x.svg") +
+             ": cannot be written: No such file or directory\n"},
     };
     for (const Case& c : cases) {
         const Outcome o = Plot(c.args);
@@ -90,6 +97,52 @@ TEST(CliPlot, BadInputIsOneErrorLineAndExitStatus2) {
         EXPECT_EQ(o.err.count('\n'), 1) << o.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(png));
+}
+
+// The picture never lands on an input or on a file of another kind, and is
+// complete or not there.
+TEST(CliPlot, NeverDestroysInputAndIsCompleteOrNotThere) {
+    QTemporaryDir dir;
+    QFile in(Data("analyse_pass.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray measurement = in.readAll();
+    auto put = [&](const char* name) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(measurement);
+        return f.fileName();
+    };
+    const QString asPng = put("m.png"), asSvg = put("m.svg");
+    const struct {
+        QStringList args;
+        QString message;
+        bool fullDisk = false;
+    } cases[] = {
+        {{asPng, "--out", asPng}, asPng + ": would overwrite the input file " + asPng},
+        {{Data("analyse_pass.txt"), "--out", asSvg},
+         asSvg + ": exists and is a measurement file, not an SVG picture; it is left as it is (give another "
+                 "name)"},
+        {{Data("analyse_pass.txt"), "--out", dir.filePath("x.png")},
+         dir.filePath("x.png") + ": cannot be written: No space left on device",
+         true},
+        {{Data("analyse_pass.txt"), "--out", dir.filePath("x.svg")},
+         dir.filePath("x.svg") + ": cannot be written: No space left on device",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.fullDisk && !tarvex::test::HaveFullDisk()) continue;
+        const Outcome o = c.fullDisk ? Plot(c.args, tarvex::test::FullDisk(dir.path(), 1000)) : Plot(c.args);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_EQ(o.err, "tarvex-cli plot: " + c.message + "\n");
+        EXPECT_TRUE(o.out.isEmpty());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"m.png", "m.svg"}));
+        for (const QString& f : {asPng, asSvg}) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), measurement) << f.toStdString();
+        }
+    }
 }
 
 }  // namespace

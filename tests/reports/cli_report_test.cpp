@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "FullDisk.h"
 #include "PdfReader.h"
 #include "TempEnv.h"
 
@@ -247,4 +249,61 @@ TEST_F(CliReport, SaysWhereTheReportWentOrWhyItCouldNotBeWritten) {
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_TRUE(missing.err.contains("cannot be written: No such file or directory"))
         << missing.err.toStdString();
+}
+
+// The report never lands on an input or on a file of another kind, and is
+// complete or not there: a full disk is an error that leaves an earlier
+// report as it was.
+TEST_F(CliReport, NeverDestroysInputAndIsCompleteOrNotThere) {
+    QFile in(Data("analyse_pass.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray measurement = in.readAll();
+    auto put = [&](const char* name, const QByteArray& bytes) {
+        QFile f(Out(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString a = put("a.txt", measurement), b = put("b.txt", measurement);
+    const QString named = put("named.pdf", measurement);
+    const QString header = put("header.pdf", "Lab\nDevice\nOperator\nCondition\n");
+    ASSERT_EQ(RunCli({"report", "--pdf", Out("old.pdf"), b}).exitCode, 0);
+    QFile oldFile(Out("old.pdf"));
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray oldPdf = oldFile.readAll();
+    oldFile.close();
+    const bool fullDisk = HaveFullDisk();
+    const struct {
+        QStringList args;
+        QString message;
+        bool fullDisk = false;
+    } cases[] = {
+        {{"--pdf", a, b}, a + ": give a .pdf file"},
+        {{"--pdf", b, b}, b + ": give a .pdf file"},
+        {{"--pdf", named, b},
+         named + ": exists and is a measurement file, not a PDF file; it is left as it is"},
+        {{"--pdf", header, "--header", header, b}, header + ": would overwrite the input file " + header},
+        {{"--pdf", dir.path(), b}, dir.path() + ": give a .pdf file"},
+        {{"--pdf", Out("old.pdf"), b}, Out("old.pdf") + ": cannot be written: No space left on device", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.fullDisk && !fullDisk) continue;
+        QProcess p;
+        if (c.fullDisk) p.setProcessEnvironment(FullDisk(dir.path(), 4000));
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{"report"} + c.args);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 2);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith("tarvex-cli report: " + c.message)) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        for (const auto& [path, bytes] : {std::pair{a, measurement}, std::pair{b, measurement},
+                                          std::pair{named, measurement}, std::pair{Out("old.pdf"), oldPdf}}) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), bytes) << path.toStdString() << " left as it was";
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "nothing partial";
+    }
 }

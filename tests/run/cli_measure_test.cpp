@@ -4,10 +4,12 @@
 // measured; no receiver is an error.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,7 +17,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "FullDisk.h"
 #include "SimProcess.h"
+#include "TempEnv.h"
 
 namespace tarvex::test {
 namespace {
@@ -154,7 +158,10 @@ TEST(CliMeasureFaults, ARefusedSetUpIsNamedAndNothingIsSaved) {
     const CliRun r = Cli({"measure", "--resource", sim.SocketResource(), "--duration", "0:00:05",
                           "--one-channel", "--out", out.path(), "--json"});
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("refused the set-up")) << r.err.toStdString();
+    // One error line, which says both that and why.
+    EXPECT_TRUE(r.err.contains("tarvex-cli measure: the measurement did not start: The receiver at "))
+        << r.err.toStdString();
+    EXPECT_EQ(r.err.count("refused the set-up"), 1) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("Execution error;INITiate2")) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains("PASSED"));
     EXPECT_TRUE(SavedFiles(out.path()).isEmpty());
@@ -293,12 +300,211 @@ TEST(CliMeasureStop, RefusedEntriesMeasureNothing) {
     }
 }
 
-TEST(CliMeasureStop, NoReceiverIsAnError) {
+// Connecting resets the receiver (*RST), which may be in use: every option
+// of measure and record is checked before, and refused in the same words.
+TEST(CliRunOptions, AreCheckedBeforeTheReceiverIsTouched) {
+    SimProcess sim({"--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"measure", "--limit", "500"}, "--limit: 500: Invalid value for limit!; Valid values: 0 - 200"},
+        {{"record", "--limit", "500"}, "--limit: 500: Invalid value for limit!; Valid values: 0 - 200"},
+        {{"measure", "--one-channel", "--frequency", "-5"},
+         "--frequency: -5: Invalid value for frequency!; Valid values: 9 - 3000000 (whole kHz)"},
+        {{"record", "--frequency", "-5"},
+         "--frequency: -5: Invalid value for frequency!; Valid values: 9 - 3000000 (whole kHz)"},
+        {{"record", "--frequency", "1e30"}, "--frequency: 1e+30: Invalid value for frequency!"},
+        {{"measure", "--frequency", "1e30"}, "--frequency: 1e+30: Invalid value for frequency!"},
+        {{"measure", "--max-clicks-above-lq", "-1"},
+         "--max-clicks-above-lq: -1: a number of clicks, 0 or more"},
+        {{"measure", "--n-type", "1"}, "--n-type 1 or 2 and --click-rate go together"},
+        {{"measure", "--click-rate", "5"}, "--click-rate: N is measured (--n-type 0)"},
+        {{"measure", "--edition", "8"},
+         "--edition: \"8\": Invalid CISPR 14-1 edition!; Valid values: 5, 6, 7"},
+        {{"measure", "--duration", "5:00:00"}, "Maximum meas duration: 4:00:00"},
+        {{"measure", "--duration", "1:30"},
+         "--duration: \"1:30\" is not a duration: give seconds (90) or H:MM:SS"},
+        {{"record", "--duration", "1:30"},
+         "--duration: \"1:30\" is not a duration: give seconds (90) or H:MM:SS"},
+        {{"record", "--duration", "10:00:00"}, "--duration: 10:00:00 is longer than the longest recording"},
+        {{"record", "--duration", "0"}, "--duration: 0 measures nothing"},
+        {{"record", "--name", "../x"}, "--name: \"../x\": a file name without a folder"},
+        {{"record", "--name", "a/b"}, "--name: \"a/b\": a file name without a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QTemporaryDir out;
+        const CliRun r = Cli(c.args + QStringList{"--resource", sim.SocketResource(), "--out", out.path()});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith("tarvex-cli " + c.args[0] + ": ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(QDir(out.path()).isEmpty());
+    }
+    EXPECT_EQ(sim.Log(), std::vector<std::string>{}) << "nothing was sent to the receiver";
+}
+
+// The default duration is the one `settings` shows for a fresh store, and
+// both commands take seconds as well as H:MM:SS.
+TEST(CliRunOptions, OneDefaultDurationAndOneDurationFormat) {
+    TempEnv env;  // an empty settings store
+    const CliRun settings = Cli({"settings", "--json"});
+    ASSERT_EQ(settings.exitCode, 0) << settings.err.toStdString();
+    const std::string fresh = nlohmann::json::parse(settings.out.toStdString())["duration"];
+    EXPECT_EQ(fresh, "0:02:00");
+    SimProcess sim({"--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    const struct {
+        QStringList args;
+        std::string shown;
+    } cases[] = {
+        {{"measure"}, "Measuring " + fresh + " in"},
+        {{"record"}, "Recording " + fresh + " in"},
+        {{"measure", "--duration", "90"}, "Measuring 0:01:30 in"},
+        {{"record", "--duration", "0:01:30"}, "Recording 0:01:30 in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QTemporaryDir out;
+        QProcess p;
+        p.setProcessEnvironment(BuiltinVisa());
+        p.start(
+            QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            c.args + QStringList{"--resource", sim.SocketResource(), "--one-channel", "--out", out.path()});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains('\n') && p.waitForReadyRead(10000))
+            err += p.readAllStandardError();
+        if (p.processId() > 0) ::kill(static_cast<pid_t>(p.processId()), SIGINT);  // never kill(0)
+        Finish(p);
+        EXPECT_TRUE(err.startsWith(QByteArray::fromStdString(c.shown))) << err.toStdString();
+    }
+}
+
+// Two runs started in the same second into one folder: each keeps its own
+// file, the later one under the next free name, and each names the file that
+// holds its data.
+TEST(CliRunFiles, TwoRunsIntoOneFolderNeverOverwriteEachOther) {
+    SimProcess a({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "10"});
+    SimProcess b({"--speed", "10"});  // quiet: another verdict, other figures
+    ASSERT_TRUE(a.Running() && b.Running());
     QTemporaryDir out;
-    const CliRun r = Cli({"measure", "--resource", "TCPIP::127.0.0.1::1::SOCKET", "--out", out.path()});
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("no supported receiver"))) << r.err.toStdString();
-    EXPECT_TRUE(SavedFiles(out.path()).isEmpty());
+    // Just after a full second, so that both starts fall into the same one.
+    while (QDateTime::currentMSecsSinceEpoch() % 1000 > 100)
+        QThread::msleep(5);
+    QProcess runs[2];
+    const QString resources[2] = {a.SocketResource(), b.SocketResource()};
+    for (int i = 0; i < 2; ++i) {
+        runs[i].setProcessEnvironment(BuiltinVisa());
+        runs[i].start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+                      {"measure", "--resource", resources[i], "--duration", "8", "--one-channel", "--out",
+                       out.path(), "--json"});
+    }
+    nlohmann::json results[2];
+    for (int i = 0; i < 2; ++i) {
+        const CliRun r = Finish(runs[i]);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+        results[i] = nlohmann::json::parse(r.out.toStdString())["channels"][0];
+    }
+    const QStringList files = SavedFiles(out.path());
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const std::string first = results[0]["file"], second = results[1]["file"];
+    EXPECT_NE(first, second);
+    if (QFileInfo(QString::fromStdString(first)).fileName().left(22) ==
+        QFileInfo(QString::fromStdString(second)).fileName().left(22)) {
+        EXPECT_TRUE(files[1].endsWith("_2.txt")) << files.join(' ').toStdString();
+    }
+    for (const nlohmann::json& result : results) {
+        const CliRun analyse = Cli({"analyse", "--json", QString::fromStdString(result["file"])});
+        nlohmann::json again = nlohmann::json::parse(analyse.out.toStdString())["channels"][0];
+        EXPECT_EQ(again["disturbances"], result["disturbances"]) << result["file"];
+        EXPECT_EQ(again["samples"], result["samples"]) << result["file"];
+    }
+}
+
+// A full output folder: refused at the start when the files cannot fit;
+// when saving fails at the end, the measurement is kept in the temporary
+// folder, the one error line says where and how to save it, exit 2.
+TEST(CliRunFiles, AFullOutputFolderLosesNoMeasurement) {
+    if (!HaveFullDisk()) GTEST_SKIP() << "the full-disk library is built on Linux only";
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "100"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out, tmp;
+    const QProcessEnvironment small = FullDisk(out.path(), std::nullopt, 100000, BuiltinVisa());
+    for (const char* command : {"measure", "record"}) {
+        SCOPED_TRACE(command);
+        const CliRun refused = Cli({command, "--resource", sim.SocketResource(), "--duration", "0:10:00",
+                                    "--one-channel", "--out", out.path()},
+                                   small);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.err.startsWith(QString("tarvex-cli ") + command + ": " + out.path() +
+                                           ": not enough free space for the measurement files: "))
+            << refused.err.toStdString();
+        EXPECT_EQ(refused.err.count('\n'), 1) << "nothing measured: " << refused.err.toStdString();
+    }
+
+    for (const char* command : {"measure", "record"}) {
+        SCOPED_TRACE(command);
+        QProcessEnvironment full = FullDisk(out.path(), 20000, std::nullopt, BuiltinVisa());
+        full.insert("TMPDIR", tmp.path());
+        QStringList args = {command, "--resource", sim.SocketResource(), "--duration", "5", "--one-channel",
+                            "--out", out.path()};
+        if (QByteArray(command) == "measure") args << "--json";
+        const CliRun r = Cli(args, full);
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(QDir(out.path()).isEmpty()) << "no partial file";
+        const QRegularExpression line(
+            ": cannot be written: No space left on device; the measurement is kept as (" +
+            QRegularExpression::escape(tmp.path()) + "/\\S+\\.txt): move it into " +
+            QRegularExpression::escape(out.path()) +
+            " once there is room, or save it there with tarvex-cli analyse --save");
+        const QRegularExpressionMatch m = line.match(r.err);
+        ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
+        const QString kept = m.captured(1);
+        const CliRun info = Cli({"info", "--json", kept});
+        ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+        EXPECT_GT(nlohmann::json::parse(info.out.toStdString())["files"][0]["pk_samples"].get<int>(), 8000);
+        if (QByteArray(command) == "measure")
+            EXPECT_EQ(nlohmann::json::parse(r.out.toStdString())["channels"][0]["file"], kept.toStdString());
+        else
+            EXPECT_EQ(r.out.trimmed().toStdString(), kept.toStdString());
+        QFile::remove(kept);
+    }
+}
+
+// Ctrl+C in record keeps what was measured, as in measure, and leaves no
+// temporary folder behind.
+TEST(CliRunFiles, CtrlCInRecordKeepsWhatWasMeasured) {
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "2"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out, tmp;
+    QProcessEnvironment env = BuiltinVisa();
+    env.insert("TMPDIR", tmp.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            {"record", "--resource", sim.SocketResource(), "--duration", "3600", "--one-channel", "--out",
+             out.path(), "--name", "rec"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("Recording") && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("Recording")) << err.toStdString();
+    QThread::msleep(3000);
+    ASSERT_GT(p.processId(), 0);  // kill(0) would stop the test itself
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    const CliRun r = Finish(p);
+    EXPECT_EQ(r.exitCode, 0) << (err + r.err.toUtf8()).toStdString();
+    const QString file = out.filePath("rec_ch1.txt");
+    EXPECT_EQ(r.out.trimmed().toStdString(), file.toStdString());
+    const CliRun info = Cli({"info", "--json", file});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    EXPECT_GT(nlohmann::json::parse(info.out.toStdString())["files"][0]["pk_samples"].get<int>(), 2000);
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty()) << "the temporary folder went with the command";
 }
 
 }  // namespace

@@ -60,3 +60,29 @@ TEST_F(CliSettings, OptionsTheProgramDoesNotKnowAreReported) {
     r = Settings({"--command-line", "/GPIB0::20::INSTR -m ri"});
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
+
+// What is not a command is named, with the closest one where there is one;
+// a bare tarvex-cli points to --help. One line each, exit status 2.
+TEST(CliCommands, AreNamedWhenMistyped) {
+    if (!QFile::exists(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    const struct {
+        QStringList args;
+        std::string error;
+    } cases[] = {
+        {{}, "tarvex-cli: give a command; tarvex-cli --help lists them\n"},
+        {{"anlyse", "x.txt"}, "tarvex-cli: \"anlyse\" is not a command; did you mean analyse?\n"},
+        {{"analyze"}, "tarvex-cli: \"analyze\" is not a command; did you mean analyse?\n"},
+        {{"recrod", "--resource", "x"}, "tarvex-cli: \"recrod\" is not a command; did you mean record?\n"},
+        {{"xyz"},
+         "tarvex-cli: \"xyz\" is not a command; the commands are settings, info, analyse, identify, record, "
+         "flow, measure, report, plot (tarvex-cli --help)\n"},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), c.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 2) << c.error;
+        EXPECT_EQ(p.readAllStandardError().toStdString(), c.error);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// What the commands write, guarded the same way everywhere: an output is
+// never one of the command's inputs, never replaces a file of another kind
+// (a PDF or a picture never lands on a measurement file), is written beside
+// its target and put in its place only when complete, and a measurement file
+// never replaces any file: it takes the next free name.
+#include <QBuffer>
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTemporaryDir;
+
+namespace tarvex {
+class cMeasSettings;
+class cProgramState;
+class cResultBuffer;
+class IWaitWindow;
+}  // namespace tarvex
+
+namespace tarvex::cli {
+
+enum class OutputKind { Measurement, Pdf, Png, Svg };
+
+// The picture kind a file name asks for by its suffix (.png, .svg).
+std::optional<OutputKind> PictureKind(const QString& path);
+
+// Refuses (Fail, naming `shown`) an output path that is a folder or one of
+// `inputs`.
+void CheckNotAnInput(const QString& path, const std::string& shown, const std::vector<QString>& inputs);
+
+// As CheckNotAnInput, and refuses an existing non-empty file not of `kind`.
+void CheckOutput(const QString& path, const std::string& shown, OutputKind kind,
+                 const std::vector<QString>& inputs);
+
+// A file written beside `path` and put in its place by Commit() only when
+// every byte was written; otherwise (and when it is never committed) the
+// partial file is removed and the old one, if any, stays as it was. What is
+// drawn goes to memory first, so a painter or an image writer never meets a
+// full disk half-way (each would say so in words of its own).
+class OutputFile {
+public:
+    // Fail: "<shown>: cannot be written: <the system's reason>".
+    OutputFile(const QString& path, std::string shown);
+    QIODevice& Device() { return m_buffer; }
+    // Fail as above when the bytes cannot all be written or put in place.
+    void Commit();
+
+private:
+    [[noreturn]] void Refuse();
+    QSaveFile m_file;
+    QBuffer m_buffer;
+    std::string m_shown;
+};
+
+// One name of `names` (file names ending in .txt) per channel in `folder`,
+// all free: the names as given, else each with the first suffix "_2", "_3"
+// ... under which none exists. Each is created empty and exclusively, so
+// another run at the same moment cannot take it too; the caller replaces
+// them by the files or removes them. Empty, with `reason`, when the folder
+// takes no file.
+QStringList ReserveFreeNames(const QString& folder, const QStringList& names, QString& reason);
+
+// Saves `buffer` as the measurement file `path` (replacing it when it
+// exists; an abort of `wait` keeps the old one). Empty when it was written
+// completely; otherwise why not, in the system's words where there are any.
+QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWindow& wait);
+
+// Refuses (Fail, naming `shown`) a run of `settings` whose measurement files
+// would not fit `folder`, as the start refuses one whose sample files would
+// not fit the temporary folder: hours are not measured to be lost at the end.
+void CheckRoomForRun(const QString& folder, const std::string& shown, const cMeasSettings& settings);
+
+// Saves the files of a run: channel `channels[i]` of `state` as `names[i]`
+// (or the next free names) in `folder`, never replacing a file. A file the
+// folder does not take is kept in the run's working folder `work` instead
+// (which then stays), with an error line for `command` that says where it is
+// and how to save it later. `paths` gets where each went (empty when it went
+// nowhere). True when every file is in `folder`.
+bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, const QStringList& names,
+                  const QString& folder, QTemporaryDir& work, const char* command,
+                  std::vector<QString>& paths);
+
+// A path as the user reads it in a message.
+std::string Native(const QString& path);
+
+}  // namespace tarvex::cli
