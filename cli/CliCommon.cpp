@@ -93,7 +93,7 @@ std::string InputProblem(const QString& path) {
     if (!info.exists()) return info.isSymLink() ? "a link to nothing" : "no such file";
     if (info.isDir()) return "is a folder, not a file";
     // A FIFO or a device would be read forever.
-    if (!info.isFile()) return "is not a regular file";
+    if (!info.isFile()) return "not a regular file";
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "cannot be read: " + file.errorString().toStdString();
     return {};

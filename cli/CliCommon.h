@@ -71,7 +71,7 @@ void PrintWarning(const std::string& command, const std::string& what);
 std::string Shown(const std::string& text);
 
 // Why the file `path` cannot be read as an input, in the same words for
-// every command ("no such file", "is a folder, not a file", ...); empty
+// every command ("no such file", "not a regular file", ...); empty
 // when it can.
 std::string InputProblem(const QString& path);
 

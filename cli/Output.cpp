@@ -88,7 +88,7 @@ void CheckOutput(const QString& path, const std::string& shown, OutputKind kind,
     CheckNotAnInput(path, shown, inputs);
     const QFileInfo info(path);
     if (!info.exists()) return;
-    if (!info.isFile()) Fail(shown + ": is not a regular file");
+    if (!info.isFile()) Fail(shown + ": not a regular file");
     // An empty file holds nothing that could be lost.
     if (info.size() == 0) return;
     const std::optional<OutputKind> found = KindOf(path);
