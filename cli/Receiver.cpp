@@ -85,4 +85,16 @@ Connection ConnectReceiver(cProgramState& state, const std::string& resource) {
     return c;
 }
 
+ReceiverSession::ReceiverSession(cProgramState& state, const std::string& resource, const char* command)
+    : m_state(state) {
+    const Connection connection = ConnectReceiver(state, resource);
+    if (!connection.problem.empty()) Fail(resource + ": " + connection.problem);
+    for (const std::string& m : connection.messages)
+        PrintWarning(command, resource + ": " + m);
+}
+
+ReceiverSession::~ReceiverSession() {
+    CloseReceiver(m_state);
+}
+
 }  // namespace tarvex::cli

@@ -23,4 +23,18 @@ struct Connection {
 // resets it). On a problem the session is closed again.
 Connection ConnectReceiver(cProgramState& state, const std::string& resource);
 
+// The receiver of a measuring command: connected (or the command fails with
+// the problem), what a window would have shown printed as warnings of
+// `command`, and let go again whatever ends the command.
+class ReceiverSession {
+public:
+    ReceiverSession(cProgramState& state, const std::string& resource, const char* command);
+    ~ReceiverSession();
+    ReceiverSession(const ReceiverSession&) = delete;
+    ReceiverSession& operator=(const ReceiverSession&) = delete;
+
+private:
+    cProgramState& m_state;
+};
+
 }  // namespace tarvex::cli

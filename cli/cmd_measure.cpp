@@ -217,15 +217,7 @@ int Run(const MeasureOptions& o) {
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
 
-    const Connection connection = ConnectReceiver(state, o.resource);
-    if (!connection.problem.empty()) Fail(o.resource + ": " + connection.problem);
-    // Whatever ends the command from here, the receiver is let go.
-    struct Session {
-        cProgramState& state;
-        ~Session() { CloseReceiver(state); }
-    } session{state};
-    for (const std::string& m : connection.messages)
-        PrintWarning("measure", o.resource + ": " + m);
+    const ReceiverSession session(state, o.resource, "measure");
     cReceiverAttenuation attenuation(state);
     state.g_MeasSettings.SetReceiver(&attenuation);
     PrepareSettings(state, o);

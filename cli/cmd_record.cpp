@@ -110,15 +110,7 @@ int Run(const RecordOptions& o) {
     QTemporaryDir temp;
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
-    const Connection connection = ConnectReceiver(state, o.resource);
-    if (!connection.problem.empty()) Fail(o.resource + ": " + connection.problem);
-    // Whatever ends the command from here, the receiver is let go.
-    struct Session {
-        cProgramState& state;
-        ~Session() { CloseReceiver(state); }
-    } session{state};
-    for (const std::string& m : connection.messages)
-        PrintWarning("record", o.resource + ": " + m);
+    const ReceiverSession session(state, o.resource, "record");
 
     cMeasSettings& s = state.g_MeasSettings;
     s.MCM = s.MCM_av && !o.oneChannel;
