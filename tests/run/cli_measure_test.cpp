@@ -253,7 +253,8 @@ TEST(CliMeasureFaults, OverloadAndNonFiniteLevelsAreKeptAndSaid) {
         QTemporaryDir again;
         const CliRun analyse = Cli(QStringList{"analyse", "--json", "--save", again.path()} << files);
         ASSERT_EQ(analyse.exitCode, r.exitCode) << analyse.err.toStdString();
-        for (const auto& ch : nlohmann::json::parse(analyse.out.toStdString())["channels"])
+        const auto analysed = nlohmann::json::parse(analyse.out.toStdString());
+        for (const auto& ch : analysed["channels"])
             EXPECT_TRUE(ch["overload"].get<bool>()) << "the file's overload survives re-analysis";
         for (const QString& name : QDir(again.path()).entryList(QDir::Files)) {
             QFile file(again.filePath(name));
