@@ -58,6 +58,20 @@ QStringList SavedFiles(const QString& dir) {
     return files;
 }
 
+// Starts a one-hour one-channel `measure` into `out` and waits for its first
+// progress line (the run is measuring); what stderr said so far is in `err`.
+void StartMeasuring(QProcess& p, const QString& resource, const QString& out, QByteArray& err) {
+    p.setProcessEnvironment(BuiltinVisa());
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            {"measure", "--resource", resource, "--duration", "1:00:00", "--one-channel", "--out", out,
+             "--json"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    p.setReadChannel(QProcess::StandardError);
+    while (!err.contains("measured,") && p.waitForReadyRead(10000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+}
+
 // What tests/data/scenario_known_clicks.json holds: disturbance types of
 // channels 1 and 2 (5, 15, 50 and 300 ms; 5 and 50 ms); 3 and 4 are quiet.
 const std::vector<std::vector<int>> kTypes = {{0, 1, 2, 3}, {0, 2}, {}, {}};
@@ -119,17 +133,9 @@ TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
     ASSERT_TRUE(sim.Running());
     QTemporaryDir out;
     QProcess p;
-    p.setProcessEnvironment(BuiltinVisa());
-    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
-            {"measure", "--resource", sim.SocketResource(), "--duration", "1:00:00", "--one-channel", "--out",
-             out.path(), "--json"});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    p.setReadChannel(QProcess::StandardError);
-    // Wait for the first progress line: the run is measuring.
     QByteArray err;
-    while (!err.contains("measured,") && p.waitForReadyRead(10000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+    StartMeasuring(p, sim.SocketResource(), out.path(), err);
+    if (HasFatalFailure()) return;
     QThread::msleep(2000);
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     CliRun r = Finish(p);
@@ -190,16 +196,9 @@ TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
     const QString resource = sim->SocketResource();
     QTemporaryDir out;
     QProcess p;
-    p.setProcessEnvironment(BuiltinVisa());
-    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
-            {"measure", "--resource", resource, "--duration", "1:00:00", "--one-channel", "--out", out.path(),
-             "--json"});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    p.setReadChannel(QProcess::StandardError);
     QByteArray err;
-    while (!err.contains("measured,") && p.waitForReadyRead(10000))
-        err += p.readAllStandardError();
-    ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+    StartMeasuring(p, resource, out.path(), err);
+    if (HasFatalFailure()) return;
     QThread::msleep(2000);
     sim.reset();  // the receiver is gone
     CliRun r = Finish(p);
