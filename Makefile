@@ -2,8 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# WERROR=ON (CI) or OFF sets TARVEX_WERROR for every build a target configures.
+WERROR ?=
 
-.PHONY: all deps configure build run test bench fuzz-smoke format check-format sanitize clean
+# `make install PREFIX=...` and `make package` (a Release build in build-release/).
+PREFIX ?= /usr/local
+RELEASE_BUILD ?= build-release
+
+.PHONY: all deps configure build run test bench fuzz-smoke format check-format sanitize install package clean
 
 all: build
 
@@ -11,7 +17,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(if $(WERROR),-DTARVEX_WERROR=$(WERROR)) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +30,13 @@ run: configure
 # Every test through CTest; the summary names each skipped test with its reason.
 test: build
 	@scripts/run-tests $(BUILD) $(JOBS)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package:
+	@$(MAKE) configure BUILD=$(RELEASE_BUILD) CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)"
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target package
 
 bench: build
 	@scripts/run-bench $(BUILD)

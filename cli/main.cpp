@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "base/BuildInfo.h"
 
 using namespace tarvex::cli;
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "tarvex-cli " + tarvex::VersionText().toStdString());
     std::vector<Subcommand> commands = {
         AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
         AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         // The error in the command's own style, also as JSON when asked for.

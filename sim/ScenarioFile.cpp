@@ -1,5 +1,6 @@
 #include "ScenarioFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,36 @@ std::optional<ScenarioSpec> LoadScenario(const std::string& path, std::string* e
 std::optional<ScenarioSpec> ParseScenario(const std::string& text, const std::string& name,
                                           std::string* error) {
     return Parse(text, name, std::filesystem::current_path(), error);
+}
+
+std::string FindScenario(const std::string& nameOrPath, const std::string& bundledFolder,
+                         std::string* error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_regular_file(nameOrPath, ec)) return nameOrPath;
+    // Only a plain name is looked up among the bundled ones; a path that is
+    // not there is a typo the user must see.
+    const bool plainName = !nameOrPath.empty() && fs::path(nameOrPath).filename() == fs::path(nameOrPath) &&
+                           nameOrPath != "." && nameOrPath != "..";
+    if (plainName && !bundledFolder.empty()) {
+        for (const std::string& file : {nameOrPath, nameOrPath + ".json"}) {
+            const fs::path candidate = fs::path(bundledFolder) / file;
+            if (fs::is_regular_file(candidate, ec)) return candidate.string();
+        }
+    }
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(bundledFolder.empty() ? fs::path() : fs::path(bundledFolder), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".json") names.push_back(it->path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& n : names)
+        list += (list.empty() ? "" : ", ") + n;
+    *error =
+        nameOrPath + ": no such scenario file" +
+        (list.empty() ? std::string(" (no bundled scenarios found)") : "; the bundled scenarios are " + list);
+    return std::string();
 }
 
 ScenarioSpec QuietScenario() {

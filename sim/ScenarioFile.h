@@ -70,6 +70,12 @@ std::optional<ScenarioSpec> LoadScenario(const std::string& path, std::string* e
 std::optional<ScenarioSpec> ParseScenario(const std::string& text, const std::string& name,
                                           std::string* error);
 
+// The scenario file that `nameOrPath` stands for: an existing file as given,
+// else the bundled scenario of that name, with or without ".json", in
+// `bundledFolder`. Empty when neither exists; `error` then says so and names
+// the bundled scenarios.
+std::string FindScenario(const std::string& nameOrPath, const std::string& bundledFolder, std::string* error);
+
 // Without a scenario file: four quiet channels.
 ScenarioSpec QuietScenario();
 

@@ -16,6 +16,8 @@
 #include "SignalSource.h"
 #include "SimDevice.h"
 #include "SimServers.h"
+#include "base/BuildInfo.h"
+#include "base/InstallLayout.h"
 
 namespace {
 
@@ -60,15 +62,26 @@ int main(int argc, char** argv) {
                    "the refusal is queued for SYSTem:ERRor?")
         ->take_all();
     app.add_option("--scenario", scenarioPath,
-                   "What the receiver measures (JSON; default: four quiet channels)");
+                   "What the receiver measures: a JSON file, or the name of a bundled scenario "
+                   "(thermostat_four_channels, ...); default: four quiet channels");
     app.add_option("--speed", speed, "Produce data this many times faster than real time")
         ->check(CLI::Range(0.001, 1000.0));
     app.add_option("--seed", seed, "Seed of the noise: the same seed gives the same samples (default 1)");
+    app.set_version_flag("--version", "tarvex-sim " + tarvex::VersionText().toStdString());
     CLI11_PARSE(app, argc, argv);
 
     ScenarioSpec scenario = QuietScenario();
     if (!scenarioPath.empty()) {
         std::string error;
+        const QString bundled = tarvex::DataFolder();
+        scenarioPath = FindScenario(
+            scenarioPath,
+            bundled.isEmpty() ? std::string() : (bundled + QStringLiteral("/scenarios")).toStdString(),
+            &error);
+        if (scenarioPath.empty()) {
+            std::fprintf(stderr, "tarvex-sim: %s\n", error.c_str());
+            return 2;
+        }
         auto loaded = LoadScenario(scenarioPath, &error);
         if (!loaded) {
             std::fprintf(stderr, "tarvex-sim: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLockFile>
 
+#include "base/BuildInfo.h"
 #include "base/ErrorSink.h"
 #include "base/RegistryStore.h"
 #include "receiver/Connect.h"
@@ -135,7 +136,7 @@ QString SecondStartText(qint64 holderPid) {
 bool DesktopInfoRequest(const QStringList& arguments, QString& text) {
     for (const QString& a : arguments) {
         if (a == QLatin1String("--version")) {
-            text = QStringLiteral("tarvex ") + ProgramVersion() + QLatin1Char('\n');
+            text = QStringLiteral("tarvex ") + VersionText() + QLatin1Char('\n');
             return true;
         }
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
@@ -170,7 +171,7 @@ bool DesktopInfoRequest(const QStringList& arguments, QString& text) {
 }
 
 QString AboutText() {
-    return QStringLiteral("\nNorvik Tarvex Version ") + ProgramVersion() +
+    return QStringLiteral("\nNorvik Tarvex Version ") + VersionText() +
            QStringLiteral("\nClick-rate measurement and evaluation of discontinuous disturbances") +
            QStringLiteral("\nCopyright (C) Norvik. All rights reserved.");
 }

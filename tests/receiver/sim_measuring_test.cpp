@@ -4,6 +4,7 @@
 // blocks and status bits it serves.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
@@ -104,6 +105,44 @@ TEST(ScenarioFile, ShippedScenariosLoad) {
         const auto spec = LoadScenario(std::string(TARVEX_SOURCE_DIR "/resources/scenarios/") + name, &error);
         EXPECT_TRUE(spec.has_value()) << error;
     }
+}
+
+// --scenario takes a path or the name of a bundled scenario; a path that is
+// not there is never swapped for a bundled file of the same name.
+TEST(ScenarioFile, FindsAPathOrABundledName) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = dir.path().toStdString();
+    const std::string bundled = root + "/share/scenarios";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(bundled)));
+    for (const std::string& file : {bundled + "/quiet.json", bundled + "/busy.json", root + "/own.json"}) {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        std::string given;
+        std::string found;  // empty: refused
+    };
+    const Case cases[] = {
+        {root + "/own.json", root + "/own.json"},
+        {"quiet", bundled + "/quiet.json"},
+        {"busy.json", bundled + "/busy.json"},
+        {root + "/quiet", ""},
+        {"sub/quiet", ""},
+        {"loud", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string error;
+        EXPECT_EQ(FindScenario(c.given, bundled, &error), c.found);
+        if (c.found.empty()) {
+            EXPECT_NE(error.find("the bundled scenarios are busy, quiet"), std::string::npos) << error;
+        }
+    }
+    std::string error;
+    EXPECT_EQ(FindScenario("quiet", "", &error), "");
+    EXPECT_NE(error.find("no bundled scenarios"), std::string::npos) << error;
 }
 
 // The first `count` PK and QP samples of a source.

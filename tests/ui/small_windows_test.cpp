@@ -7,6 +7,7 @@
 #include <QScrollBar>
 
 #include "WindowFixture.h"
+#include "base/BuildInfo.h"
 #include "base/ui/DebugInfoWindow.h"
 #include "base/ui/WaitWindow.h"
 
@@ -54,6 +55,6 @@ TEST_F(WindowTest, AboutBox) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "About Norvik Tarvex");
     EXPECT_EQ(messages.shown[0].style, kMsgInformation);
-    EXPECT_TRUE(messages.shown[0].text.startsWith("\nNorvik Tarvex Version 1.0.0\n"));
+    EXPECT_TRUE(messages.shown[0].text.startsWith("\nNorvik Tarvex Version " + VersionText() + "\n"));
     EXPECT_EQ(messages.shown[0].text.count('\n'), 3);
 }

@@ -8,6 +8,7 @@
 
 #include "../receiver/SimProcess.h"
 #include "WindowFixture.h"
+#include "base/BuildInfo.h"
 #include "settings/MeasSettings.h"
 #include "shell/ReceiverHooks.h"
 #include "shell/Startup.h"
@@ -191,7 +192,7 @@ TEST_F(StartupTest, HelpAndVersionPrintAndEnd) {
         EXPECT_EQ(p.exitCode(), 0) << option;
         const QByteArray out = p.readAllStandardOutput();
         if (QByteArray(option) == "--version") {
-            EXPECT_EQ(out, "tarvex " + ProgramVersion().toUtf8() + "\n");
+            EXPECT_EQ(out, "tarvex " + VersionText().toUtf8() + "\n");
         } else {
             EXPECT_TRUE(out.startsWith("Usage: tarvex [/RESOURCE] [-c s] [-m ri]\n")) << out.constData();
             EXPECT_TRUE(out.contains("Error log: ")) << out.constData();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <exception>
 
 #include "base/ErrorSink.h"
+#include "base/InstallLayout.h"
 #include "base/RegistryStore.h"
 #include "base/ui/WaitWindow.h"
 #include "base/ui/WidgetMessages.h"
@@ -69,6 +71,13 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
     QApplication::setOrganizationName(QStringLiteral("Norvik"));
+    // The desktop entry's name ties the windows to it; the icon is the
+    // theme's, else the one installed beside the program.
+    QApplication::setDesktopFileName(QStringLiteral("com.norvik.tarvex"));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral("com.norvik.tarvex"),
+        QIcon(ProgramFolder() +
+              QStringLiteral("/../share/icons/hicolor/256x256/apps/com.norvik.tarvex.png"))));
     // A second start ends here, before the connection dialog, saying why.
     const std::unique_ptr<QLockFile> lock = AcquireSingleInstance();
     if (!lock) {
