@@ -99,7 +99,13 @@ std::string Block(int32_t n, bool click) {
         std::memcpy(&payload[24 + 4 * static_cast<size_t>(i)], &level, 4);
     }
     const std::string length = std::to_string(payload.size());
-    return "#" + std::to_string(length.size()) + length + payload;
+    // Appended, not "#" + ...: g++ 12 at -O3 takes that operator+ for an
+    // overlapping copy (-Wrestrict) that cannot happen.
+    std::string reply = "#";
+    reply += std::to_string(length.size());
+    reply += length;
+    reply += payload;
+    return reply;
 }
 
 void Fetch(benchmark::State& st, bool click, bool liveGraphs) {
