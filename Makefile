@@ -9,7 +9,7 @@ WERROR ?=
 PREFIX ?= /usr/local
 RELEASE_BUILD ?= build-release
 
-.PHONY: all deps configure build run test bench fuzz-smoke format check-format sanitize install package clean
+.PHONY: all deps configure build run test bench fuzz-smoke analyze format check-format sanitize install package clean
 
 all: build
 
@@ -43,6 +43,11 @@ bench: build
 
 fuzz-smoke:
 	@scripts/fuzz-smoke
+
+# clang-tidy (.clang-tidy) on the engine, in build-analyze/.
+analyze:
+	@$(MAKE) configure BUILD=build-analyze CMAKE_FLAGS="-DTARVEX_ANALYZE=ON $(CMAKE_FLAGS)"
+	@cmake --build build-analyze -j $(JOBS) --target tarvex_engine
 
 sanitize:
 	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DTARVEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
