@@ -58,11 +58,7 @@ int LastError() {
     return errno;
 }
 bool WouldBlock(int e) {
-    // EWOULDBLOCK is EAGAIN on Linux but a value of its own on some systems.
-#if EWOULDBLOCK != EAGAIN
-    if (e == EWOULDBLOCK) return true;
-#endif
-    return e == EAGAIN || e == EINPROGRESS;
+    return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS;
 }
 bool Interrupted(int e) {
     return e == EINTR;
