@@ -154,7 +154,8 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
     state.Visa = visa;
     ConsoleMessages messages;
     messages.quiet = true;
-    if (!Connect(state, messages, sim.resource) || !state.g_MeasSettings.MCM_av) return out;
+    if (!Connect(state, state.g_MeasSettings, messages, sim.resource) || !state.g_MeasSettings.MCM_av)
+        return out;
     cRegistryStore store = cRegistryStore::ForProgramFile(dir.filePath(QStringLiteral("Tarvex.ini")));
     ProgramReceiver receiver(state);
     SilentWaitWindow wait;

@@ -159,7 +159,7 @@ protected:
     RecordingMessages messages;
     RecordingEnd programEnd;
     RecordingRun run;
-    cScan scan{state, messages, programEnd};
+    cScan scan{state, state, messages, programEnd};
     CallLog calls;
     std::vector<std::unique_ptr<RecordingGraph>> graphs;
     std::vector<std::unique_ptr<RecordingCheck>> checks;

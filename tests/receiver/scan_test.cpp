@@ -242,7 +242,7 @@ TEST_F(ScanTest, MoreThan100000ValuesEndTheProgram) {
         SCOPED_TRACE(click);
         test::RecordingMessages shown;
         test::RecordingEnd end;
-        cScan fresh(state, shown, end);
+        cScan fresh(state, state, shown, end);
         const char* query = click ? scpi::kClickModeDataQuery : scpi::kScanTraceQuery;
         fake->replies[query] = Definite(click ? ClickModePayload(100004, 1, 1, V(4, 30), V(4, 30))
                                               : TimeDomainPayload(100001, {30}, {30}));

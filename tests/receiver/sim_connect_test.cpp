@@ -46,7 +46,7 @@ TEST_P(SimConnectTest, ReceiverTable) {
         ASSERT_TRUE(sim.Running());
         cProgramState state;
         test::RecordingMessages messages;
-        EXPECT_TRUE(Connect(state, messages, ResourceOf(sim)));
+        EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, ResourceOf(sim)));
         EXPECT_EQ(state.ReceiverType, c.type);
         EXPECT_DOUBLE_EQ(state.FirmwareVersion, c.firmware);
         EXPECT_EQ(state.g_MeasSettings.MCM, c.mcm);
@@ -74,7 +74,7 @@ TEST_P(SimConnectTest, NoAnswerWithinTheTimeOut) {
     test::RecordingMessages messages;
     QElapsedTimer clock;
     clock.start();
-    Connect(state, messages, ResourceOf(sim));
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_GE(clock.elapsed(), 9900);
     EXPECT_LT(clock.elapsed(), 11000) << "the read gives up at the 10 s time-out";
     EXPECT_EQ(state.ReceiverType, 0);
@@ -91,7 +91,7 @@ TEST_P(SimConnectTest, SlowAnswerWithinTheTimeOutIsTaken) {
     ASSERT_TRUE(sim.Running());
     cProgramState state;
     test::RecordingMessages messages;
-    Connect(state, messages, ResourceOf(sim));
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_EQ(state.ReceiverType, 2);
     EXPECT_TRUE(reports.empty());
     CloseReceiver(state);
@@ -104,7 +104,7 @@ TEST_P(SimConnectTest, ReceiverVanishingMidReply) {
     test::RecordingMessages messages;
     QElapsedTimer clock;
     clock.start();
-    Connect(state, messages, ResourceOf(sim));
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(state.ReceiverType, 0) << "\"Norvik,VAN\" names no model";
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{ResourceOf(sim).toStdString() +
@@ -131,7 +131,7 @@ TEST_P(SimConnectTest, WrongAddress) {
         reports.clear();
         cProgramState state;
         test::RecordingMessages messages;
-        EXPECT_TRUE(Connect(state, messages, address));
+        EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, address));
         EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{"Could not find device. Please check VISA address."});
         EXPECT_EQ(state.VisaSession, 0u);

@@ -104,7 +104,7 @@ public:
             qputenv("TARVEX_VXI11_PORT", QByteArray::number(sim.InstrPort()));
             resource = QStringLiteral("TCPIP::127.0.0.1::INSTR");
         }
-        Connect(state, messages, resource);
+        Connect(state, state.g_MeasSettings, messages, resource);
         qunsetenv("TARVEX_VXI11_PORT");
         cMeasSettings& s = state.g_MeasSettings;
         s.SetReceiver(&attenuation);

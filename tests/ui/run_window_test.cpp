@@ -60,7 +60,7 @@ protected:
                                                        "--speed", QString::number(speed)});
         ASSERT_TRUE(sim->Running());
         state.Visa = CreateBuiltinVisaLibrary();
-        ASSERT_TRUE(Connect(state, messages, sim->SocketResource()));
+        ASSERT_TRUE(Connect(state, state.g_MeasSettings, messages, sim->SocketResource()));
         messages.shown.clear();
         runClock = &clock;
         freeSpace = [this](const QString&) { return free; };
