@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "base/ErrorSink.h"
 #include "evaluation/ResultGrid.h"
@@ -213,7 +213,7 @@ public:
     QTemporaryDir dir;
     cProgramState state;
     cReceiverAttenuation attenuation{state};
-    RecordingMessages messages;
+    StdScriptedMessages messages;
     TestClock clock;
     TestPanels panels;
     RecordingResultGrid grid;
