@@ -12,7 +12,7 @@
 #include <cstring>
 #include <set>
 
-#include "../support/FileSizeLimit.h"
+#include "FileSizeLimit.h"
 #include "RunHarness.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"

@@ -26,7 +26,7 @@ function(_tarvex_test_program name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock)
   target_include_directories(${name} PRIVATE ${TARVEX_TEST_SUPPORT_DIR})
   target_compile_definitions(${name} PRIVATE
-    TARVEX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    TARVEX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     ${T_DEFINITIONS})
@@ -46,7 +46,6 @@ macro(_tarvex_folder_program)
   get_filename_component(_folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(_name test_${_folder})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER _sources EXCLUDE REGEX "(graphs/panel|flowdiagrams/window)_test.cpp$")
 endmacro()
 
 function(tarvex_engine_test)

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "../support/CommaLocale.h"
-#include "../support/FileSizeLimit.h"
+#include "CommaLocale.h"
+#include "FileSizeLimit.h"
 #include "MeasDataFixture.h"
 #include "TestResultsBuilder.h"
 #include "base/Numbers.h"
