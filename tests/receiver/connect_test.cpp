@@ -3,7 +3,7 @@
 
 #include "FakeVisaLibrary.h"
 #include "ReceiverTable.h"
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
 #include "receiver/Connect.h"
@@ -22,7 +22,7 @@ protected:
     test::TempEnv env;
     std::shared_ptr<test::FakeVisaLibrary> fake = std::make_shared<test::FakeVisaLibrary>();
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     std::vector<ErrorReport> reports;
 };
 
@@ -34,7 +34,7 @@ TEST_F(ConnectTest, ReceiverTable) {
         fake->replies["*OPT?"] = std::string(c.opt) + "\n";
         cProgramState s;
         s.Visa = fake;
-        test::RecordingMessages m;
+        test::StdScriptedMessages m;
         EXPECT_TRUE(Connect(s, s.g_MeasSettings, m, QStringLiteral("TCPIP::10.1.1.1::INSTR")));
         EXPECT_EQ(fake->openedResource, "TCPIP::10.1.1.1::INSTR");
         EXPECT_EQ(fake->timeout, 10000u);

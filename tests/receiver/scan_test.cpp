@@ -240,7 +240,7 @@ TEST_F(ScanTest, MoreThan100000ValuesEndTheProgram) {
     fake->statusByte = 0x80;
     for (bool click : {false, true}) {
         SCOPED_TRACE(click);
-        test::RecordingMessages shown;
+        test::StdScriptedMessages shown;
         test::RecordingEnd end;
         cScan fresh(state, state, shown, end);
         const char* query = click ? scpi::kClickModeDataQuery : scpi::kScanTraceQuery;

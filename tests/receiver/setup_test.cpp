@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"

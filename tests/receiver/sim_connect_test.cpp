@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 
 #include "ReceiverTable.h"
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
@@ -45,7 +45,7 @@ TEST_P(SimConnectTest, ReceiverTable) {
         test::SimProcess sim({"--idn", c.idn, "--opt", c.opt});
         ASSERT_TRUE(sim.Running());
         cProgramState state;
-        test::RecordingMessages messages;
+        test::StdScriptedMessages messages;
         EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, ResourceOf(sim)));
         EXPECT_EQ(state.ReceiverType, c.type);
         EXPECT_DOUBLE_EQ(state.FirmwareVersion, c.firmware);
@@ -71,7 +71,7 @@ TEST_P(SimConnectTest, NoAnswerWithinTheTimeOut) {
     test::SimProcess sim({"--no-reply"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     QElapsedTimer clock;
     clock.start();
     Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
@@ -90,7 +90,7 @@ TEST_P(SimConnectTest, SlowAnswerWithinTheTimeOutIsTaken) {
     test::SimProcess sim({"--idn", "Norvik,MELT30,1,2.0", "--reply-delay-ms", "2500"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_EQ(state.ReceiverType, 2);
     EXPECT_TRUE(reports.empty());
@@ -101,7 +101,7 @@ TEST_P(SimConnectTest, ReceiverVanishingMidReply) {
     test::SimProcess sim({"--idn", "Norvik,VANT-7,1,1.50 SP2", "--drop-after-bytes", "10"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     QElapsedTimer clock;
     clock.start();
     Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
@@ -130,7 +130,7 @@ TEST_P(SimConnectTest, WrongAddress) {
         SCOPED_TRACE(address.toStdString());
         reports.clear();
         cProgramState state;
-        test::RecordingMessages messages;
+        test::StdScriptedMessages messages;
         EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, address));
         EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{"Could not find device. Please check VISA address."});

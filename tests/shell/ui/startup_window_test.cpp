@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "../receiver/SimProcess.h"
+#include "SimProcess.h"
 #include "WindowFixture.h"
 #include "settings/MeasSettings.h"
 #include "shell/ReceiverHooks.h"

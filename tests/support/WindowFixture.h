@@ -13,13 +13,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <vector>
 
+#include "PrintQString.h"
+#include "ScriptedMessages.h"
 #include "TempEnv.h"
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
@@ -28,42 +27,7 @@
 #include "shell/ui/Desktop.h"
 #include "state/ProgramState.h"
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace tarvex::test {
-
-struct UiMessages : IMessages {
-    struct Shown {
-        QString text;
-        int32_t style;
-        QString title;
-    };
-    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
-        shown.push_back({text, style, title});
-        if (answers.empty()) return kResultOk;
-        const int32_t a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
-        return openPath;
-    }
-    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
-        return savePath;
-    }
-    QStringList Texts() const {
-        QStringList t;
-        for (const auto& s : shown)
-            t << s.text;
-        return t;
-    }
-    std::vector<Shown> shown;
-    std::deque<int32_t> answers;  // kResultOk when empty
-    std::optional<QString> openPath, savePath;
-};
 
 // The user clicks a button (on its caption, where a click counts).
 inline void Click(QAbstractButton* b) {
@@ -172,7 +136,7 @@ protected:
     TempEnv env;
     QTemporaryDir temp;
     cProgramState state;
-    UiMessages messages;
+    ScriptedMessages messages;
     SilentWaitWindow wait;
     FakeReceiver receiver;
     std::unique_ptr<ui::MeasurementWindow> window;

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "../receiver/SimProcess.h"
+#include "SimProcess.h"
 #include "WindowFixture.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/LimitTableDialog.h"
