@@ -44,7 +44,7 @@ TEST_F(GeneralSettingsTest, FourToOneChannelWarnsOnceAndTakesEffectAtTheNextStar
     EXPECT_EQ(Stored("MeasSettings", "Force_FFS"), "1");
     EXPECT_TRUE(state.g_MeasSettings.m_ForceFFS);
     EXPECT_EQ(window->m_TmpMeasSettings.ChannelCount(), 4);
-    EXPECT_EQ(Pages().tabChannels->count(), 4);
+    EXPECT_EQ(Control<QTabBar>("tabChannels")->count(), 4);
 
     auto again = Dialog();
     EXPECT_TRUE(again->optChannel[1]->isChecked());
@@ -92,7 +92,7 @@ TEST_F(GeneralSettingsTest, EditionChangeEndsByTimeAndWritesItsValues) {
         EXPECT_TRUE(s->m_NoLiveAnalysis);
         EXPECT_TRUE(s->m_blnRepetitiveIgniters);
     }
-    EXPECT_TRUE(Pages().optDuration[0]->isChecked()) << "the panels are refreshed";
+    EXPECT_TRUE(Control<QRadioButton>("optDuration_0")->isChecked()) << "the panels are refreshed";
 }
 
 TEST_F(GeneralSettingsTest, DenanLawChangesTheWorkingCopyOnly) {
@@ -124,7 +124,7 @@ TEST_F(GeneralSettingsTest, CancelAndResetWriteNothing) {
     EXPECT_TRUE(r->optFD[2]->isChecked()) << "the dialog shows the defaults again";
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), 7200);
     EXPECT_EQ(window->m_TmpMeasSettings.GetMeasDuration_s(), 7200);
-    EXPECT_EQ(Pages().txtHours->text(), "2");
+    EXPECT_EQ(Control<QLineEdit>("txtHours")->text(), "2");
     EXPECT_EQ(Stored("MeasSettings", "Duration_h"), "<missing>");
     EXPECT_EQ(Stored("MeasSettings", "FD_Type"), "<missing>");
 }
@@ -148,15 +148,15 @@ TEST_F(GeneralSettingsTest, ResetSettingsAsksBeforeItResets) {
         }
         d->reject();
     });
-    window->mnu_settings->trigger();
+    Control<QAction>("mnu_settings")->trigger();
     EXPECT_EQ(durations, (std::vector<int32_t>{edited, 7200}));
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].text,
               "All settings will be set back to their defaults.\r\nReset the settings?");
     EXPECT_EQ(messages.shown[0].style, kMsgYesNo | kMsgQuestion);
     EXPECT_EQ(messages.shown[0].title, "Reset Settings");
-    EXPECT_EQ(Pages().txtHours->text(), "2");
-    EXPECT_EQ(Pages().txtMinutes->text(), "00");
+    EXPECT_EQ(Control<QLineEdit>("txtHours")->text(), "2");
+    EXPECT_EQ(Control<QLineEdit>("txtMinutes")->text(), "00");
 }
 
 TEST(LimitTableDialog, CancelNeverChangesALimitAndOkWritesAllFour) {

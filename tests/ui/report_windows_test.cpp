@@ -36,7 +36,7 @@ protected:
         state.g_MeasSettings.m_strReportName = QStringLiteral("TVX_TestReport");
         state.g_MeasSettings.m_strReportPath = temp.path() + QLatin1Char('/');
         messages.openPath = TARVEX_TEST_DATA_DIR "/analyse_fail.txt";
-        window->load_menu->trigger();
+        Control<QAction>("load_menu")->trigger();
         AnalysisHooks hooks;
         hooks.wait = &wait;
         hooks.reports = &Reports();
@@ -126,9 +126,9 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
     EXPECT_EQ(w.windowTitle(), "Print test report");
     EXPECT_EQ(w.Report().RepWinResultLabel, "FAILED");
     EXPECT_EQ(w.Company_name->text(), state.g_MeasSettings.m_strRH_CompanyName);
-    EXPECT_TRUE(window->cmdReport->isEnabled());
-    EXPECT_TRUE(window->mnuReportDetailed->isEnabled());
-    EXPECT_FALSE(window->cmdReportCompact->isEnabled());  // one channel
+    EXPECT_TRUE(Control<QPushButton>("cmdReport")->isEnabled());
+    EXPECT_TRUE(Control<QAction>("mnuReportDetailed")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("cmdReportCompact")->isEnabled());  // one channel
 
     // All Clicks and Exceptions Only exclude each other.
     Click(w.chkPrintSet[0]);
@@ -195,7 +195,7 @@ TEST_F(ReportWindowTest, HeaderEditorStoresOnlyWithSave) {
                 editor->reject();  // the close box
             }
         });
-        window->mnuReportHeader->trigger();
+        Control<QAction>("mnuReportHeader")->trigger();
         EXPECT_TRUE(script.shown);
     };
     edit(false);

@@ -50,7 +50,7 @@ TEST(DebugInfoWindow, FollowsTheLogWithTheNewestLineInView) {
 
 TEST_F(WindowTest, AboutBox) {
     Open(false);
-    window->mnu_About->trigger();
+    Control<QAction>("mnu_About")->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "About Norvik Tarvex");
     EXPECT_EQ(messages.shown[0].style, kMsgInformation);

@@ -106,8 +106,8 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         ui::MeasurementWindow w(ui::DesktopContext{fresh, env.Store(), messages, wait, receiver});
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_EQ(w.Pages().tabChannels->count(), c.channels);
-        EXPECT_EQ(w.Pages().txtFrequency->isReadOnly(), c.channels == 4);
+        EXPECT_EQ(Find<QTabBar>(w, "tabChannels")->count(), c.channels);
+        EXPECT_EQ(Find<QLineEdit>(w, "txtFrequency")->isReadOnly(), c.channels == 4);
         w.hide();
     }
 }
@@ -126,10 +126,10 @@ TEST_F(StartupTest, OnTheReceiverTheDialogIsNeverSeen) {
     EXPECT_NE(state.VisaSession, 0u);
     EXPECT_EQ(sim.WaitForLog(1).front(), "*IDN?");
     EXPECT_EQ(state.g_MeasSettings.ChannelCount(), 4);
-    EXPECT_FALSE(w->mnuPrint->isEnabled());
-    EXPECT_FALSE(w->Stop_men->isEnabled());
-    EXPECT_FALSE(w->continue_menu->isEnabled());
-    EXPECT_TRUE(w->TabMain->isTabVisible(ui::MeasurementWindow::kInfoTab));
+    EXPECT_FALSE(Find<QAction>(*w, "mnuPrint")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*w, "Stop_men")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*w, "continue_menu")->isEnabled());
+    EXPECT_TRUE(Find<QTabWidget>(*w, "TabMain")->isTabVisible(ui::MeasurementWindow::kInfoTab));
     w->EndProgram();
     EXPECT_EQ(state.VisaSession, 0u);
 }
