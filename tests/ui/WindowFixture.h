@@ -94,7 +94,8 @@ T* Find(const QObject& root, const QString& name) {
 // "lblClicks"): the strip's names carry a "2" before the channel.
 inline QLabel* GridLabel(const ui::ResultStrip& grid, const char* base, int channel) {
     const bool strip = grid.objectName() == QLatin1String("resultStrip");
-    return Find<QLabel>(grid, QString::fromLatin1(base) + (strip ? QStringLiteral("2_") : QStringLiteral("_")) +
+    return Find<QLabel>(grid, QString::fromLatin1(base) +
+                                  (strip ? QStringLiteral("2_") : QStringLiteral("_")) +
                                   QString::number(channel));
 }
 

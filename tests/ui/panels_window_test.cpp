@@ -173,7 +173,8 @@ TEST_F(WindowTest, FourChannelsNeverShowMaxClicksAboveLq) {
     Open(true);
     ClickTab(kChannel);
     EXPECT_TRUE(Control<QLineEdit>("txtFrequency")->isReadOnly());
-    QTest::mouseClick(Control<QTabBar>("tabChannels"), Qt::LeftButton, {}, Control<QTabBar>("tabChannels")->tabRect(3).center());
+    QTest::mouseClick(Control<QTabBar>("tabChannels"), Qt::LeftButton, {},
+                      Control<QTabBar>("tabChannels")->tabRect(3).center());
     EXPECT_EQ(Control<QLineEdit>("txtFrequency")->text(), "30000");
     EXPECT_FALSE(Control<QLineEdit>("txtInterpretation2")->isVisible());
     EXPECT_EQ(Find<QLabel>(window->Strip(), "lblClicksGreateLqPC2")->text(), "");

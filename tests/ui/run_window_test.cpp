@@ -95,8 +95,9 @@ protected:
     }
     void ExpectCaption(const QString& text, const QColor& color) {
         for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
-            const QLabel* caption = Find<QLabel>(
-                *grid, grid == &window->Strip() ? QStringLiteral("lblLAnalysis2") : QStringLiteral("lblLAnalysis"));
+            const QLabel* caption =
+                Find<QLabel>(*grid, grid == &window->Strip() ? QStringLiteral("lblLAnalysis2")
+                                                             : QStringLiteral("lblLAnalysis"));
             EXPECT_EQ(caption->text(), text);
             EXPECT_EQ(caption->palette().color(QPalette::WindowText), color);
         }
@@ -284,7 +285,8 @@ TEST_F(RunWindowTest, AShortRunToItsEnd) {
         }
         EXPECT_TRUE(state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid);
     }
-    EXPECT_GE(GridLabel(window->Strip(), "lblClicks", 1)->text().toInt(), 8) << "ten clicks a second apart from 1 s on";
+    EXPECT_GE(GridLabel(window->Strip(), "lblClicks", 1)->text().toInt(), 8)
+        << "ten clicks a second apart from 1 s on";
     EXPECT_TRUE(Control<QAction>("mnuReportDetailed")->isEnabled());
 
     clock.Advance(100000);
@@ -417,7 +419,8 @@ TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
 TEST_F(RunWindowTest, ContinueOnlyForARunOfThisSession) {
     OpenAgainstSim("run_clicks.json", 20, false);
     const auto continueOffered = [&] {
-        EXPECT_EQ(Control<QPushButton>("cmdContiue")->isEnabled(), Control<QAction>("continue_menu")->isEnabled());
+        EXPECT_EQ(Control<QPushButton>("cmdContiue")->isEnabled(),
+                  Control<QAction>("continue_menu")->isEnabled());
         return Control<QPushButton>("cmdContiue")->isEnabled();
     };
     EXPECT_FALSE(continueOffered());
@@ -504,10 +507,12 @@ TEST_F(RunWindowTest, AReceiverKilledMidRun) {
     EXPECT_TRUE(text.contains(resource)) << text.toStdString();
     EXPECT_TRUE(text.contains("VI_ERROR_")) << text.toStdString();
     EXPECT_FALSE(Control<QLabel>("lblPerformanceWarning")->isVisible());
-    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("lost")) << Control<QLabel>("lblReceiver")->text().toStdString();
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("lost"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
     EXPECT_TRUE(window->statusBar()->currentMessage().contains("Acquisition stopped"));
     EXPECT_GT(PkBytes(), 0) << "what arrived is kept";
-    EXPECT_FALSE(Control<QPushButton>("cmdReport")->isEnabled()) << "no report of figures that were never analysed";
+    EXPECT_FALSE(Control<QPushButton>("cmdReport")->isEnabled())
+        << "no report of figures that were never analysed";
     EXPECT_TRUE(Control<QPushButton>("cmdStartAnalysis")->isEnabled());
 
     // The receiver comes back on the same address.

@@ -1,7 +1,5 @@
 #include "settings/ui/SettingsPages.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "base/Numbers.h"
 #include "base/ui/UiHelpers.h"

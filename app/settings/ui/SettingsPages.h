@@ -140,7 +140,6 @@ private:
     QButtonGroup* optPhaseGroup = nullptr;
     QButtonGroup* optFilterGroup = nullptr;
 
-
     QWidget* BuildClickRatePage();
     QWidget* BuildMeasPage();
     QWidget* BuildChannelPage();

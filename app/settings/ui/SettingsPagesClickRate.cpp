@@ -2,8 +2,6 @@
 // from counted switching operations and the factor f).
 #include "settings/ui/SettingsPages.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "base/ui/UiHelpers.h"
 #include "settings/ui/ConnectorDrawing.h"

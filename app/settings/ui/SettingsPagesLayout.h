@@ -14,7 +14,7 @@
 namespace tarvex::ui {
 
 inline QRadioButton* Option(const QString& caption, const QString& name, QButtonGroup* group, int id,
-                     QWidget* parent) {
+                            QWidget* parent) {
     auto* b = new QRadioButton(caption, parent);
     b->setObjectName(name);
     group->addButton(b, id);

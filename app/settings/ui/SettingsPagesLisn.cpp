@@ -2,13 +2,12 @@
 // the receiver at once.
 #include "settings/ui/SettingsPages.h"
 
-#include <algorithm>
-
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "settings/ui/SettingsPagesLayout.h"
 
