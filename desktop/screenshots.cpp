@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     WaitWindow wait;
 
     InterfaceWindow dialog(state, store, messages, &receiver);
-    dialog.VISAaddr->setEditText(resource);
+    dialog.findChild<QComboBox*>(QStringLiteral("VISAaddr"))->setEditText(resource);
     ok &= Shoot(dialog, dir, QStringLiteral("connection-dialog"));
     dialog.InpGoBtn_Click();
 

@@ -137,11 +137,11 @@ TEST_F(WindowTest, PredefinedLimitFromTheChannelPage) {
     WhenModal([](QWidget* w) {
         auto* dialog = dynamic_cast<ui::LimitTableDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->optLimitType[0]->isChecked());
-        EXPECT_FALSE(dialog->cboLimitTabFreq->isEnabled());
-        Click(dialog->optLimitType[4]);
-        EXPECT_EQ(dialog->LimitTabLFLimitLabel->text(), QString::fromUtf8("76 dB\u00B5V"));
-        QTest::mouseClick(dialog->LimitTabOKBtn, Qt::LeftButton);
+        EXPECT_TRUE(Find<QRadioButton>(*dialog, "optLimitType_0")->isChecked());
+        EXPECT_FALSE(Find<QComboBox>(*dialog, "cboLimitTabFreq")->isEnabled());
+        Click(Find<QRadioButton>(*dialog, "optLimitType_4"));
+        EXPECT_EQ(Find<QLabel>(*dialog, "LimitTabLFLimitLabel")->text(), QString::fromUtf8("76 dB\u00B5V"));
+        QTest::mouseClick(Find<QPushButton>(*dialog, "LimitTabOKBtn"), Qt::LeftButton);
     });
     QTest::mouseClick(Control<QPushButton>("btnInputsWindowLimit"), Qt::LeftButton);
     EXPECT_EQ(Control<QLineEdit>("txtL")->text(), "76");

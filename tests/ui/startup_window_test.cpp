@@ -64,8 +64,8 @@ TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     {
         ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
         EXPECT_EQ(dialog.windowTitle(), "Interface");
-        EXPECT_EQ(Items(dialog.VISAaddr), ResourceList(false));
-        EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::ComputerName::INSTR");
+        EXPECT_EQ(Items(Find<QComboBox>(dialog, "VISAaddr")), ResourceList(false));
+        EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "TCPIP::ComputerName::INSTR");
         EXPECT_FALSE(state.RunsOnInstrument);
         EXPECT_EQ(state.TempFolder, QDir::tempPath()) << "no temp variable here: the system's folder";
     }
@@ -73,8 +73,8 @@ TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     MarkAsReceiver();
     ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
     EXPECT_TRUE(state.RunsOnInstrument);
-    EXPECT_EQ(Items(dialog.VISAaddr).first(), "TCPIP::127.0.0.1::INSTR");
-    EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(Items(Find<QComboBox>(dialog, "VISAaddr")).first(), "TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "TCPIP::127.0.0.1::INSTR");
 }
 
 TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
@@ -89,11 +89,11 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         messages.shown.clear();
         Store("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
         ui::InterfaceWindow dialog(fresh, env.Store(), messages, nullptr);
-        EXPECT_EQ(dialog.VISAaddr->currentText(), "GPIB0::20::INSTR");
+        EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "GPIB0::20::INSTR");
         dialog.show();
-        QTest::mouseClick(dialog.InpGoBtn, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dialog, "InpGoBtn"), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_TRUE(dialog.InpGoBtn->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(dialog, "InpGoBtn")->isEnabled());
         EXPECT_TRUE(dialog.ShowMeasWindow);
         EXPECT_TRUE(messages.Texts().contains("Could not find device. Please check VISA address."));
         EXPECT_EQ(Stored("Startup", "VISAaddr"), "GPIB0::20::INSTR");
