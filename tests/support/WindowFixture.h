@@ -5,14 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,11 +34,35 @@
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "run/ui/MeasurementWindow.h"
+#include "run/ui/ResultStrip.h"
 #include "settings/SettingsPanels.h"
 #include "shell/ui/Desktop.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::test {
+
+// A control by its object name under `root`: the forms keep their widgets
+// private. A missing one ends the test program with its name rather than
+// with a null pointer somewhere later.
+template <class T>
+T* Find(const QObject& root, const QString& name) {
+    T* found = root.findChild<T*>(name);
+    if (!found) {
+        std::fprintf(stderr, "no %s named %s under %s\n", T::staticMetaObject.className(), qPrintable(name),
+                     qPrintable(root.objectName()));
+        std::abort();
+    }
+    return found;
+}
+
+// A label of a result grid's row by its name in the program (`base`, e.g.
+// "lblClicks"): the strip's names carry a "2" before the channel.
+inline QLabel* GridLabel(const ui::ResultStrip& grid, const char* base, int channel) {
+    const bool strip = grid.objectName() == QLatin1String("resultStrip");
+    return Find<QLabel>(grid, QString::fromLatin1(base) +
+                                  (strip ? QStringLiteral("2_") : QStringLiteral("_")) +
+                                  QString::number(channel));
+}
 
 // The user clicks a button (on its caption, where a click counts).
 inline void Click(QAbstractButton* b) {
@@ -93,6 +128,11 @@ protected:
     }
 
     ui::SettingsPages& Pages() { return window->Pages(); }
+    // A control of the main window by its object name.
+    template <class T>
+    T* Control(const char* name) {
+        return Find<T>(*window, QString::fromLatin1(name));
+    }
 
     void Store(const char* section, const char* name, const char* value) {
         env.Store().SaveProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
@@ -105,7 +145,7 @@ protected:
 
     // The user clicks a tab of TabMain.
     void ClickTab(int index) {
-        QTabBar* bar = window->TabMain->tabBar();
+        QTabBar* bar = Control<QTabWidget>("TabMain")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QApplication::processEvents();
     }

@@ -47,9 +47,7 @@ std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
         }
     }
     auto window = std::make_unique<MeasurementWindow>(context, std::move(onEnded));
-    window->mnuPrint->setEnabled(false);
-    window->Stop_men->setEnabled(false);
-    window->continue_menu->setEnabled(false);
+    window->DisableRunMenusAtStart();
     window->show();
     return window;
 }
