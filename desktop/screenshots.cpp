@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     WaitWindow wait;
 
     InterfaceWindow dialog(state, store, messages, &receiver);
-    dialog.VISAaddr->setEditText(resource);
+    dialog.findChild<QComboBox*>(QStringLiteral("VISAaddr"))->setEditText(resource);
     ok &= Shoot(dialog, dir, QStringLiteral("connection-dialog"));
     dialog.InpGoBtn_Click();
 
@@ -87,13 +87,18 @@ int main(int argc, char** argv) {
     auto& reports = static_cast<ReportWindows&>(*window.Reports());
     messages.SetParent(&window);
     window.resize(1000, 700);
+    // The window's controls by their object names.
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TabMain"));
+    const auto field = [&window](const char* name) {
+        return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
     const char* pages[] = {"main-click-rate-settings", "main-meas-settings", "main-channel-settings",
                            "main-lisn"};
     for (int page = 0; page < 4; ++page) {
-        window.TabMain->setCurrentIndex(page);
+        tabs->setCurrentIndex(page);
         ok &= Shoot(window, dir, QString::fromLatin1(pages[page]));
     }
-    window.TabMain->setCurrentIndex(2);
+    tabs->setCurrentIndex(2);
 
     GeneralSettingsDialog general(state.g_MeasSettings, window.m_TmpMeasSettings, store, messages, {}, {},
                                   &window);
@@ -116,10 +121,10 @@ int main(int argc, char** argv) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             return until();
         };
-        window.TabMain->setCurrentIndex(1);
-        window.Pages().txtHours->setText(QStringLiteral("0"));
-        window.Pages().txtMinutes->setText(QStringLiteral("01"));
-        window.Pages().txtSeconds->setText(QStringLiteral("00"));
+        tabs->setCurrentIndex(1);
+        field("txtHours")->setText(QStringLiteral("0"));
+        field("txtMinutes")->setText(QStringLiteral("01"));
+        field("txtSeconds")->setText(QStringLiteral("00"));
         window.cmdStart_Click();
         if (pump([&] { return state.ElapsedSeconds >= 27; }, 60000)) {
             ok &= Shoot(window, dir, QStringLiteral("main-run-in-progress"));
@@ -131,10 +136,10 @@ int main(int argc, char** argv) {
             ok &= Shoot(window, dir, QStringLiteral("main-end-graph"));
             state.RunsOnInstrument = true;
             window.UpdateTabVisibility();
-            window.TabMain->setCurrentIndex(MeasurementWindow::kInfoTab);
+            tabs->setCurrentIndex(MeasurementWindow::kInfoTab);
             ok &= Shoot(window, dir, QStringLiteral("main-results"));
             state.RunsOnInstrument = false;
-            window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);
+            tabs->setCurrentIndex(MeasurementWindow::kTraceTab);
             window.UpdateTabVisibility();
         } else {
             std::printf("FAILED the run did not end\n");
