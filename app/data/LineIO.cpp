@@ -36,8 +36,8 @@ void LineReader::Refill() {
         m_pos = 0;
     }
     // Never past the end of the range: the bytes behind it belong to another reader.
-    const int64_t room = std::min(static_cast<int64_t>(m_buf.size() - m_end),
-                                  m_limit - m_base - static_cast<int64_t>(m_end));
+    const int64_t room =
+        std::min(static_cast<int64_t>(m_buf.size() - m_end), m_limit - m_base - static_cast<int64_t>(m_end));
     const int64_t got = room > 0 ? m_file.read(m_buf.data() + m_end, room) : 0;
     if (got < 0) m_failed = true;
     if (got <= 0)

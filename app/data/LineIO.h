@@ -90,8 +90,8 @@ private:
     QFile& m_file;
     std::vector<char> m_buf;
     std::size_t m_pos = 0, m_end = 0;
-    int64_t m_base = 0;              // file offset of m_buf[0]
-    int64_t m_limit = INT64_MAX;     // file offset where reading stops
+    int64_t m_base = 0;           // file offset of m_buf[0]
+    int64_t m_limit = INT64_MAX;  // file offset where reading stops
     bool m_eof = false;
     bool m_failed = false;
     bool m_atStart = true;  // nothing read since the start of the file

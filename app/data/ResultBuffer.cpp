@@ -177,7 +177,6 @@ void FoldRun(const float* values, int64_t count, float& high, float& low) {
     }
 }
 
-
 }  // namespace
 
 // As many AddToTrace calls, one sample each. Samples that only join the
@@ -243,7 +242,8 @@ QString cResultBuffer::TakeLoaded(Trace t, LoadedTrace& loaded) {
     d.pointFill = 0;
     const SampleView all = d.file.View();
     if (!all.empty())
-        MarkNew(t, AddBlockToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, all.data(), all.size()));
+        MarkNew(t, AddBlockToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, all.data(),
+                                   all.size()));
     return {};
 }
 

@@ -88,10 +88,10 @@ SectionStart ReadSectionStart(LineReader& reader) {
         // Refused, not converted: past 2^63 the conversion would wrap to a
         // negative count.
         if (!(std::fabs(v) < 0x1p63)) {
-            s.damage = At(lineNo,
-                          QStringLiteral("the count line after \"PK-VALUES\" holds a number too large for a "
-                                         "count: ") +
-                              QuotedLine(line));
+            s.damage =
+                At(lineNo, QStringLiteral("the count line after \"PK-VALUES\" holds a number too large for a "
+                                          "count: ") +
+                               QuotedLine(line));
             return s;
         }
         s.count = static_cast<int64_t>(v);
@@ -202,11 +202,12 @@ QString FirstFault(const SectionStart& s, const SectionParse& pk, const SectionP
                                    .arg(pk.samples));
     }
     if (pk.samples != qp->samples) {
-        return At(pk.samples < qp->samples ? heading : end,
-                  QStringLiteral("the PK section holds %1 values and the QP section %2: the file is cut short "
-                                 "or damaged")
-                      .arg(pk.samples)
-                      .arg(qp->samples));
+        return At(
+            pk.samples < qp->samples ? heading : end,
+            QStringLiteral("the PK section holds %1 values and the QP section %2: the file is cut short "
+                           "or damaged")
+                .arg(pk.samples)
+                .arg(qp->samples));
     }
     return {};
 }
@@ -246,7 +247,8 @@ int64_t FindQpHeading(QFile& file, int64_t from, int64_t to, int64_t fileEnd) {
 int64_t SplitPoint(QFile& file, int64_t begin, int64_t fileEnd) {
     const int64_t mid = begin + (fileEnd - begin) / 2;
     for (int64_t reach = 1 << 20; reach < fileEnd - begin; reach *= 8) {
-        const int64_t at = FindQpHeading(file, std::max(begin, mid - reach), std::min(fileEnd, mid + reach), fileEnd);
+        const int64_t at =
+            FindQpHeading(file, std::max(begin, mid - reach), std::min(fileEnd, mid + reach), fileEnd);
         if (at >= 0) return at;
     }
     return FindQpHeading(file, begin, fileEnd, fileEnd);
@@ -420,8 +422,9 @@ LoadOutcome SectionLoad::Run(const QString& path, IWaitWindow& wait) {
         }
         qpFailed = false;
         qpDone = 0;
-        std::future<SectionParse> again = std::async(std::launch::async, parse, pkStop, fileEnd, true, true,
-                                                     m_qp.get(), &qpDone, std::ref(qpFailed), std::ref(qpStop));
+        std::future<SectionParse> again =
+            std::async(std::launch::async, parse, pkStop, fileEnd, true, true, m_qp.get(), &qpDone,
+                       std::ref(qpFailed), std::ref(qpStop));
         RunWithEvents({&again}, wait, stop, percent);
         qp = again.get();
     } else if (pkSound && split >= 0) {

@@ -55,7 +55,9 @@ struct LoadOutcome {
     QString readError;   // the file could not be read: the system's reason
     QString writeFault;  // the new sample files could not be written (cResultBuffer::WriteFault's words)
     bool aborted = false;
-    bool Loaded() const { return !aborted && damage.isEmpty() && readError.isEmpty() && writeFault.isEmpty(); }
+    bool Loaded() const {
+        return !aborted && damage.isEmpty() && readError.isEmpty() && writeFault.isEmpty();
+    }
 };
 
 class SectionLoad {
