@@ -652,8 +652,8 @@ TEST_F(MeasurementFileTest, SectionsSplitAnywhereReadAsInFileOrder) {
     };
     const Case cases[] = {
         {"sound", file(values(0, 40000), values(7, 40000)), 40000, 7.5f, nullptr},
-        {"a count, no separators", head + "PK-VALUES\r\n 3 \r\n" + values(3, 3) + "QP-VALUES\r\n" + values(1, 3), 3, 1.5f,
-         nullptr},
+        {"a count, no separators",
+         head + "PK-VALUES\r\n 3 \r\n" + values(3, 3) + "QP-VALUES\r\n" + values(1, 3), 3, 1.5f, nullptr},
         {"empty sections", file({}, {}), 0, 0, nullptr},
         {"a second heading", second, 0, 0, "a QP value line holds no number: \"QP-VALUES\""},
         {"a short PK section", file(values(0, 10), values(0, 80000)), 0, 0,
