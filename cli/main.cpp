@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
-        AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
-        AddMeasureCommand(app),  AddReportCommand(app), AddPlotCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app),  AddAnalyseCommand(app), AddIdentifyCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app),  AddMeasureCommand(app), AddReportCommand(app),
+        AddPlotCommand(app),     AddBatchCommand(app),
     };
     if (argc < 2) {
         std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");
