@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "tarvex-cli " + tarvex::VersionText().toStdString());
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app), AddInfoCommand(app),   AddAnalyseCommand(app),
-        AddIdentifyCommand(app), AddRecordCommand(app), AddFlowCommand(app),
-        AddMeasureCommand(app),  AddReportCommand(app), AddPlotCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app),  AddAnalyseCommand(app), AddIdentifyCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app),  AddMeasureCommand(app), AddReportCommand(app),
+        AddPlotCommand(app),     AddBatchCommand(app),
     };
     if (argc < 2) {
         std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");

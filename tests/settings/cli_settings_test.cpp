@@ -75,7 +75,7 @@ TEST(CliCommands, AreNamedWhenMistyped) {
         {{"recrod", "--resource", "x"}, "tarvex-cli: \"recrod\" is not a command; did you mean record?\n"},
         {{"xyz"},
          "tarvex-cli: \"xyz\" is not a command; the commands are settings, info, analyse, identify, record, "
-         "flow, measure, report, plot (tarvex-cli --help)\n"},
+         "flow, measure, report, plot, batch (tarvex-cli --help)\n"},
     };
     for (const auto& c : cases) {
         QProcess p;
