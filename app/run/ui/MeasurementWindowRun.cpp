@@ -216,6 +216,7 @@ void MeasurementWindow::AfterRunAction() {
     if (m_analysed) {
         m_analysed = false;
         m_graph->ShowEndGraphs();
+        ShowExplorable();
     }
     CloseIfPending();
 }
@@ -311,6 +312,8 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
 
     // A final analysis ran: the end graphs follow once the run's step is over.
     if (view.state == RunState::Idle && m_shownState != RunState::Idle) m_analysed = true;
+    ShowPausedState(view);
+    if (view.state != m_shownState) ShowExplorable();
     m_shownState = view.state;
 }
 
