@@ -50,7 +50,7 @@ TEST_F(CliList, CsvJsonAndTextListTheSameDisturbances) {
         EXPECT_EQ(cells[0], "1");
         EXPECT_EQ(cells[1].toInt(), rows[i]["number"].get<int>());
         EXPECT_EQ(cells[2].toStdString(), rows[i]["start"].get<std::string>());
-        EXPECT_NEAR(cells[6].toDouble(), rows[i]["pk_dbuv"].get<double>(), 0.05);
+        EXPECT_NEAR(cells[5].toDouble(), rows[i]["pk_dbuv"].get<double>(), 0.05);
         EXPECT_EQ(cells[7] == "yes", rows[i]["above_lq"].get<bool>());
     }
 

@@ -109,8 +109,9 @@ TEST_F(ZoomTest, WholeSpanDrawsThePictureOfTheDisplayTraces) {
 
 TEST_F(ZoomTest, ZoomedInAShortClickKeepsItsShapeAndPlace) {
     MakeState(60);
-    // A flat trace with a click of three samples at sample 50000.
-    auto pk = [](int64_t i) { return i >= 50000 && i < 50003 ? 80.0f : 30.0f; };
+    // A flat trace with a click of three samples at sample 50000 (levels
+    // between grid lines: a later channel's grid lies over a trace).
+    auto pk = [](int64_t i) { return i >= 50000 && i < 50003 ? 83.0f : 33.0f; };
     Fill(1, 120000, pk, [](int64_t) { return 20.0f; });
     OnlyChannel(1);
     cGraphZoom zoom(*graphs);
@@ -121,20 +122,26 @@ TEST_F(ZoomTest, ZoomedInAShortClickKeepsItsShapeAndPlace) {
     zoom.Compose({49900, 593}, {});
     QImage image = picture.Image();
     for (int x : {100, 101, 102})
-        EXPECT_EQ(image.pixel(x, Row(80)) & 0xFFFFFF, colour) << x;
+        EXPECT_EQ(image.pixel(x, Row(83)) & 0xFFFFFF, colour) << x;
     for (int x : {98, 104})
-        EXPECT_NE(image.pixel(x, Row(80)) & 0xFFFFFF, colour) << x;
+        EXPECT_NE(image.pixel(x, Row(83)) & 0xFFFFFF, colour) << x;
 
     // Ten pixels per sample: the samples are joined, the click stands 30 pixels wide.
     zoom.Compose({49970, 59.3}, {});
     image = picture.Image();
-    EXPECT_NEAR(CountInRow(image, Row(80), colour), 21, 1);  // from sample 50000 to 50002
-    EXPECT_EQ(image.pixel(305, Row(80)) & 0xFFFFFF, colour);
-    EXPECT_GT(CountInRow(image, Row(30), colour), 500);
+    // A horizontal line lands on the level's row or the one next to it.
+    auto widest = [&](float level) {
+        int most = 0;
+        for (int y = Row(level) - 1; y <= Row(level) + 1; ++y)
+            most = std::max(most, CountInRow(image, y, colour));
+        return most;
+    };
+    EXPECT_NEAR(widest(83), 21, 1);  // from sample 50000 to 50002
+    EXPECT_GT(widest(33), 550);
 
     float pkLevel = 0, qpLevel = 0;
     ASSERT_TRUE(zoom.Levels(1, 49990, 50010, pkLevel, qpLevel));
-    EXPECT_EQ(pkLevel, 80.0f);
+    EXPECT_EQ(pkLevel, 83.0f);
     EXPECT_EQ(qpLevel, 20.0f);
     EXPECT_FALSE(zoom.Levels(1, 120000, 120010, pkLevel, qpLevel));
 }

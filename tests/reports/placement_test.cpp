@@ -38,7 +38,8 @@ TEST(ReportPlacement, BesideTheGraphWhereThereIsRoomElseAsFarRightAsTheWindowFit
     for (const Row& r : rows) {
         const QPoint at = ReportWindowPosition(graph, window, r.screen, r.channel);
         EXPECT_EQ(at, r.at) << r.screen.width() << "x" << r.screen.height() << " channel " << r.channel;
-        if (r.screen.width() >= graph.right() + window.width() + 100)
+        if (r.screen.width() >= graph.right() + window.width() + 100) {
             EXPECT_FALSE(QRect(at, window).intersects(graph));
+        }
     }
 }

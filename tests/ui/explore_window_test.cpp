@@ -27,7 +27,8 @@ using namespace tarvex::test;
 namespace {
 
 // The bundled example (tests/data lies two folders below the source root).
-const QString kExample = QStringLiteral(TARVEX_TEST_DATA_DIR "/../../resources/examples/example_one_channel.txt");
+const QString kExample =
+    QStringLiteral(TARVEX_TEST_DATA_DIR "/../../resources/examples/example_one_channel.txt");
 
 QString Copy(const QString& from, const QString& to) {
     QFile::remove(to);
@@ -137,8 +138,9 @@ TEST_F(WindowTest, TheDisturbanceTableIsTheListCommandsAndARowZoomsTheGraphToIt)
     const QRect third = view->visualRect(view->model()->index(2, 1));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, third.center());
     ASSERT_TRUE(window->Graph().Zoomed());
-    const double start = view->model()->index(2, kDistStart).data().toString().section(':', 2).toDouble() +
-                         60 * view->model()->index(2, kDistStart).data().toString().section(':', 1, 1).toInt();
+    const double start =
+        view->model()->index(2, kDistStart).data().toString().section(':', 2).toDouble() +
+        60 * view->model()->index(2, kDistStart).data().toString().section(':', 1, 1).toInt();
     const auto shown = window->Graph().VisibleTime();
     EXPECT_LT(shown.begin_s, start);
     EXPECT_GT(shown.end_s, start);
@@ -151,7 +153,8 @@ TEST_F(WindowTest, TheDisturbanceTableIsTheListCommandsAndARowZoomsTheGraphToIt)
         if (w->objectName() == "DisturbanceDetailWindow" && w->isVisible()) detail = w;
     }
     ASSERT_NE(detail, nullptr);
-    EXPECT_TRUE(detail->windowTitle().startsWith(QStringLiteral("Disturbance 3 of %1 - Channel 1, ").arg(rows.size())))
+    EXPECT_TRUE(detail->windowTitle().startsWith(
+        QStringLiteral("Disturbance 3 of %1 - Channel 1, ").arg(rows.size())))
         << detail->windowTitle().toStdString();
 
     // Sorted by the PK peak, highest first; then only those above Lq.
@@ -205,7 +208,8 @@ TEST_F(WindowTest, APausedRunSaysSoAndTheRunItemsHaveKeys) {
     paused.state = RunState::Stopped;
     paused.continueEnabled = true;
     window->RunViewChanged(paused);
-    EXPECT_TRUE(window->statusBar()->currentMessage().contains("paused")) << window->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains("paused"))
+        << window->statusBar()->currentMessage().toStdString();
     EXPECT_EQ(Named<QGroupBox>(*window, "fraRemaining")->title(), "Remaining time (paused)");
 
     RunView going = paused;
@@ -239,8 +243,8 @@ TEST_F(WindowTest, SaveAllChannelsThenLoadTheSetFromAnyOneFile) {
     MenuItem(*window, "Save &all channels as...")->trigger();
     EXPECT_TRUE(messages.shown.empty());
     for (int32_t n = 1; n <= 4; ++n) {
-        const QString name = MeasurementSetFile(temp.filePath("Again"), n,
-                                                state.g_MeasSettings.GetChannelMeasSetting(n).Frequency_kHz());
+        const QString name = MeasurementSetFile(
+            temp.filePath("Again"), n, state.g_MeasSettings.GetChannelMeasSetting(n).Frequency_kHz());
         ASSERT_TRUE(QFile::exists(name)) << name.toStdString();
     }
 
