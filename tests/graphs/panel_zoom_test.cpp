@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "GraphFixture.h"
+#include "graphs/GraphColor.h"
 #include "graphs/ui/GraphPanel.h"
 
 namespace tarvex::test {
@@ -65,7 +66,8 @@ protected:
 
 TEST_F(PanelZoomTest, WheelZoomsAroundTheCursorDragPansAndHomeShowsTheWholeTest) {
     const double whole = Span();
-    EXPECT_NEAR(whole, 593.0 * Buffer(1).Decimation() * period, 1e-9);
+    // The display columns the picture was taken with, each of a decimation of samples.
+    EXPECT_NEAR(whole, static_cast<double>(state->GraphPictureWidth) * Buffer(1).Decimation() * period, 1e-9);
     const int x = view->width() / 4;
     const double under = TimeAt(x);
 

@@ -181,6 +181,7 @@ TEST_F(WindowTest, TheVerdictRowAndTheReportTitlesNameTheResult) {
     window->load_menu->trigger();
     // The loaded file's own verdict until it is analysed again.
     const QString fromFile = state.g_ResultBuffer[1]->m_ReportFacts.Result;
+    EXPECT_EQ(fromFile, "PASSED");
     EXPECT_EQ(verdict->text(), fromFile);
     Click(Named<QPushButton>(*window, "cmdStartAnalysis"));
     EXPECT_EQ(verdict->text(), "FAILED");

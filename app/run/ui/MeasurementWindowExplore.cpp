@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -93,7 +94,8 @@ void MeasurementWindow::BuildExploreMenus() {
 
 void MeasurementWindow::ShowExplorable() {
     const cProgramState& state = m_ctx.state;
-    const bool measuring = m_run && m_run->View().measuring;
+    // The state the window shows (the run's, as last told).
+    const bool measuring = m_shownState == RunState::Running;
     for (int32_t n = 1; n <= 4; ++n) {
         const VerdictCell v = ChannelVerdict(state.g_ResultBuffer[static_cast<size_t>(n)].get(), measuring);
         for (ResultStrip* grid : {m_strip, m_resultsPage})
@@ -107,7 +109,8 @@ void MeasurementWindow::ShowPausedState(const RunView& view) {
     const bool paused = view.state == RunState::Stopped && view.continueEnabled && !view.measuring;
     if (auto* box = findChild<QGroupBox*>(QStringLiteral("fraRemaining")))
         box->setTitle(paused ? QStringLiteral("Remaining time (paused)") : QStringLiteral("Remaining time"));
-    const QString text = QStringLiteral("Measurement paused: Continue (F7) resumes it, Start (F5) begins a new one");
+    const QString text =
+        QStringLiteral("Measurement paused: Continue (F7) resumes it, Start (F5) begins a new one");
     if (paused && !view.acquisitionStoppedAfterError) {
         if (!m_pausedShown || statusBar()->currentMessage() != text) statusBar()->showMessage(text);
         m_pausedShown = true;

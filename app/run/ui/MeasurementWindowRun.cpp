@@ -313,8 +313,9 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     // A final analysis ran: the end graphs follow once the run's step is over.
     if (view.state == RunState::Idle && m_shownState != RunState::Idle) m_analysed = true;
     ShowPausedState(view);
-    if (view.state != m_shownState) ShowExplorable();
+    const bool changed = view.state != m_shownState;
     m_shownState = view.state;
+    if (changed) ShowExplorable();
 }
 
 void MeasurementWindow::ShowReceiverState(const RunView& view) {
