@@ -9,6 +9,7 @@
 //
 //   tarvex-screenshots OUTPUT_DIR RESOURCE [FILE1 FILE2 FILE3 FILE4]
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,6 +76,8 @@ bool ShootExploring(MeasurementWindow& window, ReportWindows& reports, const QDi
         return false;
     }
     const int row = std::min(1, table->model()->rowCount() - 1);
+    // The PK trace of the channel shows the click itself.
+    if (auto* pk = window.findChild<QCheckBox*>(QStringLiteral("chkShowPKTraceLive_1"))) pk->click();
     table->selectRow(row);
     ok &= Shoot(window, dir, QStringLiteral("main-disturbances"));
     window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);

@@ -142,7 +142,9 @@ protected:
         const int top = m_view.geometry().top() - geometry().top();
         const int height = m_view.height();
         const int right = width() - 4;
-        for (int i = 0; i <= 10; ++i) {
+        // On a low picture every other label, so that none runs into the next.
+        const int step = height / 10 < fm.height() ? 2 : 1;
+        for (int i = 0; i <= 10; i += step) {
             const int y = top + i * height / 10;
             const QString text = QString::number(100 - 10 * i);
             p.drawText(right - fm.horizontalAdvance(text), y + fm.ascent() / 2 - 1, text);

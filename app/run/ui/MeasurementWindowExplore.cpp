@@ -47,8 +47,10 @@ QWidget* MeasurementWindow::BuildDisturbancesPage() {
     split->setChildrenCollapsible(false);
     split->addWidget(m_disturbances);
     split->addWidget(m_disturbanceGraph);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 2);
+    // The graph gets the larger part: its level labels need the height.
+    split->setSizes({180, 360});
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(6, 6, 6, 4);
     layout->addWidget(split);
