@@ -118,7 +118,7 @@ void Pipeline(benchmark::State& st, bool click) {
     state.Visa = CreateBuiltinVisaLibrary();
     ConsoleMessages messages;
     messages.quiet = true;
-    Connect(state, messages, sim.resource);
+    Connect(state, state.g_MeasSettings, messages, sim.resource);
     cReceiverAttenuation attenuation(state);
     cMeasSettings& s = state.g_MeasSettings;
     s.SetReceiver(&attenuation);

@@ -124,7 +124,7 @@ void Fetch(benchmark::State& st, bool click, bool liveGraphs) {
     state.VisaSession = 2;
     ConsoleMessages messages;
     NoEnd end;
-    cScan scan(state, messages, end);
+    cScan scan(state, state, messages, end);
     CountingGraph graphs[5];
     if (liveGraphs) {
         for (int32_t c = 1; c <= 4; ++c)

@@ -154,7 +154,8 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
     state.Visa = visa;
     ConsoleMessages messages;
     messages.quiet = true;
-    if (!Connect(state, messages, sim.resource) || !state.g_MeasSettings.MCM_av) return out;
+    if (!Connect(state, state.g_MeasSettings, messages, sim.resource) || !state.g_MeasSettings.MCM_av)
+        return out;
     cRegistryStore store = cRegistryStore::ForProgramFile(dir.filePath(QStringLiteral("Tarvex.ini")));
     ProgramReceiver receiver(state);
     SilentWaitWindow wait;
@@ -174,16 +175,16 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
         window.m_TmpMeasSettings.m_NoLiveAnalysis = !full;
         // A four-hour setting; the loop ends short of its end, so the final
         // analysis is not one of the ticks.
-        window.Pages().txtHours->setText(QStringLiteral("4"));
-        window.Pages().txtMinutes->setText(QStringLiteral("00"));
-        window.Pages().txtSeconds->setText(QStringLiteral("00"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtHours"))->setText(QStringLiteral("4"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtMinutes"))->setText(QStringLiteral("00"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtSeconds"))->setText(QStringLiteral("00"));
         for (int32_t c = 1; c <= 4; ++c) {
             window.Graph().PKBox(c)->setChecked(full);
             window.Graph().QPBox(c)->setChecked(full);
         }
         window.cmdStart_Click();
         // The loop below is the timer.
-        window.Timer_Meas->blockSignals(true);
+        window.findChild<QTimer*>(QStringLiteral("Timer_Meas"))->blockSignals(true);
         const double period_ms = s.ExactMeasTime_us() / 1000.0;
         int64_t values = 0;
         auto next = Clock::now();
@@ -216,7 +217,7 @@ TickTimes RunWindow(int32_t seconds, bool full, double* privateMb, bool paced = 
         }
         if (privateMb != nullptr) *privateMb = PrivateMegabytes();
         window.MeasStopBtn_Click();
-        window.Timer_Meas->blockSignals(false);
+        window.findChild<QTimer*>(QStringLiteral("Timer_Meas"))->blockSignals(false);
         out.ok = state.ElapsedSeconds >= seconds;
         if (!out.ok)
             std::fprintf(stderr, "run ended at %d s of %d (state %d)\n", state.ElapsedSeconds, seconds,

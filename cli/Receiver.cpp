@@ -75,7 +75,7 @@ Connection ConnectReceiver(cProgramState& state, const std::string& resource) {
     SetReportObserver([&](const ErrorReport& r) {
         if (r.text.startsWith(QLatin1String("VI_ERROR"))) visaFailures.push_back(r.text.toStdString());
     });
-    Connect(state, messages, Q(resource));
+    Connect(state, state.g_MeasSettings, messages, Q(resource));
     SetReportObserver(nullptr);
     Connection c;
     c.library = state.Visa ? state.Visa->Name() : std::string("none");

@@ -141,7 +141,7 @@ int Run(const RecordOptions& o) {
 
     ConsoleMessages messages;
     ExitProcessNow programEnd;
-    cScan scan(state, messages, programEnd);
+    cScan scan(state, state, messages, programEnd);
     RecordRun run(state);
     scan.SetRun(&run);
     scan.DiscardFirstBlock = true;
@@ -153,9 +153,9 @@ int Run(const RecordOptions& o) {
                  s.MCM ? "the click mode (four channels)" : "the time-domain scan (one channel)",
                  Shown(o.resource).c_str());
     if (s.MCM) {
-        SetupClickMode(state);
+        SetupClickMode(state, state);
     } else {
-        SetupScanMode(state, s);
+        SetupScanMode(state, state, s);
     }
     QThread::msleep(kStartWaitMs);
 

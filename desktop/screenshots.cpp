@@ -69,7 +69,8 @@ bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
 // click, and the detail of that disturbance.
 bool ShootExploring(MeasurementWindow& window, ReportWindows& reports, const QDir& dir) {
     bool ok = true;
-    window.TabMain->setCurrentIndex(MeasurementWindow::kDisturbancesTab);
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TabMain"));
+    tabs->setCurrentIndex(MeasurementWindow::kDisturbancesTab);
     auto* table = window.findChild<QTableView*>(QStringLiteral("tblDisturbances"));
     if (table == nullptr || table->model()->rowCount() < 1) {
         std::printf("FAILED no disturbances to show\n");
@@ -80,7 +81,7 @@ bool ShootExploring(MeasurementWindow& window, ReportWindows& reports, const QDi
     if (auto* pk = window.findChild<QCheckBox*>(QStringLiteral("chkShowPKTraceLive_1"))) pk->click();
     table->selectRow(row);
     ok &= Shoot(window, dir, QStringLiteral("main-disturbances"));
-    window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);
+    tabs->setCurrentIndex(MeasurementWindow::kTraceTab);
     QApplication::processEvents();
     if (QWidget* picture = window.Graph().findChild<QWidget*>(QStringLiteral("PicSprite"))) {
         // The mouse over the middle of the zoomed span, where the click is.
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
     WaitWindow wait;
 
     InterfaceWindow dialog(state, store, messages, &receiver);
-    dialog.VISAaddr->setEditText(resource);
+    dialog.findChild<QComboBox*>(QStringLiteral("VISAaddr"))->setEditText(resource);
     ok &= Shoot(dialog, dir, QStringLiteral("connection-dialog"));
     dialog.InpGoBtn_Click();
 
@@ -131,13 +132,18 @@ int main(int argc, char** argv) {
     auto& reports = static_cast<ReportWindows&>(*window.Reports());
     messages.SetParent(&window);
     window.resize(1000, 700);
+    // The window's controls by their object names.
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TabMain"));
+    const auto field = [&window](const char* name) {
+        return window.findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
     const char* pages[] = {"main-click-rate-settings", "main-meas-settings", "main-channel-settings",
                            "main-lisn"};
     for (int page = 0; page < 4; ++page) {
-        window.TabMain->setCurrentIndex(page);
+        tabs->setCurrentIndex(page);
         ok &= Shoot(window, dir, QString::fromLatin1(pages[page]));
     }
-    window.TabMain->setCurrentIndex(2);
+    tabs->setCurrentIndex(2);
 
     GeneralSettingsDialog general(state.g_MeasSettings, window.m_TmpMeasSettings, store, messages, {}, {},
                                   &window);
@@ -160,10 +166,10 @@ int main(int argc, char** argv) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);
             return until();
         };
-        window.TabMain->setCurrentIndex(1);
-        window.Pages().txtHours->setText(QStringLiteral("0"));
-        window.Pages().txtMinutes->setText(QStringLiteral("01"));
-        window.Pages().txtSeconds->setText(QStringLiteral("00"));
+        tabs->setCurrentIndex(1);
+        field("txtHours")->setText(QStringLiteral("0"));
+        field("txtMinutes")->setText(QStringLiteral("01"));
+        field("txtSeconds")->setText(QStringLiteral("00"));
         window.cmdStart_Click();
         if (pump([&] { return state.ElapsedSeconds >= 27; }, 60000)) {
             ok &= Shoot(window, dir, QStringLiteral("main-run-in-progress"));
@@ -176,10 +182,10 @@ int main(int argc, char** argv) {
             ok &= ShootExploring(window, reports, dir);
             state.RunsOnInstrument = true;
             window.UpdateTabVisibility();
-            window.TabMain->setCurrentIndex(MeasurementWindow::kInfoTab);
+            tabs->setCurrentIndex(MeasurementWindow::kInfoTab);
             ok &= Shoot(window, dir, QStringLiteral("main-results"));
             state.RunsOnInstrument = false;
-            window.TabMain->setCurrentIndex(MeasurementWindow::kTraceTab);
+            tabs->setCurrentIndex(MeasurementWindow::kTraceTab);
             window.UpdateTabVisibility();
         } else {
             std::printf("FAILED the run did not end\n");

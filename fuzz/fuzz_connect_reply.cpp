@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cProgramState state;
     state.Visa = std::make_shared<FuzzVisa>(data[0], idn, opt);
     SilentMessages messages;
-    Connect(state, messages, QStringLiteral("TCPIP::127.0.0.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::127.0.0.1::INSTR"));
     if (state.ReceiverType < 0 || state.ReceiverType > 4) std::abort();
     const double exact = state.g_MeasSettings.ExactMeasTime_us();
     if (exact != 500.0 && exact != 499.973 && exact != 491.699) std::abort();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "base/MsgStyle.h"
 
@@ -35,23 +36,35 @@ inline constexpr long kVisaErrorNumber = 2000;
 
 void ReportError(const QString& text, int32_t style, const QString& title);
 
-// Runs one step of a routine that expects trouble: an exception goes to the
-// sink through `report` (the caller's report shape, given the description)
-// and the caller goes on with its next step. False when the step failed.
-template <class Step, class Report>
-bool RunAndReport(Step&& step, Report&& report) {
+// Runs one step of a routine that expects trouble (a receiver, file or graph
+// call): an exception goes to the sink through `report`, the caller's report
+// shape, and the caller goes on with its next step. `report` takes the
+// description, or the error number (0 for a library exception) and the
+// description. False when the step failed. This is the one step wrapper:
+// statements that cannot fail run bare.
+template <class Report, class Step>
+bool RunStep(Report&& report, Step&& step) {
+    auto tell = [&report](long number, const QString& description) {
+        if constexpr (std::is_invocable_v<Report&, long, const QString&>) {
+            report(number, description);
+        } else {
+            (void)number;
+            report(description);
+        }
+    };
     try {
         step();
         return true;
     } catch (const AppError& e) {
-        report(e.description);
+        tell(e.number, e.description);
     } catch (const std::exception& e) {
-        report(QString::fromLocal8Bit(e.what()));
+        tell(0, QString::fromLocal8Bit(e.what()));
     }
     return false;
 }
 
 // The shapes handlers use.
+inline void IgnoreError(const QString&) {}                        // Stop's clean-up: nothing shown
 void ReportPlain(const QString& description);                     // description, 1, "ERROR"
 void ReportNumberAndLine(long number, long line);                 // "n line", 1, "ERROR"
 void ReportSource(const QString& source);                         // source, 1, "ERROR"

@@ -277,9 +277,6 @@ void cResultBuffer::SetDurationOfClick(int32_t i, float value) {
 float cResultBuffer::DurationOfSeparation(int32_t i) const {
     return InList(i) ? m_DurationOfSeparation[i] : 0;
 }
-void cResultBuffer::SetDurationOfSeparation(int32_t i, float value) {
-    if (InList(i)) m_DurationOfSeparation[i] = value;
-}
 
 void cResultBuffer::AddClick(uint8_t type, int32_t position, float duration, float separation, int32_t rule) {
     if (m_intClickPosCnt >= kMaxClicks) {

@@ -104,7 +104,6 @@ public:
     bool EndOfPK() const { return AtEnd(Trace::PK); }
     bool EndOfQP() const { return AtEnd(Trace::QP); }
     bool ReadNextPKForReport() { return ReadNextForReport(Trace::PK); }
-    bool ReadNextQPForReport() { return ReadNextForReport(Trace::QP); }
     const QString& PKFilePath() const { return FilePath(Trace::PK); }
     const QString& QPFilePath() const { return FilePath(Trace::QP); }
     SampleView MapPK() { return Map(Trace::PK); }
@@ -129,7 +128,6 @@ public:
     float DurationOfClick(int32_t i) const;
     void SetDurationOfClick(int32_t i, float value);
     float DurationOfSeparation(int32_t i) const;
-    void SetDurationOfSeparation(int32_t i, float value);
     // Disturbances added past the capacity since the list was last refilled.
     int32_t ClicksNotStored() const { return m_lngClicksNotStored; }
 

@@ -81,7 +81,7 @@ void StoreNoData(cEvaluation& eval, cMeasurementData& state, cResultBuffer& buff
 void OverrideClickRate(cMeasurementData& state, double& N, int32_t channel) {
     const cMeasSettings& s = state.g_MeasSettings;
     if (s.FollowsChannel2(channel)) {
-        RunStep([&] { N = Channel2Results(state).m_dbl_ClickRate; });
+        RunStep(ReportStepError, [&] { N = Channel2Results(state).m_dbl_ClickRate; });
     }
     // An entered or derived click rate replaces whatever was measured.
     if (s.N_Type != 0) N = s.dblUserDefinedClickRate();
@@ -99,11 +99,11 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
     TestStatus& verdict = o.verdict;
     auto publishRate = [&] {
         if (policy.publishChannel2ClickRate && channel == 2) {
-            RunStep([&] { Channel2Results(state).m_dbl_ClickRate = N; });
+            RunStep(ReportStepError, [&] { Channel2Results(state).m_dbl_ClickRate = N; });
         }
     };
 
-    RunStep([&] { eval.BuildClickList(clickList, N, list, T); });
+    eval.BuildClickList(clickList, N, list, T);
     rates[0] = N;
     publishRate();
     OverrideClickRate(state, N, channel);
@@ -120,20 +120,16 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
 
     if (verdict == kStatusUndecided || !policy.rulesOnlyWhileUndecided) {
         bool onlyClicks = false;
-        RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
+        eval.HasOnlyClicks(clickList, onlyClicks);
         if (onlyClicks) {
             if (verdict == kStatusUndecided) SetFlags(route, kStepOnlyClicks);
         } else {
-            RunStep([&] {
-                int32_t pairs = 0;
-                eval.ApplyFridgeRule(clickList, static_cast<float>(N), pairs);
-            });
-            RunStep([&] {
-                bool unused = false;
-                eval.Apply600msRule(clickList, unused);
-            });
+            int32_t pairs = 0;
+            eval.ApplyFridgeRule(clickList, static_cast<float>(N), pairs);
+            bool unused = false;
+            eval.Apply600msRule(clickList, unused);
             SetFlags(route, kStepNotOnlyClicks);
-            RunStep([&] { eval.HasOnlyClicks(clickList, onlyClicks); });
+            eval.HasOnlyClicks(clickList, onlyClicks);
             if (onlyClicks) {
                 SetFlags(route, kStepExceptionsApply);
             } else {
@@ -143,15 +139,15 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
         }
     }
 
-    RunStep([&] { eval.Collapse600msGroups(clickList); });
-    RunStep([&] { eval.MergeCloseDisturbances(clickList); });
-    RunStep([&] { eval.CountClickClasses(clickList, o.counts, N); });
+    eval.Collapse600msGroups(clickList);
+    eval.MergeCloseDisturbances(clickList);
+    eval.CountClickClasses(clickList, o.counts, N);
     publishRate();
     OverrideClickRate(state, N, channel);
 
     if (verdict == kStatusUndecided) {
         bool shortPattern = false;
-        RunStep([&] { eval.IsShortClickPattern(o.counts, shortPattern); });
+        eval.IsShortClickPattern(o.counts, shortPattern);
         if (shortPattern) {
             SetFlags(route, kStepShortClicks);
             rates[2] = N;
@@ -178,10 +174,8 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
 
     if (verdict == kStatusUndecided) {
         bool passed = false;
-        RunStep([&] {
-            eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
-                                       o.clicksAboveLq, passed, o.xIsMaximum);
-        });
+        eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
+                                   o.clicksAboveLq, passed, o.xIsMaximum);
         if (passed) {
             SetFlags(route, kStepQuartilePass);
             verdict = kStatusPassed;
@@ -201,17 +195,15 @@ template <class Eval, class ClickList>
 void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& clickList,
                          const DecisionOutcome& o, bool overload, const EvalRouteFlags& route,
                          const ClickRates& rates) {
-    RunStep([&] { eval.StoreClickList(buffer, clickList); });
+    eval.StoreClickList(buffer, clickList);
     bool rule600 = false;
     int32_t pairs = 0;
-    RunStep([&] { rule600 = eval.Check600msRuleUsed(clickList); });
-    RunStep([&] { eval.CountFridgePairs(clickList, pairs); });
-    RunStep([&] {
-        buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
-                                static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
-                                o.verdict, route, rates);
-        buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
-    });
+    rule600 = eval.Check600msRuleUsed(clickList);
+    eval.CountFridgePairs(clickList, pairs);
+    buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
+                            static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
+                            o.verdict, route, rates);
+    buffer.m_TestResults.m_blnClicksLqIsMaximum = o.xIsMaximum;
 }
 
 template DecisionOutcome RunDecisionFlow(cEvaluation&, const DecisionPolicy&, int32_t,
@@ -254,7 +246,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
     // Overload query: once per run, only in four-channel mode and only with a
     // receiver (the hook answers nothing without a session).
     if (settings.MCM && !state.OverloadFlag && hooks.statusQuery) {
-        RunStep([&] {
+        RunStep(ReportStepError, [&] {
             const std::optional<QString> reply =
                 hooks.statusQuery(QStringLiteral("STATus:QUEStionable:POWer:Condition?"), 16);
             if (reply && ParseDecimal(*reply) != 0) state.OverloadFlag = true;
@@ -274,7 +266,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
     eval.SetResultBuffer(*buffer);
     double L = 0;
     double margin = 0;
-    RunStep([&] {
+    RunStep(ReportStepError, [&] {
         const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(n);
         L = ch.Limit_dBuV;
         margin = ch.dblPkMargin;
@@ -288,11 +280,11 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
             hooks.grid->SetChannelNote(n, QStringLiteral("No data"), data.noDataReason);
         return;
     }
-    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->PrepareReport(n); });
+    if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->PrepareReport(n); });
 
     const float T = static_cast<float>(settings.ExactMeasTime_us() / 1000);
     std::vector<DisturbanceRecord> list(1);
-    RunStep([&] {
+    RunStep(ReportStepError, [&] {
         SampleCopy pkCopy;
         eval.DetectDisturbances(list, pkCopy, L, margin, T);
     });
@@ -303,7 +295,8 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
     const DecisionOutcome o =
         RunDecisionFlow(eval, DecisionPolicy::Final(), n, list, T, L, switching, clickList, route, rates);
 
-    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
+    if (hooks.reports != nullptr)
+        RunStep(ReportStepError, [&] { hooks.reports->ShowVerdictLabel(n, o.verdict); });
     // A loaded file keeps the overload it was measured with through any re-analysis.
     const cReportFacts& facts = buffer->m_ReportFacts;
     const bool loadedOverload = facts.Loaded && facts.Overload_YesNo.trimmed().compare(
@@ -316,7 +309,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
                                    data.shortRunWarning.isEmpty() ? QString() : QStringLiteral("Short run"),
                                    data.shortRunWarning);
     }
-    if (hooks.reports != nullptr) RunStep([&] { hooks.reports->CreateReport(n); });
+    if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->CreateReport(n); });
 
     // Under interpretation 2 the grid shows the maximum allowed number of
     // clicks above Lq instead of the percentage where that number is fixed.
@@ -328,7 +321,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
             if (hooks.grid != nullptr) {
                 shown = ParseDecimal(hooks.grid->ClicksText(2));
             } else {
-                RunStep([&] {
+                RunStep(ReportStepError, [&] {
                     const cTestResults& t = Channel2Results(state);
                     shown = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
                 });
@@ -345,7 +338,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
 void AnalyseAllChannels(cMeasurementData& state, const AnalysisHooks& hooks) {
     const int32_t channels = state.g_MeasSettings.ChannelCount();
     for (int32_t c = 1; c <= channels && c <= 4; ++c) {
-        RunStep([&] {
+        RunStep(ReportStepError, [&] {
             cResultBuffer* b = state.g_ResultBuffer[static_cast<size_t>(c)].get();
             if (b == nullptr) return;
             b->SeekPK(1);

@@ -640,7 +640,7 @@ void cEvaluation::DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int3
     bool fixed = false;
     const int32_t channel = m_buffer != nullptr ? m_buffer->GetChannelNumber() : 0;
     if (settings.FollowsChannel2(channel)) {
-        RunStep([&] {
+        RunStep(ReportStepError, [&] {
             const cResultBuffer* second = m_state.g_ResultBuffer[2].get();
             if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
             const cTestResults& t = second->m_TestResults;
@@ -650,7 +650,7 @@ void cEvaluation::DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int3
     }
     int32_t maxAllowed = total / 4;
     if (settings.m_Interpretation == 2 && !settings.MCM) {
-        RunStep([&] {
+        RunStep(ReportStepError, [&] {
             if (settings.GetChannelMeasSetting(1).Frequency_kHz() > 500) {
                 maxAllowed = settings.m_lngInterpretation2;
                 fixed = true;

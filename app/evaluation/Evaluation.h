@@ -180,15 +180,8 @@ private:
     cResultBuffer* m_buffer = nullptr;
 };
 
-// Runs `step`; an exception is handed to the error sink with its description,
-// style 16 and title "Error!", and the caller goes on with its next step.
-template <class Step>
-void RunStep(Step&& step);
+// The analysis' report shape for a failed step: the description, style 16
+// and title "Error!".
 void ReportStepError(const QString& description);
-
-template <class Step>
-void RunStep(Step&& step) {
-    RunAndReport(std::forward<Step>(step), ReportStepError);
-}
 
 }  // namespace tarvex

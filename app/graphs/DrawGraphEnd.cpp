@@ -81,7 +81,14 @@ void cDrawGraphEnd::RefreshTracesQP(int32_t lngChannelNumber) {
 }
 
 void cDrawGraphEnd::Draw_Graph_End(int32_t position, int32_t sampleCount) {
-    const bool done = RunAndReport(
+    RunStep(
+        [](const QString& description) {
+            ReportError(
+                QStringLiteral("Error Number: 0\r\nDescription: %1\r\nSource: Draw_Graph_End\r\nLine: "
+                               "0\r\n--- Status ---\r\nk = 0\r\ni = 0")
+                    .arg(description),
+                kMsgCritical, QStringLiteral("Error!"));
+        },
         [&] {
             int32_t copy = position;
             PreparePicSprite(copy, 200);
@@ -89,15 +96,7 @@ void cDrawGraphEnd::Draw_Graph_End(int32_t position, int32_t sampleCount) {
             m_graphs.Scale.End_s = static_cast<double>(int64_t{position} + sampleCount) * period_s;
             m_graphs.Scale.MeasEndBeg = InvariantNumberText(position * period_s) + QStringLiteral(" s");
             m_graphs.Scale.MeasEndEnd = InvariantNumberText(m_graphs.Scale.End_s) + QStringLiteral(" s");
-        },
-        [](const QString& description) {
-            ReportError(
-                QStringLiteral("Error Number: 0\r\nDescription: %1\r\nSource: Draw_Graph_End\r\nLine: "
-                               "0\r\n--- Status ---\r\nk = 0\r\ni = 0")
-                    .arg(description),
-                kMsgCritical, QStringLiteral("Error!"));
         });
-    (void)done;
 }
 
 }  // namespace tarvex

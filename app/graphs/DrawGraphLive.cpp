@@ -13,17 +13,6 @@
 
 namespace tarvex {
 
-namespace {
-
-// A drawing step that fails is reported and the next one runs: the drawing
-// never stops the measurement.
-template <class Step>
-void Guarded(Step&& step) {
-    RunAndReport(step, [](const QString& description) { ReportPlain(description); });
-}
-
-}  // namespace
-
 void cDrawGraphLive::InitGraphLive(int32_t channel) {
     const cMeasSettings& settings = m_graphs.Data().g_MeasSettings;
     const double period_s = settings.ExactMeasTime_us() / 1000000.0;
@@ -56,7 +45,7 @@ float cDrawGraphLive::LevelToY(float level) const {
 void cDrawGraphLive::AddSampleLive(float /*pkLevel*/, float /*qpLevel*/) {
     if (m_lngSampleCounter < INT32_MAX) ++m_lngSampleCounter;
     const int32_t expected = m_graphs.ExpectedSampleCount();
-    if (m_lngSampleCounter < expected) Guarded([&] { DrawSample(); });
+    if (m_lngSampleCounter < expected) RunStep(ReportPlain, [&] { DrawSample(); });
     // Nothing more is drawn past the expected count; the counter is held
     // there so it never overflows however long acquisition goes on.
     if (static_cast<int64_t>(m_lngSampleCounter) == 2 * static_cast<int64_t>(expected))
@@ -69,7 +58,7 @@ void cDrawGraphLive::DrawSample() {
     const cMeasSettings& settings = m_graphs.Data().g_MeasSettings;
     if (settings.GetMeasDuration_s() < kRefreshModeFrom_s) {
         // Incremental: the column the sample went into.
-        Guarded([&] {
+        RunStep(ReportPlain, [&] {
             if (ShowPK() && buffer->m_blnNewPK) {
                 PKBar(*buffer, buffer->m_lngPKTraceIndex);
                 buffer->m_blnNewPK = false;
@@ -77,13 +66,13 @@ void cDrawGraphLive::DrawSample() {
         });
         // The QP flag stays set: the current column and its connections are
         // drawn again for every sample, growing with the column.
-        Guarded([&] {
+        RunStep(ReportPlain, [&] {
             if (buffer->m_blnNewQP && ShowQP()) QPColumn(*buffer, buffer->m_lngQPTraceIndex);
         });
         return;
     }
     // Refresh: every channel's whole traces, once per new QP column of channel 1.
-    Guarded([&] {
+    RunStep(ReportPlain, [&] {
         if (!buffer->m_blnNewQP) return;
         if (m_lngChannel == 1) {
             ++m_traceRefreshes;

@@ -7,8 +7,9 @@
 #include "base/UserInterface.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
+#include "receiver/visa/ReceiverLink.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "state/ProgramState.h"
+#include "settings/MeasSettings.h"
 
 namespace tarvex {
 namespace {
@@ -16,12 +17,6 @@ namespace {
 constexpr int32_t kReplyBufferSize = 100;
 constexpr double kExactMeasTimeFast_us = 499.973;
 constexpr double kExactMeasTimeSlow_us = 491.699;
-
-// Runs one step; an unexpected error goes to the error sink and the next step runs.
-template <typename Fn>
-void Step(Fn&& fn) {
-    RunAndReport(std::forward<Fn>(fn), ReportPlain);
-}
 
 // Model names in the order they are tried; the first found wins.
 struct ReceiverFamily {
@@ -41,9 +36,8 @@ ReceiverKind ReceiverTypeOf(const QString& reply) {
     return kReceiverNone;
 }
 
-void ApplyVantRules(cProgramState& state, bool sp, bool sp1) {
-    auto& s = state.g_MeasSettings;
-    const double fw = state.FirmwareVersion;
+void ApplyVantRules(const cReceiverLink& link, cMeasSettings& s, bool sp, bool sp1) {
+    const double fw = link.FirmwareVersion;
     s.blnQ47Mandatory = false;
     if (fw >= 1.1) {
         s.MCM = true;
@@ -53,14 +47,13 @@ void ApplyVantRules(cProgramState& state, bool sp, bool sp1) {
     s.MCM_av = s.MCM;
 }
 
-void ApplyOptionRules(cProgramState& state, bool sp) {
-    auto& s = state.g_MeasSettings;
-    const double fw = state.FirmwareVersion;
-    state.ReceiverOptions = Blanks(kReplyBufferSize);
-    VisaWrite(state, QLatin1String(scpi::kOptions));
-    VisaRead(state, state.ReceiverOptions, kReplyBufferSize);
-    const bool q12 = state.ReceiverOptions.contains(QLatin1String("Q12"), Qt::CaseInsensitive);
-    const bool q47 = state.ReceiverOptions.contains(QLatin1String("Q47"), Qt::CaseInsensitive);
+void ApplyOptionRules(cReceiverLink& link, cMeasSettings& s, bool sp) {
+    const double fw = link.FirmwareVersion;
+    link.ReceiverOptions = Blanks(kReplyBufferSize);
+    VisaWrite(link, QLatin1String(scpi::kOptions));
+    VisaRead(link, link.ReceiverOptions, kReplyBufferSize);
+    const bool q12 = link.ReceiverOptions.contains(QLatin1String("Q12"), Qt::CaseInsensitive);
+    const bool q47 = link.ReceiverOptions.contains(QLatin1String("Q47"), Qt::CaseInsensitive);
     if (fw >= 2.27) {
         if (q12) s.MCM = true;
     } else if (fw >= 2.26) {
@@ -81,77 +74,76 @@ double FirmwareVersionOf(const QString& identification) {
     return ParseDecimal(field);
 }
 
-bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr) {
+bool Connect(cReceiverLink& link, cMeasSettings& settings, IMessages& messages, const QString& visaAddr) {
     QString buffer = Blanks(kReplyBufferSize);
     bool showMeasWindow = false;
-    Step([&] {
-        if (!state.Visa) state.Visa = CreateVisaLibrary();
+    RunStep(ReportPlain, [&] {
+        if (!link.Visa) link.Visa = CreateVisaLibrary();
     });
-    Step([&] {
+    RunStep(ReportPlain, [&] {
         ViSession rm = 0;
-        state.VisaStatus = state.Visa ? state.Visa->viOpenDefaultRM(&rm) : VI_ERROR_SYSTEM_ERROR;
-        state.VisaDefaultRM = rm;
+        link.VisaStatus = link.Visa ? link.Visa->viOpenDefaultRM(&rm) : VI_ERROR_SYSTEM_ERROR;
+        link.VisaDefaultRM = rm;
         QString name;
-        if (GetVisaErrorName(state.VisaStatus, name)) ReportVisaInitFailure();
+        if (GetVisaErrorName(link.VisaStatus, name)) ReportVisaInitFailure();
     });
-    Step([&] {
+    RunStep(ReportPlain, [&] {
         ViSession vi = 0;
-        state.Resource = visaAddr;
-        state.Identity.clear();
-        state.LinkFault = 0;
+        link.Resource = visaAddr;
+        link.Identity.clear();
+        link.LinkFault = 0;
         const QByteArray resource = visaAddr.toLatin1();
-        state.VisaStatus = state.Visa
-                               ? state.Visa->viOpen(state.VisaDefaultRM, resource.constData(), 0, 0, &vi)
-                               : VI_ERROR_SYSTEM_ERROR;
-        state.VisaSession = state.VisaStatus < 0 ? 0 : vi;
+        link.VisaStatus = link.Visa ? link.Visa->viOpen(link.VisaDefaultRM, resource.constData(), 0, 0, &vi)
+                                    : VI_ERROR_SYSTEM_ERROR;
+        link.VisaSession = link.VisaStatus < 0 ? 0 : vi;
         QString name;
-        if (GetVisaErrorName(state.VisaStatus, name)) ReportVisaName(name);
+        if (GetVisaErrorName(link.VisaStatus, name)) ReportVisaName(name);
     });
-    Step([&] {
-        state.VisaStatus =
-            state.Visa ? state.Visa->viSetAttribute(state.VisaSession, VI_ATTR_TMO_VALUE, kLinkTimeoutMs)
-                       : VI_ERROR_SYSTEM_ERROR;
+    RunStep(ReportPlain, [&] {
+        link.VisaStatus = link.Visa
+                              ? link.Visa->viSetAttribute(link.VisaSession, VI_ATTR_TMO_VALUE, kLinkTimeoutMs)
+                              : VI_ERROR_SYSTEM_ERROR;
     });
     showMeasWindow = true;
-    if (state.VisaStatus != VI_SUCCESS) {
+    if (link.VisaStatus != VI_SUCCESS) {
         messages.MsgBox(QStringLiteral("Could not find device. Please check VISA address."), kMsgExclamation,
                         QStringLiteral("Error"));
-        state.g_MeasSettings.MCM_av = true;
+        settings.MCM_av = true;
         return showMeasWindow;
     }
-    Step([&] {
-        VisaWrite(state, QLatin1String(scpi::kIdentify));
-        VisaRead(state, buffer, kReplyBufferSize);
+    RunStep(ReportPlain, [&] {
+        VisaWrite(link, QLatin1String(scpi::kIdentify));
+        VisaRead(link, buffer, kReplyBufferSize);
     });
-    if (state.LinkFault != 0) {
+    if (link.LinkFault != 0) {
         // Silence is not an unsupported receiver: say what the link did.
-        messages.MsgBox(visaAddr + QStringLiteral(": ") + DescribeLinkFailure(state.LinkFault),
+        messages.MsgBox(visaAddr + QStringLiteral(": ") + DescribeLinkFailure(link.LinkFault),
                         kMsgExclamation, QStringLiteral("Error"));
-        state.g_MeasSettings.MCM_av = true;
+        settings.MCM_av = true;
         return showMeasWindow;
     }
-    state.Identity = buffer.trimmed();
-    Step([&] { state.FirmwareVersion = FirmwareVersionOf(buffer); });
+    link.Identity = buffer.trimmed();
+    link.FirmwareVersion = FirmwareVersionOf(buffer);
     const bool sp = buffer.contains(QLatin1String("SP"), Qt::CaseInsensitive);
     const bool sp1 = buffer.contains(QLatin1String("SP1"), Qt::CaseInsensitive);
-    state.ReceiverType = ReceiverTypeOf(buffer);
-    switch (state.ReceiverType) {
+    link.ReceiverType = ReceiverTypeOf(buffer);
+    switch (link.ReceiverType) {
         case kReceiverVant:
-            Step([&] { ApplyVantRules(state, sp, sp1); });
+            RunStep(ReportPlain, [&] { ApplyVantRules(link, settings, sp, sp1); });
             break;
         case kReceiverPirxOrDobna:
-            Step([&] { ApplyOptionRules(state, sp); });
+            RunStep(ReportPlain, [&] { ApplyOptionRules(link, settings, sp); });
             break;
         case kReceiverNone:
             messages.MsgBox(QStringLiteral("Selected Device is not supported!"), kMsgOkOnly,
                             QStringLiteral("Error"));
-            state.g_MeasSettings.MCM_av = true;
+            settings.MCM_av = true;
             return showMeasWindow;
         default:
             break;
     }
     for (const char* command : scpi::kAfterIdentify) {
-        Step([&] { VisaWrite(state, QLatin1String(command)); });
+        RunStep(ReportPlain, [&] { VisaWrite(link, QLatin1String(command)); });
     }
     return showMeasWindow;
 }
@@ -186,18 +178,18 @@ bool ReopenSession(cReceiverLink& link) {
     return true;
 }
 
-void CloseReceiver(cProgramState& state) {
-    if (!state.Visa) return;
+void CloseReceiver(cReceiverLink& link) {
+    if (!link.Visa) return;
     // Each call stands alone: a receiver that is gone must not keep the
     // resource manager open.
-    if (state.VisaSession != 0) {
-        state.Visa->viGpibControlREN(state.VisaSession, VI_GPIB_REN_DEASSERT_GTL);
-        state.Visa->viClose(state.VisaSession);
-        state.VisaSession = 0;
+    if (link.VisaSession != 0) {
+        link.Visa->viGpibControlREN(link.VisaSession, VI_GPIB_REN_DEASSERT_GTL);
+        link.Visa->viClose(link.VisaSession);
+        link.VisaSession = 0;
     }
-    if (state.VisaDefaultRM != 0) {
-        state.Visa->viClose(state.VisaDefaultRM);
-        state.VisaDefaultRM = 0;
+    if (link.VisaDefaultRM != 0) {
+        link.Visa->viClose(link.VisaDefaultRM);
+        link.VisaDefaultRM = 0;
     }
 }
 

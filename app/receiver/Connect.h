@@ -5,7 +5,7 @@
 
 namespace tarvex {
 
-class cProgramState;
+class cMeasSettings;
 class cReceiverLink;
 class IMessages;
 
@@ -13,7 +13,7 @@ class IMessages;
 // ReceiverType, FirmwareVersion, ReceiverOptions and the settings members
 // MCM, MCM_av, blnQ47Mandatory and ExactMeasTime_us. The messages the user
 // sees go through `messages`. Returns ShowMeasWindow.
-bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr);
+bool Connect(cReceiverLink& link, cMeasSettings& settings, IMessages& messages, const QString& visaAddr);
 
 // Opens the session for the link's Resource anew (after the receiver was
 // lost) and checks that it answers "*IDN?". The settings stay as they are:
@@ -22,7 +22,7 @@ bool Connect(cProgramState& state, IMessages& messages, const QString& visaAddr)
 bool ReopenSession(cReceiverLink& link);
 
 // Program end: go to local, close the session, close the resource manager.
-void CloseReceiver(cProgramState& state);
+void CloseReceiver(cReceiverLink& link);
 
 // The firmware version in an identification reply: the leading number of
 // the trimmed text after the last comma (0 when it does not start with one).

@@ -6,9 +6,10 @@
 
 #include "base/ErrorSink.h"
 #include "base/Numbers.h"
+#include "data/MeasurementData.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
-#include "state/ProgramState.h"
+#include "receiver/visa/ReceiverLink.h"
 
 namespace tarvex {
 namespace {
@@ -105,108 +106,109 @@ void BlockingWaitMs(int32_t ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const WaitMs& wait) {
-    state.ElapsedSeconds = 0;
-    state.OverloadFlag = false;
-    if (!ReceiverPresent(state)) return;
-    const ReceiverKind kind = state.ReceiverType;
-    Send(state, kind == kReceiverKora || kind == kReceiverMelt ? scpi::kPresetCompatibleOff
-                                                               : scpi::kPresetCompatibleRec);
-    Send(state, scpi::kLoadFactory);
-    Send(state, scpi::kResetClear);
-    Send(state, scpi::kDisplayUpdateOn);
-    Send(state, scpi::kSelectReceiver);
-    Send(state, scpi::kUnitDbuv);
-    if (kind != kReceiverKora) Send(state, Text(scpi::kInputTypePrefix) + Number(settings.Input_));
-    SendLisnSettings(state, settings);
-    Send(state, scpi::kFormatAscii);
-    Send(state, scpi::kServiceRequestEnable);
-    Send(state, scpi::kOperationEnable);
-    Send(state, scpi::kFeedControlAlways);
-    Send(state, scpi::kContinuousOff2);
-    Send(state, scpi::kFrequencyModeCw);
+void SetupScanMode(cMeasurementData& data, cReceiverLink& link, const cMeasSettings& settings,
+                   const WaitMs& wait) {
+    data.ElapsedSeconds = 0;
+    data.OverloadFlag = false;
+    if (!ReceiverPresent(link)) return;
+    const ReceiverKind kind = link.ReceiverType;
+    Send(link, kind == kReceiverKora || kind == kReceiverMelt ? scpi::kPresetCompatibleOff
+                                                              : scpi::kPresetCompatibleRec);
+    Send(link, scpi::kLoadFactory);
+    Send(link, scpi::kResetClear);
+    Send(link, scpi::kDisplayUpdateOn);
+    Send(link, scpi::kSelectReceiver);
+    Send(link, scpi::kUnitDbuv);
+    if (kind != kReceiverKora) Send(link, Text(scpi::kInputTypePrefix) + Number(settings.Input_));
+    SendLisnSettings(link, settings);
+    Send(link, scpi::kFormatAscii);
+    Send(link, scpi::kServiceRequestEnable);
+    Send(link, scpi::kOperationEnable);
+    Send(link, scpi::kFeedControlAlways);
+    Send(link, scpi::kContinuousOff2);
+    Send(link, scpi::kFrequencyModeCw);
     const int32_t duration = settings.GetMeasDuration_s();
     const int32_t longest = kind == kReceiverPirxOrDobna ? kLongestScanType3_s : kLongestScan_s;
     if (duration > longest) {
-        Send(state, Text(scpi::kTimeDomainPrefix) + Number(longest) + Text(scpi::kSecondsSuffix));
-        Send(state, scpi::kContinuousOn2);
+        Send(link, Text(scpi::kTimeDomainPrefix) + Number(longest) + Text(scpi::kSecondsSuffix));
+        Send(link, scpi::kContinuousOn2);
     } else {
-        Send(state, Text(scpi::kTimeDomainPrefix) + Str(static_cast<double>(duration) + 5) +
-                        Text(scpi::kSecondsSuffix));
+        Send(link, Text(scpi::kTimeDomainPrefix) + Str(static_cast<double>(duration) + 5) +
+                       Text(scpi::kSecondsSuffix));
     }
-    Send(state,
+    Send(link,
          Text(scpi::kSweepTimePrefix) + Number(settings.MeasTime_us()) + Text(scpi::kMicrosecondsSuffix));
     const cChannelMeasSettings* channel1 = FirstChannel(settings);
     if (channel1) {
-        Send(state, Text(scpi::kCenterFrequencyPrefix) + Number(channel1->Frequency_kHz()) +
-                        Text(scpi::kKilohertzSuffix));
+        Send(link, Text(scpi::kCenterFrequencyPrefix) + Number(channel1->Frequency_kHz()) +
+                       Text(scpi::kKilohertzSuffix));
     }
-    Send(state, scpi::kCouplingDc);
-    Send(state, scpi::kBandwidthAutoOff);
-    if (channel1) Send(state, BandwidthCommand(channel1->Frequency_kHz()));
-    Send(state, scpi::kDetectorPositive);
-    Send(state, scpi::kQuestionableEnable);
-    Send(state, scpi::kPowerEnable);
-    Send(state, scpi::kUnitQuery);
+    Send(link, scpi::kCouplingDc);
+    Send(link, scpi::kBandwidthAutoOff);
+    if (channel1) Send(link, BandwidthCommand(channel1->Frequency_kHz()));
+    Send(link, scpi::kDetectorPositive);
+    Send(link, scpi::kQuestionableEnable);
+    Send(link, scpi::kPowerEnable);
+    Send(link, scpi::kUnitQuery);
     QString unit = Blanks(kUnitReplyBuffer);  // the reply is not used
-    VisaRead(state, unit, kUnitReplyBytes);
-    Send(state, scpi::kTraceTrace2);
-    Send(state, scpi::kTrace2ModeWrite);
-    Send(state, scpi::kDetector2Qpeak);
+    VisaRead(link, unit, kUnitReplyBytes);
+    Send(link, scpi::kTraceTrace2);
+    Send(link, scpi::kTrace2ModeWrite);
+    Send(link, scpi::kDetector2Qpeak);
     if (settings.blnAttenuation) {
-        Send(state, Text(scpi::kAttenuationPrefix) + Number(settings.Attenuation()));
+        Send(link, Text(scpi::kAttenuationPrefix) + Number(settings.Attenuation()));
     } else if (channel1) {
         // A limit below 25 dBuV would ask for a negative attenuation, which no
         // receiver takes: the least it can do is none.
-        Send(state, Text(scpi::kAttenuationPrefix) + Str(std::max(channel1->Limit_dBuV - 25, 0.0)));
+        Send(link, Text(scpi::kAttenuationPrefix) + Str(std::max(channel1->Limit_dBuV - 25, 0.0)));
     }
     wait(kScanWaitMs);
-    Send(state, scpi::kInitiate2);
+    Send(link, scpi::kInitiate2);
 }
 
-void SetupClickMode(cProgramState& state, const WaitMs& wait) {
+void SetupClickMode(cMeasurementData& data, cReceiverLink& link, const WaitMs& wait) {
     // The Part's reset of ScanBuffer has nothing to do here: every fetch
     // starts from a fresh header buffer (Scan.cpp).
-    state.OverloadFlag = false;
-    if (!ReceiverPresent(state)) return;
-    const cMeasSettings& s = state.g_MeasSettings;
-    Send(state, scpi::kKeyLockOn);
-    Send(state, scpi::kLoadFactory);
-    Send(state, scpi::kResetOpc);
+    data.OverloadFlag = false;
+    if (!ReceiverPresent(link)) return;
+    const cMeasSettings& s = data.g_MeasSettings;
+    Send(link, scpi::kKeyLockOn);
+    Send(link, scpi::kLoadFactory);
+    Send(link, scpi::kResetOpc);
     wait(kClickModeResetWaitMs);
-    Send(state, scpi::kSelectReceiverShort);
-    Send(state, scpi::kUnitDbuvClick);
-    Send(state, scpi::kPowerEnable);
-    Send(state, scpi::kTracePointsLimit);
-    Send(state, scpi::kTrace1ModeWrite);
-    Send(state, scpi::kDetector1Positive);
-    Send(state, scpi::kTrace2ModeWriteClick);
-    Send(state, scpi::kDetector2QpeakClick);
-    SendLisnSettings(state, s);
-    Send(state, scpi::kCouplingDc);
-    Send(state, scpi::kScanRangeCount);
-    Send(state, scpi::kStartFrequency);
-    Send(state, scpi::kStopFrequency);
-    Send(state, Text(scpi::kScanTimePrefix) + Number(s.MeasTime_us()) + Text(scpi::kMicrosecondsSuffix));
+    Send(link, scpi::kSelectReceiverShort);
+    Send(link, scpi::kUnitDbuvClick);
+    Send(link, scpi::kPowerEnable);
+    Send(link, scpi::kTracePointsLimit);
+    Send(link, scpi::kTrace1ModeWrite);
+    Send(link, scpi::kDetector1Positive);
+    Send(link, scpi::kTrace2ModeWriteClick);
+    Send(link, scpi::kDetector2QpeakClick);
+    SendLisnSettings(link, s);
+    Send(link, scpi::kCouplingDc);
+    Send(link, scpi::kScanRangeCount);
+    Send(link, scpi::kStartFrequency);
+    Send(link, scpi::kStopFrequency);
+    Send(link, Text(scpi::kScanTimePrefix) + Number(s.MeasTime_us()) + Text(scpi::kMicrosecondsSuffix));
     // In automatic mode reading the attenuation first sets it on the receiver
     // and takes back what the receiver made of it.
     const double attenuation = s.Attenuation();
-    Send(state, Text(scpi::kScanAttenuationPrefix) + Str(attenuation) + Text(scpi::kDecibelSuffix));
-    Send(state, scpi::kScanGainOff);
-    Send(state, Text(scpi::kScanInputTypePrefix) + Number(s.Input_));
-    Send(state, scpi::kFormatReal32);
-    Send(state, scpi::kDisplayBottom);
-    if (!s.blnQ47Mandatory) Send(state, scpi::kFrequencyModeClick);
-    Send(state, scpi::kFeedControlClick);
+    Send(link, Text(scpi::kScanAttenuationPrefix) + Str(attenuation) + Text(scpi::kDecibelSuffix));
+    Send(link, scpi::kScanGainOff);
+    Send(link, Text(scpi::kScanInputTypePrefix) + Number(s.Input_));
+    Send(link, scpi::kFormatReal32);
+    Send(link, scpi::kDisplayBottom);
+    if (!s.blnQ47Mandatory) Send(link, scpi::kFrequencyModeClick);
+    Send(link, scpi::kFeedControlClick);
     QString frequencies;
     for (const auto& channel : s.ChannelSettings) {
         if (!frequencies.isEmpty()) frequencies += QLatin1Char(',');
         frequencies += Number(channel->Frequency_kHz() * 1000);
     }
-    Send(state, Text(scpi::kFeedDataPrefix) + frequencies);
-    Send(state, scpi::kContinuousOff);
-    Send(state, scpi::kContinuousOn2);
-    Send(state, scpi::kInitiate2Immediate);
+    Send(link, Text(scpi::kFeedDataPrefix) + frequencies);
+    Send(link, scpi::kContinuousOff);
+    Send(link, scpi::kContinuousOn2);
+    Send(link, scpi::kInitiate2Immediate);
 }
 
 double SetReceiverAttenuation(cReceiverLink& link, const QString& text) {

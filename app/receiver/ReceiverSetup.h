@@ -15,7 +15,8 @@
 
 namespace tarvex {
 
-class cProgramState;
+class cMeasurementData;
+class cReceiverLink;
 class cReceiverLink;
 
 // The three LISN command tables, indexed by the settings' codes: prefix and
@@ -39,12 +40,13 @@ void BlockingWaitMs(int32_t ms);
 
 // Time-domain scan of channel 1 of `settings` (the program passes g_MeasSettings).
 // Resets ElapsedSeconds and OverloadFlag.
-void SetupScanMode(cProgramState& state, const cMeasSettings& settings, const WaitMs& wait = BlockingWaitMs);
+void SetupScanMode(cMeasurementData& data, cReceiverLink& link, const cMeasSettings& settings,
+                   const WaitMs& wait = BlockingWaitMs);
 
 // The receiver's click mode for the channels of g_MeasSettings. Resets
 // OverloadFlag. Reading the attenuation may itself ask the receiver (automatic
 // attenuation through the settings' receiver hook).
-void SetupClickMode(cProgramState& state, const WaitMs& wait = BlockingWaitMs);
+void SetupClickMode(cMeasurementData& data, cReceiverLink& link, const WaitMs& wait = BlockingWaitMs);
 
 // Sets the click mode's RF attenuation to `text` dB and returns what the
 // receiver reports back (the leading number of its reply; 0 when none came).

@@ -13,12 +13,13 @@
 
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"
 #include "receiver/ScpiCommands.h"
 #include "receiver/VisaIO.h"
+#include "receiver/visa/ReceiverLink.h"
 #include "receiver/visa/VisaLibrary.h"
-#include "state/ProgramState.h"
 
 namespace tarvex {
 namespace {
@@ -148,8 +149,9 @@ struct cScan::Channel {
     ILiveCheck* check = nullptr;  // only for an active channel
 };
 
-cScan::cScan(cProgramState& state, IMessages& messages, IProgramEnd& programEnd)
-    : m_state(state),
+cScan::cScan(cMeasurementData& data, cReceiverLink& link, IMessages& messages, IProgramEnd& programEnd)
+    : m_data(data),
+      m_link(link),
       m_messages(messages),
       m_programEnd(programEnd),
       m_scanBlock(new uint8_t[kScanBlockBytes]),
@@ -189,21 +191,21 @@ void cScan::Fatal() {
 
 bool cScan::IsDataReady() {
     if (m_ended) return false;
-    VisaWrite(m_state, scpi::kOperationEventQuery);
+    VisaWrite(m_link, scpi::kOperationEventQuery);
     uint8_t reply[kReplyBuffer];
     std::memset(reply, ' ', sizeof reply);
-    const uint32_t got = VisaReadBytes(m_state, reply, sizeof reply, kOperationReplyBytes);
+    const uint32_t got = VisaReadBytes(m_link, reply, sizeof reply, kOperationReplyBytes);
     return (LeadingInteger(reply, got) & kOperationData) != 0;
 }
 
 bool cScan::ReadBlockLength(uint32_t* length) {
     *length = 0;
     uint8_t head[2];
-    if (VisaReadBytes(m_state, head, sizeof head, 2) < 2) return false;
+    if (VisaReadBytes(m_link, head, sizeof head, 2) < 2) return false;
     const int32_t digits = head[1] >= '1' && head[1] <= '9' ? head[1] - '0' : 0;
     if (digits <= 0) return false;
     uint8_t count[kHeaderDigitsMax];
-    if (VisaReadBytes(m_state, count, sizeof count, digits) < static_cast<uint32_t>(digits)) return false;
+    if (VisaReadBytes(m_link, count, sizeof count, digits) < static_cast<uint32_t>(digits)) return false;
     uint32_t value = 0;  // at most nine digits: no overflow
     for (int32_t i = 0; i < digits; ++i) {
         if (count[i] < '0' || count[i] > '9') return false;
@@ -222,7 +224,7 @@ int64_t cScan::ReadBlockBytes(uint8_t* buffer, uint32_t capacity, uint32_t lengt
         uint32_t left = length;
         while (left > 0) {
             const uint32_t want = std::min(left, capacity);
-            const ViStatus s = ReadRaw(m_state, buffer, want, &got);
+            const ViStatus s = ReadRaw(m_link, buffer, want, &got);
             left -= got;
             if (s < 0 || got < want) break;
         }
@@ -232,8 +234,8 @@ int64_t cScan::ReadBlockBytes(uint8_t* buffer, uint32_t capacity, uint32_t lengt
                    .arg(capacity));
         return -1;
     }
-    *status = ReadRaw(m_state, buffer, length, &got);
-    m_state.VisaStatus = *status;
+    *status = ReadRaw(m_link, buffer, length, &got);
+    m_link.VisaStatus = *status;
     return got;
 }
 
@@ -254,14 +256,14 @@ int32_t cScan::PairsInBlock(uint32_t bytes, int32_t announced, bool timeDomain) 
 }
 
 int32_t cScan::CollectChannels(bool timeDomain, Channel* out) {
-    const cMeasSettings& s = m_state.g_MeasSettings;
+    const cMeasSettings& s = m_data.g_MeasSettings;
     const int32_t count = std::min(s.ChannelCount(), 4);  // there are four result buffers
     int32_t used = 0;
     for (int32_t c = 1; c <= count; ++c) {
         const cChannelMeasSettings& ch = s.GetChannelMeasSetting(c);
         Channel& k = out[used];
         k.number = c;
-        k.buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
+        k.buffer = m_data.g_ResultBuffer[static_cast<size_t>(c)].get();
         k.correction = ch.dblChannelCorrection;
         k.graph = ch.blnActive ? m_graphs[static_cast<size_t>(c)] : nullptr;
         k.check = ch.blnActive ? m_checks[static_cast<size_t>(c)] : nullptr;
@@ -280,13 +282,13 @@ bool cScan::ReadScanBlock() {
     if (m_ended) return false;
     uint16_t stb = 0;
     bool stbRead = false;
-    if (m_state.VisaSession != 0 && m_state.Visa) {
-        m_state.VisaStatus = m_state.Visa->viReadSTB(m_state.VisaSession, &stb);
-        NoteLinkStatus(m_state, m_state.VisaStatus);
-        stbRead = m_state.VisaStatus >= 0;
+    if (m_link.VisaSession != 0 && m_link.Visa) {
+        m_link.VisaStatus = m_link.Visa->viReadSTB(m_link.VisaSession, &stb);
+        NoteLinkStatus(m_link, m_link.VisaStatus);
+        stbRead = m_link.VisaStatus >= 0;
     }
     if (stbRead && (stb & kStatusByteData)) {
-        VisaWrite(m_state, scpi::kScanTraceQuery);
+        VisaWrite(m_link, scpi::kScanTraceQuery);
         uint32_t length = 0;
         ViStatus status = VI_SUCCESS;
         if (ReadBlockLength(&length)) {
@@ -301,7 +303,7 @@ bool cScan::ReadScanBlock() {
 
 bool cScan::ReadClickModeBlock() {
     if (m_ended) return false;
-    VisaWrite(m_state, scpi::kClickModeDataQuery);
+    VisaWrite(m_link, scpi::kClickModeDataQuery);
     uint32_t length = 0;
     if (!ReadBlockLength(&length)) return false;
     ViStatus status = VI_SUCCESS;
@@ -377,11 +379,11 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
         !LevelsUsable(true, block + kValuesOffset + 4 * int64_t{n}, pairs, 1, &m_lastRaw[1][0], &replaced[1]))
         return;
     if (replaced[0] + replaced[1] > 0) {
-        if (cResultBuffer* first = m_state.g_ResultBuffer[1].get())
+        if (cResultBuffer* first = m_data.g_ResultBuffer[1].get())
             first->AddReplacedLevels(replaced[0] + replaced[1]);
     }
 
-    const cMeasSettings& s = m_state.g_MeasSettings;
+    const cMeasSettings& s = m_data.g_MeasSettings;
     // Every channel gets channel 1's levels, with channel 1's correction.
     const double correction1 = s.ChannelCount() > 0 ? s.GetChannelMeasSetting(1).dblChannelCorrection : 0;
     const uint8_t* pkSource = block + kValuesOffset;
@@ -443,7 +445,7 @@ void cScan::DecodeScanBlock(uint32_t bytes) {
     // a block whose values all arrived has them where they belong.
     if (pairs == n) {
         for (int64_t i = kValuesOffset + 8 * int64_t{n}; i < bytes; ++i) {
-            if (block[i] & 4) m_state.OverloadFlag = true;
+            if (block[i] & 4) m_data.OverloadFlag = true;
         }
     }
 }
@@ -479,11 +481,11 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
                                     m_lastRaw[1], replaced[1])))
         return;
     for (int32_t c = 0; c < kClickModeChannels; ++c) {
-        cResultBuffer* b = m_state.g_ResultBuffer[static_cast<size_t>(c + 1)].get();
+        cResultBuffer* b = m_data.g_ResultBuffer[static_cast<size_t>(c + 1)].get();
         if (b != nullptr && replaced[0][c] + replaced[1][c] > 0)
             b->AddReplacedLevels(replaced[0][c] + replaced[1][c]);
     }
-    const cMeasSettings& s = m_state.g_MeasSettings;
+    const cMeasSettings& s = m_data.g_MeasSettings;
 
     Channel channels[kClickModeChannels];
     const int32_t count = CollectChannels(false, channels);

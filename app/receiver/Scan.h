@@ -28,7 +28,8 @@
 
 namespace tarvex {
 
-class cProgramState;
+class cMeasurementData;
+class cReceiverLink;
 class cResultBuffer;
 class ILiveCheck;
 class IMessages;
@@ -45,7 +46,7 @@ public:
     // No receiver reports a level beyond this (dB); 3e38 and the like are damage.
     static constexpr float kLevelMost = 1000.0f;
 
-    cScan(cProgramState& state, IMessages& messages, IProgramEnd& programEnd);
+    cScan(cMeasurementData& data, cReceiverLink& link, IMessages& messages, IProgramEnd& programEnd);
     ~cScan();
     cScan(const cScan&) = delete;
     cScan& operator=(const cScan&) = delete;
@@ -114,7 +115,8 @@ private:
     void DecodeScanBlock(uint32_t bytes);
     void DecodeClickModeBlock(uint32_t bytes);
 
-    cProgramState& m_state;
+    cMeasurementData& m_data;
+    cReceiverLink& m_link;
     IMessages& m_messages;
     IProgramEnd& m_programEnd;
     IAcquisitionRun* m_run = nullptr;

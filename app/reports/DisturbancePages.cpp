@@ -306,21 +306,18 @@ bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& b, const Disturb
     for (std::size_t p_ = 0; p_ < printed.size(); ++p_) {
         const int32_t i = printed[p_];
         const int k = static_cast<int>(p_ % 3);
-        RunAndReport([&] { PrintDisturbance(p, b, in, i, k, longest, shortest); },
-                     [](const QString& d) { ReportError(d, kMsgOkCancel, QStringLiteral("ERROR")); });
+        RunStep(ReportPlain, [&] { PrintDisturbance(p, b, in, i, k, longest, shortest); });
         if ((p_ + 1) % 3 == 0) {
             // After every third, also after the last one.
-            RunAndReport(
-                [&] {
-                    doc.NewPage();
-                    ++page;
-                    p.setFont(ReportFont(DisturbanceTextPoints()));
-                    p.setPen(Qt::black);
-                    PrintPageLabel(p, width,
-                                   QStringLiteral("Page ") + QStringLiteral(" ") + QString::number(page));
-                    PrintPageHeader(p, width, in.header, in.measStartText);
-                },
-                [](const QString& d) { ReportError(d, kMsgOkCancel, QStringLiteral("ERROR")); });
+            RunStep(ReportPlain, [&] {
+                doc.NewPage();
+                ++page;
+                p.setFont(ReportFont(DisturbanceTextPoints()));
+                p.setPen(Qt::black);
+                PrintPageLabel(p, width,
+                               QStringLiteral("Page ") + QStringLiteral(" ") + QString::number(page));
+                PrintPageHeader(p, width, in.header, in.measStartText);
+            });
         }
         if (wait && pacer.Due()) {
             wait->SetProgress(static_cast<int32_t>((p_ + 1) * 100 / printed.size()));

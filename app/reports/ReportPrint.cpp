@@ -13,18 +13,6 @@
 
 namespace tarvex {
 
-namespace {
-
-// Every step of a print is guarded: an error goes to the sink and the next
-// step runs, so a partial document may come out.
-template <class Step>
-void Guarded(Step&& step) {
-    RunAndReport(std::forward<Step>(step),
-                 [](const QString& d) { ReportError(d, kMsgOkCancel, QStringLiteral("ERROR")); });
-}
-
-}  // namespace
-
 ReportButtonStates ReportButtons(const cMeasurementData& d, bool running) {
     const cMeasSettings& s = d.g_MeasSettings;
     ReportButtonStates b{true, s.MCM};
@@ -66,7 +54,7 @@ bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cM
         pageUsed = true;
     };
     if (o.testResults) {
-        Guarded([&] {
+        RunStep(ReportPlain, [&] {
             startPage();
             PaintResultsPage(doc.Painter(), PrintPageOf(window, data.ElapsedSeconds, data.MeasStartText),
                              doc.PageTwips());
@@ -84,7 +72,7 @@ bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cM
         in.repetitiveIgniters = s.m_blnRepetitiveIgniters;
         in.exceptionsOnly = o.mode == 2;
         bool completed = true;
-        Guarded([&] {
+        RunStep(ReportPlain, [&] {
             startPage();
             completed = PrintDisturbancePages(doc, *buffer, in, wait);
         });
@@ -92,7 +80,7 @@ bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cM
     }
     // The flow diagram option is hidden with repetitive igniters.
     if (o.flowDiagram && !window.repetitiveIgniters) {
-        Guarded([&] {
+        RunStep(ReportPlain, [&] {
             startPage();
             PaintFlowDiagramPage(doc, s.m_FDType, buffer->m_TestResults);
         });
@@ -101,7 +89,7 @@ bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cM
 }
 
 void PaintSummaryReport(IReportDocument& doc, const cSummaryReport& report) {
-    Guarded([&] { PaintSummaryPage(doc.Painter(), report, doc.PageTwips()); });
+    RunStep(ReportPlain, [&] { PaintSummaryPage(doc.Painter(), report, doc.PageTwips()); });
 }
 
 }  // namespace tarvex

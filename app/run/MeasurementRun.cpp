@@ -35,29 +35,12 @@ constexpr int32_t kSettleAfterContinueMs = 1000;
 
 const QString kProgramTitle = QStringLiteral("Tarvex");
 
-// Steps of EndMeasurement: a failure is reported in the full block shape
-// with the step group's line label, and the next step runs.
-template <class Step>
-void EndStep(long line, Step&& step) {
-    try {
-        step();
-    } catch (const AppError& e) {
-        ReportFullBlock(e.number, e.description, QStringLiteral("EndMeas"), line);
-    } catch (const std::exception& e) {
-        ReportFullBlock(0, QString::fromLocal8Bit(e.what()), QStringLiteral("EndMeas"), line);
-    }
-}
-
-// Steps of StartMeas and of the Start button.
-template <class Step>
-void StartStep(Step&& step) {
-    RunAndReport(std::forward<Step>(step), ReportPlain);
-}
-
-// Steps of Stop: errors are ignored, every step runs.
-template <class Step>
-void QuietStep(Step&& step) {
-    RunAndReport(std::forward<Step>(step), [](const QString&) {});
+// EndMeasurement reports a failed step in the full block shape with the
+// step group's line label.
+auto EndMeasReport(long line) {
+    return [line](long number, const QString& description) {
+        ReportFullBlock(number, description, QStringLiteral("EndMeas"), line);
+    };
 }
 
 // The format "00" of the remaining-time labels.
@@ -108,7 +91,7 @@ cMeasurementRun::cMeasurementRun(cProgramState& state, RunEnvironment env)
       m_env(std::move(env)),
       m_ownClock(m_env.clock ? nullptr : std::make_unique<SteadyRunClock>()),
       m_ownProgramEnd(m_env.programEnd ? nullptr : std::make_unique<ExitProcessNow>()),
-      m_scan(state, *m_env.messages, m_env.programEnd ? *m_env.programEnd : *m_ownProgramEnd) {
+      m_scan(state, state, *m_env.messages, m_env.programEnd ? *m_env.programEnd : *m_ownProgramEnd) {
     if (!m_env.clock) m_env.clock = m_ownClock.get();
     if (!m_env.freeSpace) m_env.freeSpace = FileSystemFreeSpace;
     m_scan.SetRun(this);
@@ -179,11 +162,10 @@ bool cMeasurementRun::StartChecked() {
 void cMeasurementRun::PrepareChannels() {
     const cMeasSettings& settings = m_state.g_MeasSettings;
     for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
-        StartStep([&] { Buffer(c).InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz()); });
-        StartStep([&] {
-            if (m_env.graphs != nullptr) m_env.graphs->InitEndGraph(c);
-        });
-        StartStep([&] { LiveCheck(c).initialize(c); });
+        RunStep(ReportPlain,
+                [&] { Buffer(c).InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz()); });
+        if (m_env.graphs != nullptr) RunStep(ReportPlain, [&] { m_env.graphs->InitEndGraph(c); });
+        LiveCheck(c).initialize(c);
     }
 }
 
@@ -220,95 +202,74 @@ bool cMeasurementRun::StartMeasSteps() {
     // The first refused entry is said, and nothing else is checked: one
     // message per refused start.
     bool starts = false, room = true;
-    StartStep([&] { m_scan.DiscardFirstBlock = true; });
-    StartStep([&] {
-        const std::optional<EntryRefusal> refusal = CheckStartEntries(m_env.panels->TypedStartEntries());
-        if (refusal) m_env.messages->MsgBox(refusal->message, refusal->style, refusal->title);
-        starts = !refusal;
-    });
-    if (starts) StartStep([&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
+    m_scan.DiscardFirstBlock = true;
+    const std::optional<EntryRefusal> refused = CheckStartEntries(m_env.panels->TypedStartEntries());
+    if (refused) m_env.messages->MsgBox(refused->message, refused->style, refused->title);
+    starts = !refused;
+    if (starts) RunStep(ReportPlain, [&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
     if (!room) return false;
-    StartStep([&] { m_state.SampleScale = 1.0; });
+    m_state.SampleScale = 1.0;
 
     if (starts) {
         const int32_t seconds = settings.GetMeasDuration_s();
         PrepareChannels();
         m_liveAnalysisGivenUp = false;
-        StartStep([&] {
-            ShowRemainingTime(seconds);
-            m_state.RemainingSeconds = 0;
-        });
-        StartStep([&] {
-            if (m_env.graphs != nullptr) m_env.graphs->ClearPicture();
-        });
-        StartStep([&] {
-            m_view.scaleResolution =
-                QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(seconds / 10.0), true);
-            m_view.scaleBegin = QStringLiteral("0 s");
-            m_view.scaleEnd = FormatDuration(seconds, false);
-        });
-        StartStep([&] { m_view.fileItemsEnabled = false; });
-        StartStep([&] { SetMeasuringState(true); });
+        ShowRemainingTime(seconds);
+        m_state.RemainingSeconds = 0;
+        if (m_env.graphs != nullptr) RunStep(ReportPlain, [&] { m_env.graphs->ClearPicture(); });
+        m_view.scaleResolution = QLatin1Char('\\') + FormatDuration(ToInt32HalfEven(seconds / 10.0), true);
+        m_view.scaleBegin = QStringLiteral("0 s");
+        m_view.scaleEnd = FormatDuration(seconds, false);
+        m_view.fileItemsEnabled = false;
+        SetMeasuringState(true);
         SetState(RunState::Running);
         for (int32_t c = 1; c <= 4; ++c) {
             const bool used = c <= settings.ChannelCount();
             // The panels may have brought channels that the Start button's
             // preparation did not see: their objects are made here.
-            StartStep([&] {
-                if (!used) return;
-                cResultBuffer& buffer = Buffer(c);
-                buffer.InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
-                buffer.ResetBuffer();
-            });
-            StartStep([&] {
-                ILiveGraph* graph =
-                    used && m_env.graphs != nullptr ? m_env.graphs->InitGraphLive(c) : nullptr;
-                m_scan.SetLiveGraph(c, graph);
-                m_scan.SetLiveCheck(c, used ? &LiveCheck(c) : nullptr);
-            });
+            if (used)
+                RunStep(ReportPlain, [&] {
+                    cResultBuffer& buffer = Buffer(c);
+                    buffer.InitBuffer(c, settings.GetChannelMeasSetting(c).Frequency_kHz());
+                    buffer.ResetBuffer();
+                });
+            ILiveGraph* graph = nullptr;
+            if (used && m_env.graphs != nullptr)
+                RunStep(ReportPlain, [&] { graph = m_env.graphs->InitGraphLive(c); });
+            m_scan.SetLiveGraph(c, graph);
+            m_scan.SetLiveCheck(c, used ? &LiveCheck(c) : nullptr);
         }
-        StartStep([&] {
-            if (m_env.grid != nullptr) ResetLiveInfo(*m_env.grid, settings, -1);
-        });
-        StartStep([&] {
-            m_state.MeasStartText =
-                QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-        });
+        if (m_env.grid != nullptr) ResetLiveInfo(*m_env.grid, settings, -1);
+        m_state.MeasStartText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
-            StartStep([&] {
-                cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
-                if (check == nullptr) return;
-                check->bln600msRule = false;
-                check->bln600msRuleInUse = false;
-            });
+            cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
+            if (check == nullptr) continue;
+            check->bln600msRule = false;
+            check->bln600msRuleInUse = false;
         }
-        StartStep([&] { SetMeasuringState(true); });
+        SetMeasuringState(true);
         // A new run repeats no level of the last one for a trace a block leaves out.
         m_scan.ForgetLastLevels();
         m_state.CutShortReason.clear();
         QString refusal;
-        StartStep([&] { refusal = SetupReceiver(); });
+        RunStep(ReportPlain, [&] { refusal = SetupReceiver(); });
         if (!refusal.isEmpty()) {
             RefuseStart(refusal);
             HidePerformanceWarning();
             return false;
         }
-        StartStep([&] {
-            m_env.clock->WaitMs(kSettleAfterStartMs);
-            SetTimer(true);
-        });
-        StartStep([&] {
-            m_startMs = m_env.clock->NowMs();
-            m_lastDataMs = m_startMs;
-            m_lastPkBytes = 0;
-            m_state.MeasStartTime = QDateTime::currentDateTime();
-            m_stopped = false;
-            m_runToContinue = true;
-            m_view.acquisitionStoppedAfterError = false;
-            m_view.acquisitionError.clear();
-        });
+        m_env.clock->WaitMs(kSettleAfterStartMs);
+        SetTimer(true);
+        m_startMs = m_env.clock->NowMs();
+        m_lastDataMs = m_startMs;
+        m_lastPkBytes = 0;
+        m_state.MeasStartTime = QDateTime::currentDateTime();
+        m_stopped = false;
+        m_runToContinue = true;
+        m_view.acquisitionStoppedAfterError = false;
+        m_view.acquisitionError.clear();
     }
-    StartStep([&] { HidePerformanceWarning(); });
+    HidePerformanceWarning();
     return starts;
 }
 
@@ -326,9 +287,9 @@ QString cMeasurementRun::SetupReceiver() {
     }
     const WaitMs wait = [this](int32_t ms) { m_env.clock->WaitMs(ms); };
     if (m_state.g_MeasSettings.MCM) {
-        SetupClickMode(m_state, wait);
+        SetupClickMode(m_state, m_state, wait);
     } else {
-        SetupScanMode(m_state, m_state.g_MeasSettings, wait);
+        SetupScanMode(m_state, m_state, m_state.g_MeasSettings, wait);
     }
     // A receiver that refuses a set-up command never measures: the start stops
     // with the receiver's own words.
@@ -415,9 +376,9 @@ void cMeasurementRun::StopOnLinkFault(const QString& what, bool receiverLost) {
     if (receiverLost) {
         m_linkLost = true;
     } else {
-        QuietStep([&] { KeepOverload(); });
-        QuietStep([&] { VisaWrite(m_state, scpi::kAbort); });
-        QuietStep([&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
+        RunStep(IgnoreError, [&] { KeepOverload(); });
+        VisaWrite(m_state, scpi::kAbort);
+        VisaWrite(m_state, scpi::kKeyLockOffClear);
     }
     m_state.MeasurementRunning = false;
     m_stopMs = m_env.clock->NowMs();
@@ -642,15 +603,13 @@ void cMeasurementRun::EndRunAtTimeUp() {
 
 void cMeasurementRun::Stop() {
     if (m_busy || !m_view.measuring) return;
-    QuietStep([&] { SetTimer(false); });
-    QuietStep([&] { KeepOverload(); });
-    QuietStep([&] { VisaWrite(m_state, scpi::kAbort); });
-    QuietStep([&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
-    QuietStep([&] {
-        m_stopMs = m_env.clock->NowMs();
-        m_stopped = true;
-    });
-    QuietStep([&] { SetMeasuringState(false); });
+    SetTimer(false);
+    RunStep(IgnoreError, [&] { KeepOverload(); });
+    VisaWrite(m_state, scpi::kAbort);
+    VisaWrite(m_state, scpi::kKeyLockOffClear);
+    m_stopMs = m_env.clock->NowMs();
+    m_stopped = true;
+    SetMeasuringState(false);
     m_state.MeasurementRunning = false;
     m_state.CutShortReason = QStringLiteral("stopped before the end");
     SetState(RunState::Stopped);
@@ -734,13 +693,13 @@ void cMeasurementRun::EndMeasurement() {
     const cMeasSettings& settings = m_state.g_MeasSettings;
     const int32_t channels = std::min(settings.ChannelCount(), 4);
 
-    EndStep(0, [&] { m_state.MeasurementRunning = false; });
-    if (wasRunning) EndStep(0, [&] { KeepOverload(); });
-    EndStep(0, [&] { VisaWrite(m_state, scpi::kKeyLockOffClear); });
-    EndStep(10, [&] { SetTimer(false); });
-    EndStep(20, [&] { SetMeasuringState(false); });
+    m_state.MeasurementRunning = false;
+    if (wasRunning) RunStep(EndMeasReport(0), [&] { KeepOverload(); });
+    VisaWrite(m_state, scpi::kKeyLockOffClear);
+    SetTimer(false);
+    SetMeasuringState(false);
     for (int32_t c = 1; c <= channels; ++c) {
-        EndStep(20, [&] {
+        RunStep(EndMeasReport(20), [&] {
             cResultBuffer* buffer = m_state.g_ResultBuffer[static_cast<size_t>(c)].get();
             if (buffer == nullptr) return;
             buffer->FlushSamples();
@@ -750,29 +709,27 @@ void cMeasurementRun::EndMeasurement() {
     }
     // A run whose last samples could not be written is analysed, and
     // marked, as cut short there.
-    EndStep(20, [&] {
+    RunStep(EndMeasReport(20), [&] {
         const QString fault = SampleWriteFault(m_state);
         if (fault.isEmpty() || m_state.CutShortReason.contains(fault)) return;
         m_state.CutShortReason +=
             (m_state.CutShortReason.isEmpty() ? QString() : QStringLiteral("; ")) + fault;
         UpdateElapsedTime();  // what the files hold
     });
-    EndStep(20, [&] { VisaWrite(m_state, scpi::kAbort); });
+    VisaWrite(m_state, scpi::kAbort);
     AnalysisHooks hooks;
     hooks.wait = m_env.wait;
     hooks.grid = m_env.grid;
     hooks.reports = m_env.reports;
     hooks.statusQuery = ReceiverStatusQuery(m_state);
     for (int32_t c = 1; c <= channels; ++c) {
-        EndStep(20, [&] {
+        RunStep(EndMeasReport(20), [&] {
             if (settings.GetChannelMeasSetting(c).blnActive) AnalyseChannel(m_state, c, hooks);
         });
     }
-    EndStep(230, [&] { m_view.fileItemsEnabled = true; });
-    EndStep(480, [&] { ProcessEvents(); });
-    EndStep(500, [&] {
-        if (m_env.graphs != nullptr) m_env.graphs->RedrawBackground();
-    });
+    m_view.fileItemsEnabled = true;
+    RunStep(EndMeasReport(480), [&] { ProcessEvents(); });
+    if (m_env.graphs != nullptr) RunStep(EndMeasReport(500), [&] { m_env.graphs->RedrawBackground(); });
     if (wasRunning) {
         m_stopMs = m_env.clock->NowMs();
         m_stopped = true;

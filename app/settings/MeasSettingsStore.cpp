@@ -164,7 +164,7 @@ void ReadChannelValue(cRegistryStore& store, int32_t n, const char* name, const 
 bool cMeasSettings::SerializeMeasSettings(cRegistryStore& store) const {
     bool ok = true;
     // Each step is guarded on its own: a failing one is reported and writing goes on.
-    auto step = [&ok](auto&& fn) { ok = RunAndReport(fn, ReportPlain) && ok; };
+    auto step = [&ok](auto&& fn) { ok = RunStep(ReportPlain, fn) && ok; };
     for (const Row& row : Rows()) {
         step([&] { store.SaveProgramSetting(row.section, QString::fromLatin1(row.name), row.write(*this)); });
     }

@@ -18,13 +18,6 @@ const QString kStartup = QStringLiteral("Startup");
 const QString kVisaAddr = QStringLiteral("VISAaddr");
 const QString kFamilyKey = QStringLiteral("SOFTWARE\\Norvik\\Vemra\\BG_INFO");
 
-// One step of the Start button: an error goes to the error sink and the next
-// step runs.
-template <typename Fn>
-void Step(Fn&& fn) {
-    RunAndReport(fn, ReportSource);
-}
-
 // Copies `from` over `to` in `folder`.
 void CopyOver(const QDir& folder, const char* from, const char* to) {
     const QString target = folder.filePath(QString::fromLatin1(to));
@@ -82,11 +75,11 @@ bool StartConnection(cProgramState& state, cRegistryStore& store, IMessages& mes
                      const QString& resource, IReceiverAttenuation* receiver) {
     bool showMeasWindow = false;
     // Remembered whether or not the connection succeeds.
-    Step([&] { store.SaveProgramSetting(kStartup, kVisaAddr, resource); });
-    Step([&] { showMeasWindow = Connect(state, messages, resource); });
+    RunStep(ReportSource, [&] { store.SaveProgramSetting(kStartup, kVisaAddr, resource); });
+    RunStep(ReportSource, [&] { showMeasWindow = Connect(state, state.g_MeasSettings, messages, resource); });
     if (receiver) state.g_MeasSettings.SetReceiver(receiver);
-    Step([&] { state.g_MeasSettings.DeSerializeMeasSettings(store, state.CommandLine); });
-    Step([&] {
+    RunStep(ReportSource, [&] { state.g_MeasSettings.DeSerializeMeasSettings(store, state.CommandLine); });
+    RunStep(ReportSource, [&] {
         state.CreateResultBuffers();
         const int32_t channels = std::min<int32_t>(state.g_MeasSettings.ChannelCount(), 4);
         for (int32_t i = 1; i <= channels; ++i) {
@@ -215,7 +208,7 @@ bool EndProgram(cProgramState& state, cRegistryStore& store) {
     }
     RestorePdfPrinterFiles(PdfPrinterFolder());
     // The store takes the attenuation held: the receiver may be gone by now.
-    Step([&] { state.g_MeasSettings.SerializeMeasSettings(store); });
+    RunStep(ReportSource, [&] { state.g_MeasSettings.SerializeMeasSettings(store); });
     CloseReceiver(state);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include "FakeWaitWindow.h"
 #include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
@@ -59,11 +60,7 @@ protected:
         s.Duration_s = 0;
         state.TempFolder = env.Path();
         state.ElapsedSeconds = 60;
-        state.CreateResultBuffers();
-        for (int32_t n = 1; n <= 4; ++n) {
-            const double f = n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0;
-            state.g_ResultBuffer[n]->InitBuffer(n, f);
-        }
+        MakeResultBuffers(state);
     }
 
     cResultBuffer& Buffer(int32_t n) { return *state.g_ResultBuffer[n]; }

@@ -1,4 +1,4 @@
-// `tarvex-cli analyse` on the small measurement files of tests/data: the JSON
+// `tarvex-cli analyse` on the small measurement files of tests/fixtures: the JSON
 // contract, exit codes, options and --save. Each file holds 10 s of samples
 // (500 us) under a one-minute duration, so one click is 1/min.
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "EvalFixture.h"
+#include "ScriptedMessages.h"
 #include "evaluation/CheckClickLive.h"
 
 using namespace tarvex;
@@ -14,18 +15,6 @@ using namespace tarvex::test;
 using SpanList = std::vector<std::pair<int32_t, int32_t>>;
 
 namespace {
-
-// Loads a measurement file by answering the open dialog with its path.
-struct OpenPath : IMessages {
-    int32_t MsgBox(const QString&, int32_t, const QString&) override { return 1; }
-    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
-        return path;
-    }
-    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-    QString path;
-};
 
 std::vector<int> FlagsOf(const EvalRouteFlags& route) {
     std::vector<int> out;
@@ -596,11 +585,11 @@ TEST_F(LiveConvergence, MeasurementFilesOfTheTestData) {
         Configure(c.files.size() == 4);
         state.g_MeasSettings.m_Interpretation = 2;
         live = {};
-        OpenPath open;
+        ScriptedMessages open;
         cMeasSettings tmp;
         tmp.CopyFrom(state.g_MeasSettings);
         for (size_t i = 0; i < c.files.size(); ++i) {
-            open.path = QStringLiteral(TARVEX_TEST_DATA_DIR "/") + c.files[i];
+            open.openPath = QStringLiteral(TARVEX_TEST_DATA_DIR "/") + c.files[i];
             Buffer(static_cast<int32_t>(i + 1)).LoadMeasurement(open, wait, tmp);
         }
         ASSERT_GT(state.ElapsedSeconds, 0);

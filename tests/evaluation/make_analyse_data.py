@@ -114,6 +114,6 @@ def example(path):
 
 
 if __name__ == "__main__":
-    test_files("tests/data")
+    test_files("tests/fixtures")
     os.makedirs("resources/examples", exist_ok=True)
     example("resources/examples/example_one_channel.txt")

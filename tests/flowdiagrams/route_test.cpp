@@ -8,7 +8,9 @@
 #include <set>
 
 #include "FlowTestSupport.h"
+#include "ScriptedMessages.h"
 #include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/ClickCheckEnd.h"
@@ -109,16 +111,12 @@ public:
         s.SetToDefault();
         s.ResizeChannels(1);
         s.GetChannelMeasSetting(1).blnActive = true;
-        m_state.CreateResultBuffers();
-        for (int32_t n = 1; n <= 4; ++n)
-            m_state.g_ResultBuffer[n]->InitBuffer(n, n == 1 ? s.GetChannelMeasSetting(1).Frequency_kHz() : 0);
+        MakeResultBuffers(m_state);
     }
 
     bool Load(const QString& path) {
-        ConsoleMessages messages;
-        messages.quiet = true;
-        messages.answerToQuestions = kResultOk;
-        messages.nextOpenPath = path;
+        ScriptedMessages messages;
+        messages.openPath = path;
         cMeasSettings tmp;
         tmp.CopyFrom(m_state.g_MeasSettings);
         Buffer().m_ReportFacts.Loaded = false;

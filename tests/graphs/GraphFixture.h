@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "data/ResultBuffer.h"
 #include "graphs/GraphCanvas.h"
 #include "graphs/Graphs.h"
@@ -58,9 +59,7 @@ protected:
         s.Duration_s = seconds % 60;
         s.SetExactMeasTime_us(period_us);
         state->GraphPictureWidth = cGraphGeometry::kDesignWidth;
-        state->CreateResultBuffers();
-        for (int32_t n = 1; n <= 4; ++n)
-            Buffer(n).InitBuffer(n, s.GetChannelMeasSetting(n).Frequency_kHz());
+        MakeResultBuffers(*state);
         graphs = std::make_unique<cGraphs>(*state, state->ExpectedSampleCount, picture, boxes);
     }
     cResultBuffer& Buffer(int32_t n) { return *state->g_ResultBuffer[static_cast<size_t>(n)]; }

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "FakeVisaLibrary.h"
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
+#include "TestResultsBuilder.h"
 #include "base/ErrorSink.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"
@@ -128,12 +129,9 @@ protected:
         cMeasSettings& s = state.g_MeasSettings;
         s.MCM = count == 4;
         s.SetToDefault();
-        state.CreateResultBuffers();
-        for (int32_t c = 1; c <= 4; ++c) {
-            state.g_ResultBuffer[c]->InitBuffer(
-                c, c <= s.ChannelCount() ? s.GetChannelMeasSetting(c).Frequency_kHz() : 0);
+        MakeResultBuffers(state);
+        for (int32_t c = 1; c <= 4; ++c)
             state.g_ResultBuffer[c]->ResetBuffer();
-        }
     }
     // Recording graphs and checks on channels 1..4 (only active ones are called).
     void WatchChannels() {
@@ -156,10 +154,10 @@ protected:
     QTemporaryDir m_dir;
     std::shared_ptr<FakeVisaLibrary> fake = std::make_shared<FakeVisaLibrary>();
     cProgramState state;
-    RecordingMessages messages;
+    StdScriptedMessages messages;
     RecordingEnd programEnd;
     RecordingRun run;
-    cScan scan{state, messages, programEnd};
+    cScan scan{state, state, messages, programEnd};
     CallLog calls;
     std::vector<std::unique_ptr<RecordingGraph>> graphs;
     std::vector<std::unique_ptr<RecordingCheck>> checks;

@@ -3,7 +3,7 @@
 
 #include "FakeVisaLibrary.h"
 #include "ReceiverTable.h"
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
 #include "receiver/Connect.h"
@@ -22,7 +22,7 @@ protected:
     test::TempEnv env;
     std::shared_ptr<test::FakeVisaLibrary> fake = std::make_shared<test::FakeVisaLibrary>();
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     std::vector<ErrorReport> reports;
 };
 
@@ -34,8 +34,8 @@ TEST_F(ConnectTest, ReceiverTable) {
         fake->replies["*OPT?"] = std::string(c.opt) + "\n";
         cProgramState s;
         s.Visa = fake;
-        test::RecordingMessages m;
-        EXPECT_TRUE(Connect(s, m, QStringLiteral("TCPIP::10.1.1.1::INSTR")));
+        test::StdScriptedMessages m;
+        EXPECT_TRUE(Connect(s, s.g_MeasSettings, m, QStringLiteral("TCPIP::10.1.1.1::INSTR")));
         EXPECT_EQ(fake->openedResource, "TCPIP::10.1.1.1::INSTR");
         EXPECT_EQ(fake->timeout, 10000u);
         EXPECT_EQ(s.ReceiverType, c.type);
@@ -55,7 +55,7 @@ TEST_F(ConnectTest, ReceiverTable) {
 
 TEST_F(ConnectTest, WrongAddressGivesTheMessageAndLeavesTheTypeAlone) {
     fake->openStatus = VI_ERROR_RSRC_NFOUND;
-    EXPECT_TRUE(Connect(state, messages, QStringLiteral("TCPIP::nowhere::INSTR")));
+    EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::nowhere::INSTR")));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Could not find device. Please check VISA address.");
     EXPECT_EQ(messages.shown[0].style, kMsgExclamation);
@@ -73,7 +73,7 @@ TEST_F(ConnectTest, WrongAddressGivesTheMessageAndLeavesTheTypeAlone) {
 TEST_F(ConnectTest, FailedResourceManagerIsReported) {
     fake->openDefaultRMStatus = VI_ERROR_SYSTEM_ERROR;
     fake->openStatus = VI_ERROR_INV_OBJECT;
-    Connect(state, messages, QStringLiteral("GPIB0::20::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("GPIB0::20::INSTR"));
     ASSERT_GE(reports.size(), 1u);
     EXPECT_EQ(reports[0].text, QStringLiteral("Error while initializing VISA"));
     EXPECT_EQ(reports[0].style, 16);
@@ -83,7 +83,7 @@ TEST_F(ConnectTest, FailedResourceManagerIsReported) {
 
 TEST_F(ConnectTest, FailedTimeOutSettingCountsAsNoDevice) {
     fake->setAttributeStatus = VI_ERROR_NSUP_ATTR;
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     EXPECT_EQ(messages.Texts(),
               std::vector<std::string>{"Could not find device. Please check VISA address."});
     EXPECT_TRUE(fake->writes.empty());
@@ -91,7 +91,7 @@ TEST_F(ConnectTest, FailedTimeOutSettingCountsAsNoDevice) {
 
 TEST_F(ConnectTest, SilentReceiverIsNamedAsSilent) {
     // No reply: the read times out; that is said, not "not supported".
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     EXPECT_EQ(state.ReceiverType, 0);
     EXPECT_EQ(state.FirmwareVersion, 0);
     EXPECT_EQ(messages.Texts(),
@@ -103,7 +103,7 @@ TEST_F(ConnectTest, SilentReceiverIsNamedAsSilent) {
 
 TEST_F(ConnectTest, OverlongReplyIsCutAtTheHundredByteBuffer) {
     fake->floodBytes = 5000;
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     EXPECT_EQ(fake->largestReadCount, 100u);
     EXPECT_EQ(state.ReceiverType, 0);
 }
@@ -111,7 +111,7 @@ TEST_F(ConnectTest, OverlongReplyIsCutAtTheHundredByteBuffer) {
 TEST_F(ConnectTest, ConnectOnlyEverSetsMcm) {
     state.g_MeasSettings.MCM = true;  // left from before
     fake->replies["*IDN?"] = "Norvik,VANT-7,1,1.00\n";
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     EXPECT_TRUE(state.g_MeasSettings.MCM);
     EXPECT_TRUE(state.g_MeasSettings.MCM_av);
 }
@@ -134,7 +134,7 @@ TEST(FirmwareVersion, FromTheLastField) {
 
 TEST_F(ConnectTest, CloseGoesToLocalThenClosesSessionThenManager) {
     fake->replies["*IDN?"] = "Norvik,KORA 3,1,3.9\n";
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     CloseReceiver(state);
     ASSERT_EQ(fake->renCalls.size(), 1u);
     EXPECT_EQ(fake->renCalls[0], std::make_pair(test::FakeVisaLibrary::kSession, uint16_t{2}));
@@ -146,7 +146,7 @@ TEST_F(ConnectTest, CloseGoesToLocalThenClosesSessionThenManager) {
 
 TEST_F(ConnectTest, CloseWithoutSessionClosesOnlyTheManager) {
     fake->openStatus = VI_ERROR_RSRC_NFOUND;
-    Connect(state, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
+    Connect(state, state.g_MeasSettings, messages, QStringLiteral("TCPIP::10.1.1.1::INSTR"));
     CloseReceiver(state);
     EXPECT_TRUE(fake->renCalls.empty());
     EXPECT_EQ(fake->closed, std::vector<ViSession>{test::FakeVisaLibrary::kRm});

@@ -240,9 +240,9 @@ TEST_F(ScanTest, MoreThan100000ValuesEndTheProgram) {
     fake->statusByte = 0x80;
     for (bool click : {false, true}) {
         SCOPED_TRACE(click);
-        test::RecordingMessages shown;
+        test::StdScriptedMessages shown;
         test::RecordingEnd end;
-        cScan fresh(state, shown, end);
+        cScan fresh(state, state, shown, end);
         const char* query = click ? scpi::kClickModeDataQuery : scpi::kScanTraceQuery;
         fake->replies[query] = Definite(click ? ClickModePayload(100004, 1, 1, V(4, 30), V(4, 30))
                                               : TimeDomainPayload(100001, {30}, {30}));

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
@@ -144,8 +144,8 @@ protected:
         log.pop_back();
         return Lines(log.begin() + static_cast<std::ptrdiff_t>(before), log.end());
     }
-    void ScanMode() { SetupScanMode(state, state.g_MeasSettings, wait); }
-    void ClickMode() { SetupClickMode(state, wait); }
+    void ScanMode() { SetupScanMode(state, state, state.g_MeasSettings, wait); }
+    void ClickMode() { SetupClickMode(state, state, wait); }
 
     test::TempEnv env;
     test::SimProcess sim;

@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 
 #include "ReceiverTable.h"
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
@@ -45,8 +45,8 @@ TEST_P(SimConnectTest, ReceiverTable) {
         test::SimProcess sim({"--idn", c.idn, "--opt", c.opt});
         ASSERT_TRUE(sim.Running());
         cProgramState state;
-        test::RecordingMessages messages;
-        EXPECT_TRUE(Connect(state, messages, ResourceOf(sim)));
+        test::StdScriptedMessages messages;
+        EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, ResourceOf(sim)));
         EXPECT_EQ(state.ReceiverType, c.type);
         EXPECT_DOUBLE_EQ(state.FirmwareVersion, c.firmware);
         EXPECT_EQ(state.g_MeasSettings.MCM, c.mcm);
@@ -71,10 +71,10 @@ TEST_P(SimConnectTest, NoAnswerWithinTheTimeOut) {
     test::SimProcess sim({"--no-reply"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     QElapsedTimer clock;
     clock.start();
-    Connect(state, messages, ResourceOf(sim));
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_GE(clock.elapsed(), 9900);
     EXPECT_LT(clock.elapsed(), 11000) << "the read gives up at the 10 s time-out";
     EXPECT_EQ(state.ReceiverType, 0);
@@ -90,8 +90,8 @@ TEST_P(SimConnectTest, SlowAnswerWithinTheTimeOutIsTaken) {
     test::SimProcess sim({"--idn", "Norvik,MELT30,1,2.0", "--reply-delay-ms", "2500"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
-    Connect(state, messages, ResourceOf(sim));
+    test::StdScriptedMessages messages;
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_EQ(state.ReceiverType, 2);
     EXPECT_TRUE(reports.empty());
     CloseReceiver(state);
@@ -101,10 +101,10 @@ TEST_P(SimConnectTest, ReceiverVanishingMidReply) {
     test::SimProcess sim({"--idn", "Norvik,VANT-7,1,1.50 SP2", "--drop-after-bytes", "10"});
     ASSERT_TRUE(sim.Running());
     cProgramState state;
-    test::RecordingMessages messages;
+    test::StdScriptedMessages messages;
     QElapsedTimer clock;
     clock.start();
-    Connect(state, messages, ResourceOf(sim));
+    Connect(state, state.g_MeasSettings, messages, ResourceOf(sim));
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(state.ReceiverType, 0) << "\"Norvik,VAN\" names no model";
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{ResourceOf(sim).toStdString() +
@@ -130,8 +130,8 @@ TEST_P(SimConnectTest, WrongAddress) {
         SCOPED_TRACE(address.toStdString());
         reports.clear();
         cProgramState state;
-        test::RecordingMessages messages;
-        EXPECT_TRUE(Connect(state, messages, address));
+        test::StdScriptedMessages messages;
+        EXPECT_TRUE(Connect(state, state.g_MeasSettings, messages, address));
         EXPECT_EQ(messages.Texts(),
                   std::vector<std::string>{"Could not find device. Please check VISA address."});
         EXPECT_EQ(state.VisaSession, 0u);

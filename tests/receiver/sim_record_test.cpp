@@ -25,7 +25,7 @@ struct Click {
     double start_s;  // in the scenario
 };
 
-// What tests/data/scenario_known_clicks.json holds, per channel.
+// What tests/fixtures/scenario_known_clicks.json holds, per channel.
 const std::vector<Click> kChannel1 = {{0, 5, 6}, {1, 15, 9}, {2, 50, 12}, {3, 300, 15}};
 const std::vector<Click> kChannel2 = {{0, 5, 7}, {2, 50, 13}};
 

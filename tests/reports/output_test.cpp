@@ -8,15 +8,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "PrintQString.h"
 #include "reports/ReportOutput.h"
 #include "settings/MeasSettings.h"
 
 using namespace tarvex;
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

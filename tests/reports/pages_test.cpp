@@ -9,6 +9,7 @@
 #include "FakeWaitWindow.h"
 #include "PdfReader.h"
 #include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "data/ResultBuffer.h"
 #include "reports/ReportPage.h"
 #include "reports/ReportPrint.h"
@@ -38,9 +39,8 @@ protected:
         s.m_strRH_CompanyName = QStringLiteral("Acme Test Lab");
         state.TempFolder = env.Path();
         state.MeasStartText = QStringLiteral("01.02.2025 09:00:00");
-        state.CreateResultBuffers();
-        Buffer().InitBuffer(1, 150);
-        Buffer().m_TestResults.m_blnValid = true;
+        MakeResultBuffers(state);
+        Results(Buffer().m_TestResults).Valid();
     }
     cResultBuffer& Buffer() { return *state.g_ResultBuffer[1]; }
 

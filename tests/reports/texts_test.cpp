@@ -3,7 +3,9 @@
 // columns, and the page drag of the summary window.
 #include <gtest/gtest.h>
 
+#include "PrintQString.h"
 #include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "data/TestResults.h"
 #include "reports/DetailedReport.h"
 #include "reports/ReportTexts.h"
@@ -12,11 +14,6 @@
 #include "state/ProgramState.h"
 
 using namespace tarvex;
-
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 TEST(ReportTexts, FormatMs1CutsAfterOneDecimalOfTheShortestForm) {
     const struct {
@@ -61,18 +58,15 @@ protected:
         s.m_FDType = 2;
         s.m_Interpretation = 1;
         t.initialize(1);
-        t.m_ChannelMeasSettings.CopyFrom(s.GetChannelMeasSetting(1));
-        t.m_lng_Clicks10ms = 3;
-        t.m_lng_Clicks10_20ms = 2;
-        t.m_lng_Clicks20ms = 1;
-        t.m_lng_ContDist = 0;
-        t.m_dbl_ClickRate = 1.005;
-        t.m_dbl_Lq = 76.25;
-        t.m_lngDurationInSec = 3725;
-        t.m_lngClicksLqNumber = 4;
-        t.m_dblClicksLqPrcnt = 25;
-        t.m_eTestStatus = kStatusFailed;
-        t.m_blnValid = true;
+        test::Results(t)
+            .Settings(s.GetChannelMeasSetting(1))
+            .Clicks(3, 2, 1, 0)
+            .ClickRate(1.005)
+            .Lq(76.25)
+            .AboveLq(4, 25)
+            .Duration(3725)
+            .Verdict(kStatusFailed)
+            .Valid();
     }
     cDetailedReport Fill(int32_t channel = 1) { return FillDetailedReport(t, channel, s); }
     cMeasSettings s;
@@ -214,17 +208,15 @@ protected:
         s.SetToDefault();
         s.ResizeChannels(4);
         state.TempFolder = env.Path();
-        state.CreateResultBuffers();
+        test::MakeResultBuffers(state);
         for (int32_t n = 1; n <= 4; ++n) {
-            cResultBuffer& b = *state.g_ResultBuffer[static_cast<size_t>(n)];
-            b.InitBuffer(n, s.GetChannelMeasSetting(n).Frequency_kHz());
-            cTestResults& t = b.m_TestResults;
-            t.m_lng_Clicks10ms = n;
-            t.m_dblClicksLqPrcnt = 10 * n;
-            t.m_dbl_ClickRate = 2.5;
-            t.m_lngDurationInSec = 100 + n;
-            t.m_eTestStatus = n == 2 ? kStatusFailed : kStatusPassed;
-            t.m_blnValid = true;
+            test::Results(state.g_ResultBuffer[static_cast<size_t>(n)]->m_TestResults)
+                .Clicks(n, 0, 0)
+                .Percent(10 * n)
+                .ClickRate(2.5)
+                .Duration(100 + n)
+                .Verdict(n == 2 ? kStatusFailed : kStatusPassed)
+                .Valid();
         }
     }
     test::TempEnv env;

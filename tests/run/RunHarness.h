@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordingMessages.h"
+#include "ScriptedMessages.h"
 #include "SimProcess.h"
 #include "base/ErrorSink.h"
 #include "evaluation/ResultGrid.h"
@@ -88,7 +88,7 @@ public:
 
 class RunHarness : private IRunViewObserver {
 public:
-    // Starts the simulator on `scenario` (a file of tests/data) at `speed`
+    // Starts the simulator on `scenario` (a file of tests/fixtures) at `speed`
     // and connects to it; the settings are the defaults for the set-up.
     RunHarness(const char* scenario, double speed, Link link = Link::Socket, Mode mode = Mode::TimeDomain,
                const QStringList& simFaults = {})
@@ -104,7 +104,7 @@ public:
             qputenv("TARVEX_VXI11_PORT", QByteArray::number(sim.InstrPort()));
             resource = QStringLiteral("TCPIP::127.0.0.1::INSTR");
         }
-        Connect(state, messages, resource);
+        Connect(state, state.g_MeasSettings, messages, resource);
         qunsetenv("TARVEX_VXI11_PORT");
         cMeasSettings& s = state.g_MeasSettings;
         s.SetReceiver(&attenuation);
@@ -213,7 +213,7 @@ public:
     QTemporaryDir dir;
     cProgramState state;
     cReceiverAttenuation attenuation{state};
-    RecordingMessages messages;
+    StdScriptedMessages messages;
     TestClock clock;
     TestPanels panels;
     RecordingResultGrid grid;

@@ -72,7 +72,7 @@ void StartMeasuring(QProcess& p, const QString& resource, const QString& out, QB
     ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
 }
 
-// What tests/data/scenario_known_clicks.json holds: disturbance types of
+// What tests/fixtures/scenario_known_clicks.json holds: disturbance types of
 // channels 1 and 2 (5, 15, 50 and 300 ms; 5 and 50 ms); 3 and 4 are quiet.
 const std::vector<std::vector<int>> kTypes = {{0, 1, 2, 3}, {0, 2}, {}, {}};
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <set>
 
-#include "../support/FileSizeLimit.h"
+#include "FileSizeLimit.h"
 #include "RunHarness.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"
@@ -608,7 +608,7 @@ TEST(RunStart, OldResultsAreOnlyLostWhenTheUserSaysSo) {
     ASSERT_GT(kept, 120000);
     h.messages.shown.clear();
 
-    // RecordingMessages answers OK: anything but Yes keeps the results.
+    // The scripted user answers OK: anything but Yes keeps the results.
     EXPECT_FALSE(h.run->Start());
     ASSERT_EQ(h.messages.shown.size(), 1u);
     EXPECT_EQ(h.messages.shown[0].text, "Old measurement results will be lost.\r\nStart new measurement?");

@@ -3,32 +3,15 @@
 
 #include <vector>
 
+#include "ScriptedMessages.h"
 #include "base/UserInterface.h"
 #include "settings/MeasSettings.h"
 #include "settings/SettingsPanels.h"
 
 using namespace tarvex;
+using tarvex::test::ScriptedMessages;
 
 namespace {
-
-struct Recorded : IMessages {
-    struct Shown {
-        QString text;
-        int32_t style;
-        QString title;
-    };
-    std::vector<Shown> shown;
-    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
-        shown.push_back({text, style, title});
-        return kResultOk;
-    }
-    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
-        return {};
-    }
-};
 
 struct Receiver : IReceiverAttenuation {
     double reply = -1;
@@ -82,7 +65,7 @@ TEST(MeasPage, DurationAndClickCountLimits) {
         cMeasSettings tmp;
         tmp.MCM = false;
         tmp.SetToDefault();
-        Recorded messages;
+        ScriptedMessages messages;
         MeasPageFields f = ValidMeasPage();
         f.hours = c.h;
         f.minutes = c.m;
@@ -120,7 +103,7 @@ TEST(MeasPage, StoresTheEntriesAndShowsTheAttenuationTaken) {
     tmp.MCM = true;
     tmp.SetToDefault();
     tmp.SetReceiver(&rx);
-    Recorded messages;
+    ScriptedMessages messages;
     MeasPageFields f = ValidMeasPage();
     f.byTime = false;
     f.minutes = "05";
@@ -159,7 +142,7 @@ TEST(MeasPage, CorrectionOutsideItsRangeIsRefused) {
         tmp.MCM = false;
         tmp.SetToDefault();
         tmp.Correction = 1.5;
-        Recorded messages;
+        ScriptedMessages messages;
         MeasPageFields f = ValidMeasPage();
         f.minutes = "30";
         f.correction = c.typed;
@@ -185,7 +168,7 @@ TEST(MeasPage, TheDurationTakenIsRewrittenWithTwoDigitMinutesAndSeconds) {
     cMeasSettings tmp;
     tmp.MCM = false;
     tmp.SetToDefault();
-    Recorded messages;
+    ScriptedMessages messages;
     MeasPageFields f = ValidMeasPage();
     f.hours = "0";
     f.minutes = "5";
@@ -236,7 +219,7 @@ TEST(ChannelPage, RangesMessagesAndResets) {
         cMeasSettings tmp;
         tmp.MCM = false;
         tmp.SetToDefault();
-        Recorded messages;
+        ScriptedMessages messages;
         ChannelPageFields f;
         f.frequency = "200";
         f.active = false;
@@ -288,7 +271,7 @@ TEST(ChannelPage, FrequencyEntries) {
         cMeasSettings tmp;
         tmp.MCM = false;
         tmp.SetToDefault();
-        Recorded messages;
+        ScriptedMessages messages;
         ChannelPageFields f;
         f.frequency = c.typed;
         f.limit = "60";
@@ -321,7 +304,7 @@ TEST(ClickRatePage, CheckedOnlyWhenTheRateIsEnteredOrCounted) {
                  {2, "-1", false},  {2, "", false},    {1, "12,30", true}};
     for (const auto& c : cases) {
         cMeasSettings tmp;
-        Recorded messages;
+        ScriptedMessages messages;
         ClickRatePageFields f;
         f.nType = c.nType;
         f.switchingOperations = "12.5";

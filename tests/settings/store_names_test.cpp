@@ -1,6 +1,6 @@
 // The store's value names, text forms and defaults are shared with every
 // earlier installation of the program: a renamed value or a changed form
-// silently loses a lab's settings. The two store files under tests/data hold
+// silently loses a lab's settings. The two store files under tests/fixtures hold
 // them as typed from the program's store table, not as the code writes them.
 #include <gtest/gtest.h>
 

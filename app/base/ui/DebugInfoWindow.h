@@ -15,12 +15,14 @@ public:
     DebugInfoWindow(DebugLog& log, QWidget* parent = nullptr);
     ~DebugInfoWindow() override;
 
-    QPlainTextEdit* txtDebugInfo_ = nullptr;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
+    QPlainTextEdit* txtDebugInfo_ = nullptr;
+
     void Refresh();
     DebugLog& m_log;
 };

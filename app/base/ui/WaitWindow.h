@@ -25,13 +25,16 @@ public:
 
     bool blnAbortAction = false;
 
-    QLabel* Message = nullptr;
-    QProgressBar* ProgressInfo = nullptr;
-    QPushButton* AbortButton = nullptr;
-
 protected:
     // No control box: neither Escape nor the window manager closes it.
     void reject() override {}
+
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
+    QLabel* Message = nullptr;
+    QProgressBar* ProgressInfo = nullptr;
+    QPushButton* AbortButton = nullptr;
 };
 
 }  // namespace tarvex::ui

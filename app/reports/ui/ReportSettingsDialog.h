@@ -24,6 +24,9 @@ public:
     // The dialog: Cancel (or the close box) leaves `name` and `folder` as they are.
     ReportNameChoice ShowEx(bool blnReportNameOnly, QString& strReportName, QString& strReportPath);
 
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     QLineEdit* txtReportName = nullptr;
     QLabel* lblReportFolder = nullptr;
     QLineEdit* txtReportFolder = nullptr;
@@ -32,7 +35,6 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* CancelButton = nullptr;
 
-private:
     void UpdateButtons();
     // True (after saying why) when the name cannot be a file name.
     bool NameRefused();

@@ -71,7 +71,13 @@ public:
     void PrintDetailedReport(int32_t mode);
     DetailedPrintOptions PrintOptions() const;
 
-    // ---- controls, by their names in the program ----
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     QLabel* title = nullptr;
     QLineEdit* Company_name = nullptr;
     QLineEdit* Device_name = nullptr;
@@ -85,11 +91,6 @@ public:
     QPushButton* cmdFlow = nullptr;
     ResultTableView* table = nullptr;
 
-protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
     void Activate();
     void Cancel_button_Click();
     void cmdFlow_Click();

@@ -30,6 +30,9 @@ public:
 
     SummaryPageView* Page() const { return m_page; }
 
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     QPlainTextEdit* company_name = nullptr;
     QPlainTextEdit* device_name = nullptr;
     QLineEdit* operator_name = nullptr;
@@ -38,7 +41,6 @@ public:
     QPushButton* cmdClose = nullptr;
     QPushButton* cmdPrint = nullptr;
 
-private:
     ReportHeader Header() const;
 
     ReportContext m_ctx;

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "base/MainModule.h"
 #include "base/Numbers.h"
@@ -31,6 +32,7 @@
 #include "graphs/ui/GraphPanel.h"
 #include "reports/ReportPrint.h"
 #include "run/ui/ResultStrip.h"
+#include "run/ui/UseManualDialog.h"
 #include "settings/ui/GeneralSettingsDialog.h"
 #include "shell/Startup.h"
 #include "state/ProgramState.h"
@@ -189,6 +191,38 @@ void MeasurementWindow::BuildMenus() {
 
     mnuAbout = menuBar()->addMenu(QStringLiteral("&About"));
     mnu_About = mnuAbout->addAction(QStringLiteral("&About Tarvex"), this, [this] { ShowAbout(); });
+
+    // Named like the controls, so that tests find them the same way.
+    const std::pair<QObject*, const char*> named[] = {
+        {mnuFile, "mnuFile"},
+        {load_menu, "load_menu"},
+        {save_menu, "save_menu"},
+        {mnuReport, "mnuReport"},
+        {mnuReportDetailed, "mnuReportDetailed"},
+        {mnuReportSummary, "mnuReportSummary"},
+        {mnuPrint, "mnuPrint"},
+        {quit_men, "quit_men"},
+        {mnuSettings, "mnuSettings"},
+        {mnu_settings, "mnu_settings"},
+        {mnuReportHeader, "mnuReportHeader"},
+        {mnuReportSettings, "mnuReportSettings"},
+        {mnuMeasurement, "mnuMeasurement"},
+        {Start_men, "Start_men"},
+        {Stop_men, "Stop_men"},
+        {continue_menu, "continue_menu"},
+        {StartA_Men, "StartA_Men"},
+        {reconnect_menu, "reconnect_menu"},
+        {mnuAbout, "mnuAbout"},
+        {mnu_About, "mnu_About"},
+    };
+    for (const auto& [item, name] : named)
+        item->setObjectName(QString::fromLatin1(name));
+}
+
+void MeasurementWindow::DisableRunMenusAtStart() {
+    mnuPrint->setEnabled(false);
+    Stop_men->setEnabled(false);
+    continue_menu->setEnabled(false);
 }
 
 QWidget* MeasurementWindow::BuildButtons() {
@@ -419,6 +453,21 @@ void MeasurementWindow::CloseIfPending() {
     }
 }
 
+// ---- the pages as the run reads them (IRunPanels) ----
+
+// Outside the Start button the controls as they are.
+StartEntries MeasurementWindow::TypedStartEntries() const {
+    return m_startClicked ? m_typed : m_pages->TypedStartEntries();
+}
+
+void MeasurementWindow::AskManualClickRate() {
+    UseManualDialog dialog(*m_pages, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The offer switched the page to "Manually" with its rate.
+    m_typed.nType = m_pages->SelectedNType();
+    m_typed.manualRate = dialog.TypedRate();
+}
+
 void MeasurementWindow::LoadMenu() {
     LoadWith([this] { LoadAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait, m_TmpMeasSettings); });
 }
@@ -472,7 +521,7 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
     t.clicks = f.lblClicks_;
     t.clickRate = f.lblClickRate_;
     t.contDist = f.lblContDist_;
-    t.limit = m_strip->lblL2_[static_cast<size_t>(n)]->text();
+    t.limit = m_strip->LimitText(n);
     t.lq = f.lblLq_;
     t.clicksAboveLq = f.lblClicksGreateLq_;
     t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;

@@ -127,6 +127,9 @@ public:
     // configured channel holds a valid result (the summary only with four
     // channels), off while a measurement runs.
     void EnableReportButtons();
+    // As the desktop program opens the window: nothing to print yet, no run
+    // to stop or continue.
+    void DisableRunMenusAtStart();
     // The channel report windows, for the final analysis.
     // Null when the context gave no way to make them.
     IReportWindows* Reports() { return m_reports.get(); }
@@ -170,7 +173,15 @@ public:
     void ShowInterpretationResults(bool upperQuartile, const QString& percentCaption) override;
     void ShowMeasTime(double exactMeasTime_us) override;
 
-    // ---- controls, by their names in the program ----
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names (tests, screenshots), never through members.
     QTabWidget* TabMain = nullptr;
     QMenu* mnuFile = nullptr;
     QAction* load_menu = nullptr;
@@ -217,13 +228,6 @@ public:
     QWidget* traceBoxesPlaceholder = nullptr;
     QWidget* resultsTabPlaceholder = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
     void BuildMenus();
     QWidget* BuildButtons();
     QWidget* BuildTracePage();

@@ -25,7 +25,6 @@
 #include "run/ResultDisplay.h"
 #include "run/ui/MeasurementWindow.h"
 #include "run/ui/ResultStrip.h"
-#include "run/ui/UseManualDialog.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {
@@ -174,8 +173,8 @@ void MeasurementWindow::cmdStart_Click() {
         !MayDropMeasurement(QStringLiteral("Start a new measurement?"))) {
         return;
     }
+    m_typed = TypedStartEntries();
     m_startClicked = true;
-    m_typed = m_pages->TypedStartEntries();
     cmdStart->setEnabled(false);
     Start_men->setEnabled(false);
     if (m_run->Start()) m_unsaved = true;
@@ -233,19 +232,6 @@ void MeasurementWindow::ShowGraphPage() {
     if (m_startClicked) m_graph->TakePictureWidth();
 }
 
-// Outside the Start button the controls as they are.
-StartEntries MeasurementWindow::TypedStartEntries() const {
-    return m_startClicked ? m_typed : m_pages->TypedStartEntries();
-}
-
-void MeasurementWindow::AskManualClickRate() {
-    UseManualDialog dialog(*m_pages, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    // The offer switched the page to "Manually" with its rate.
-    m_typed.nType = m_pages->SelectedNType();
-    m_typed.manualRate = dialog.txtCR500->text();
-}
-
 // ---- what the window shows of the run ----
 
 void MeasurementWindow::RunViewChanged(const RunView& view) {
@@ -263,7 +249,7 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     continue_menu->setEnabled(view.continueEnabled && idle);
     for (int tab = 0; tab < kTraceTab; ++tab) {
         TabMain->setTabEnabled(tab, idle);
-        m_pages->PageWidget(tab)->setEnabled(idle);
+        TabMain->widget(tab)->setEnabled(idle);
     }
     m_strip->SetValuesEnabled(idle);
     m_resultsPage->SetValuesEnabled(idle);
@@ -273,7 +259,7 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     // there is something to print).
     if (view.fileItemsEnabled != m_fileItemsShown) {
         m_fileItemsShown = view.fileItemsEnabled;
-        for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
+        for (QAction* a : {load_menu, save_menu, load_set_menu, save_set_menu, mnuPrint, mnu_settings})
             a->setEnabled(view.fileItemsEnabled);
     }
 

@@ -269,6 +269,11 @@ void ResultStrip::SetLimit(int32_t channel, const QString& text) {
     if (channel >= 1 && channel <= 4) lblL2_[static_cast<size_t>(channel)]->setText(text);
 }
 
+// Outside 1..4 there is no column: an empty text.
+QString ResultStrip::LimitText(int32_t channel) const {
+    return channel >= 1 && channel <= 4 ? lblL2_[static_cast<size_t>(channel)]->text() : QString();
+}
+
 void ResultStrip::SetPercentCaption(const QString& caption) {
     lblClicksGreateLqPC2->setText(caption);
 }

@@ -28,6 +28,7 @@ public:
     // The channel caption (lblFreqColor2) with its colour mark.
     void SetChannelCaption(int32_t channel, const QString& text, const QColor& color);
     void SetLimit(int32_t channel, const QString& text);
+    QString LimitText(int32_t channel) const;
     // The verdict row: PASSED, FAILED, "No data", "Live" ... in its colour.
     void SetVerdict(int32_t channel, const QString& text, const QColor& colour);
     // The caption of the "Clicks > Lq [%]" row (empty hides it).
@@ -56,7 +57,14 @@ public:
     void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override;
     bool switchingOperations = false;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
     // Labels by their names in the program; index = channel (0 unused).
+    // Others find them by their object names, never through members.
     using Row = std::array<QLabel*, 5>;
     Row lblFreqColor2{}, shpFreqColor2{}, lblNote{};
     Row lblClickRate2_{}, lblClicks2_{}, lblContDist2_{}, lblL2_{}, lblLq2_{}, lblClicksGreateLq2_{},
@@ -69,12 +77,6 @@ public:
     QLabel* lblLAnalysis2 = nullptr;
     QLabel* lblMeasTime2 = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    bool event(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
     class QuartileLines;
     void AddRow(int row, const QString& caption, Row& labels, const QString& prefix);
     IMessages* m_messages;

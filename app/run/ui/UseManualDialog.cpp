@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "base/Numbers.h"
@@ -67,6 +66,10 @@ UseManualDialog::UseManualDialog(SettingsPages& pages, QWidget* parent) : QDialo
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+QString UseManualDialog::TypedRate() const {
+    return txtCR500->text();
+}
+
 void UseManualDialog::Yes() {
     const QString typed = txtCR500->text();
     if (const std::optional<QString> refusal = RefuseManualClickRate(typed)) {
@@ -74,9 +77,7 @@ void UseManualDialog::Yes() {
         lblWarning->setVisible(true);
         return;
     }
-    // As if the user chose "Manually" (its handler sets the page up), then the rate.
-    m_pages.optN[1]->click();
-    m_pages.txtClickRate->setText(FormatShortest(ToDoubleStrict(typed).value_or(0)));
+    m_pages.TakeManualClickRate(FormatShortest(ToDoubleStrict(typed).value_or(0)));
     accept();
 }
 

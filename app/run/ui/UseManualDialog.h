@@ -19,11 +19,14 @@ class UseManualDialog final : public QDialog {
 public:
     explicit UseManualDialog(SettingsPages& pages, QWidget* parent = nullptr);
 
+    // The rate as the user typed it.
+    QString TypedRate() const;
+
+private:
+    // Found by their object names outside.
     QLineEdit* txtCR500 = nullptr;
     QLabel* lblWarning = nullptr;
     std::array<QPushButton*, 2> cmdOK{};  // 0 "Yes", 1 "No"
-
-private:
     void Yes();
     SettingsPages& m_pages;
 };

@@ -34,6 +34,9 @@ public:
     // Opening: fills the controls from the program's settings.
     void FillFromSettings();
 
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     QGroupBox* fraChannels = nullptr;
     std::array<QRadioButton*, 2> optChannel{};
     std::array<QRadioButton*, 3> optFD{};
@@ -45,7 +48,6 @@ public:
     QPushButton* cmdOk = nullptr;
     QPushButton* cmdCancel = nullptr;
 
-private:
     GeneralSettingsChoice Choice() const;
     void ShowChoice(const GeneralSettingsChoice& c);
     void cmdOk_Click();

@@ -36,6 +36,9 @@ public:
 
     bool blnCancel = false;
 
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     std::array<QRadioButton*, 6> optLimitType{};
     QGroupBox* fraFourChannels = nullptr;
     QGroupBox* fraOneChannel = nullptr;
@@ -45,7 +48,6 @@ public:
     QPushButton* LimitTabOKBtn = nullptr;
     QPushButton* LimitTabCancelBtn = nullptr;
 
-private:
     void ShowLimits();
     LimitTableState Current() const;
 

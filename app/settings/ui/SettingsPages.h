@@ -83,8 +83,15 @@ public:
 
     int32_t SelectedChannelTab() const;  // 1-based
     int32_t SelectedNType() const;
+    // The offer of a manual click rate taken: "Manually" with `rate`.
+    void TakeManualClickRate(const QString& rate);
 
-    // ---- controls, by their names in the program ----
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names (tests, screenshots), never through members.
     // Click Rate Settings
     std::array<QRadioButton*, 3> optN{};
     QButtonGroup* optNGroup = nullptr;
@@ -133,10 +140,6 @@ public:
     QButtonGroup* optPhaseGroup = nullptr;
     QButtonGroup* optFilterGroup = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     QWidget* BuildClickRatePage();
     QWidget* BuildMeasPage();
     QWidget* BuildChannelPage();

@@ -47,9 +47,7 @@ std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
         }
     }
     auto window = std::make_unique<MeasurementWindow>(context, std::move(onEnded));
-    window->mnuPrint->setEnabled(false);
-    window->Stop_men->setEnabled(false);
-    window->continue_menu->setEnabled(false);
+    window->DisableRunMenusAtStart();
     window->show();
     return window;
 }
@@ -93,19 +91,18 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
     std::unique_ptr<MeasurementWindow> window;
     // The dialog hides before the main window shows; that is no reason to quit.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!RunAndReport(
-            [&] {
-                window = StartProgram(DesktopContext{state,
-                                                     store,
-                                                     messages,
-                                                     wait,
-                                                     receiver,
-                                                     nullptr,
-                                                     {},
-                                                     DesktopReports(state, messages, wait)},
-                                      [] { QCoreApplication::quit(); });
-            },
-            [](const QString&) { ReportNumberAndLine(0, 3); })) {
+    if (!RunStep([](const QString&) { ReportNumberAndLine(0, 3); },
+                 [&] {
+                     window = StartProgram(DesktopContext{state,
+                                                          store,
+                                                          messages,
+                                                          wait,
+                                                          receiver,
+                                                          nullptr,
+                                                          {},
+                                                          DesktopReports(state, messages, wait)},
+                                           [] { QCoreApplication::quit(); });
+                 })) {
         return 0;
     }
     if (!window) return 0;

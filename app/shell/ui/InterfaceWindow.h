@@ -30,11 +30,13 @@ public:
 
     bool ShowMeasWindow = false;
 
+private:
+    // Controls by their names in the program; others find them by these
+    // names as object names, never through members.
     QLabel* lblTitle = nullptr;
     QComboBox* VISAaddr = nullptr;
     QPushButton* InpGoBtn = nullptr;
 
-private:
     cProgramState& m_state;
     cRegistryStore& m_store;
     IMessages& m_messages;

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "../receiver/SimProcess.h"
+#include "SimProcess.h"
 #include "WindowFixture.h"
 #include "settings/MeasSettings.h"
 #include "shell/ReceiverHooks.h"
@@ -64,8 +64,8 @@ TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     {
         ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
         EXPECT_EQ(dialog.windowTitle(), "Interface");
-        EXPECT_EQ(Items(dialog.VISAaddr), ResourceList(false));
-        EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::ComputerName::INSTR");
+        EXPECT_EQ(Items(Find<QComboBox>(dialog, "VISAaddr")), ResourceList(false));
+        EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "TCPIP::ComputerName::INSTR");
         EXPECT_FALSE(state.RunsOnInstrument);
         EXPECT_EQ(state.TempFolder, QDir::tempPath()) << "no temp variable here: the system's folder";
     }
@@ -73,8 +73,8 @@ TEST_F(StartupTest, ResourceListOnAPcAndOnTheReceiver) {
     MarkAsReceiver();
     ui::InterfaceWindow dialog(state, env.Store(), messages, nullptr);
     EXPECT_TRUE(state.RunsOnInstrument);
-    EXPECT_EQ(Items(dialog.VISAaddr).first(), "TCPIP::127.0.0.1::INSTR");
-    EXPECT_EQ(dialog.VISAaddr->currentText(), "TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(Items(Find<QComboBox>(dialog, "VISAaddr")).first(), "TCPIP::127.0.0.1::INSTR");
+    EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "TCPIP::127.0.0.1::INSTR");
 }
 
 TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
@@ -89,11 +89,11 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         messages.shown.clear();
         Store("Startup", "VISAaddr", "TCPIP::10.0.0.7::INSTR");
         ui::InterfaceWindow dialog(fresh, env.Store(), messages, nullptr);
-        EXPECT_EQ(dialog.VISAaddr->currentText(), "GPIB0::20::INSTR");
+        EXPECT_EQ(Find<QComboBox>(dialog, "VISAaddr")->currentText(), "GPIB0::20::INSTR");
         dialog.show();
-        QTest::mouseClick(dialog.InpGoBtn, Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(dialog, "InpGoBtn"), Qt::LeftButton);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_TRUE(dialog.InpGoBtn->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(dialog, "InpGoBtn")->isEnabled());
         EXPECT_TRUE(dialog.ShowMeasWindow);
         EXPECT_TRUE(messages.Texts().contains("Could not find device. Please check VISA address."));
         EXPECT_EQ(Stored("Startup", "VISAaddr"), "GPIB0::20::INSTR");
@@ -106,8 +106,8 @@ TEST_F(StartupTest, CommandLineResourceIsRememberedEvenWhenTheConnectionFails) {
         ui::MeasurementWindow w(ui::DesktopContext{fresh, env.Store(), messages, wait, receiver});
         w.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        EXPECT_EQ(w.Pages().tabChannels->count(), c.channels);
-        EXPECT_EQ(w.Pages().txtFrequency->isReadOnly(), c.channels == 4);
+        EXPECT_EQ(Find<QTabBar>(w, "tabChannels")->count(), c.channels);
+        EXPECT_EQ(Find<QLineEdit>(w, "txtFrequency")->isReadOnly(), c.channels == 4);
         w.hide();
     }
 }
@@ -126,10 +126,10 @@ TEST_F(StartupTest, OnTheReceiverTheDialogIsNeverSeen) {
     EXPECT_NE(state.VisaSession, 0u);
     EXPECT_EQ(sim.WaitForLog(1).front(), "*IDN?");
     EXPECT_EQ(state.g_MeasSettings.ChannelCount(), 4);
-    EXPECT_FALSE(w->mnuPrint->isEnabled());
-    EXPECT_FALSE(w->Stop_men->isEnabled());
-    EXPECT_FALSE(w->continue_menu->isEnabled());
-    EXPECT_TRUE(w->TabMain->isTabVisible(ui::MeasurementWindow::kInfoTab));
+    EXPECT_FALSE(Find<QAction>(*w, "mnuPrint")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*w, "Stop_men")->isEnabled());
+    EXPECT_FALSE(Find<QAction>(*w, "continue_menu")->isEnabled());
+    EXPECT_TRUE(Find<QTabWidget>(*w, "TabMain")->isTabVisible(ui::MeasurementWindow::kInfoTab));
     w->EndProgram();
     EXPECT_EQ(state.VisaSession, 0u);
 }

@@ -44,23 +44,23 @@ QString Copy(const QString& from, const QString& to) {
 TEST_F(WindowTest, ALoadedMeasurementLooksAsAfterItsRunFromAnyPage) {
     Open(false);
     messages.openPath = Copy(kExample, temp.filePath("example.txt"));
-    ASSERT_NE(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
-    window->load_menu->trigger();
-    ASSERT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
+    ASSERT_NE(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
+    Control<QAction>("load_menu")->trigger();
+    ASSERT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
     QWidget* view = window->Graph().findChild<QWidget*>(QStringLiteral("PicSprite"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(state.GraphPictureWidth, view->width());
     const QImage fromSettings = window->Graph().PictureImage().copy();
 
     // With the graph page shown, the width the run takes too.
-    window->load_menu->trigger();
+    Control<QAction>("load_menu")->trigger();
     EXPECT_EQ(window->Graph().PictureImage(), fromSettings);
 
     // A cancelled load leaves the user on the page he was on.
     ClickTab(1);
     messages.openPath = QString();
-    window->load_menu->trigger();
-    EXPECT_EQ(window->TabMain->currentIndex(), 1);
+    Control<QAction>("load_menu")->trigger();
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), 1);
 }
 
 TEST_F(WindowTest, ReportHeaderBoxesSayWhatTheyHoldAndTabInPrintedOrder) {
@@ -86,21 +86,6 @@ TEST_F(WindowTest, ReportHeaderBoxesSayWhatTheyHoldAndTabInPrintedOrder) {
 
 namespace {
 
-template <class T = QWidget>
-T* Named(QObject& parent, const char* name) {
-    T* w = parent.findChild<T*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-QAction* MenuItem(QWidget& window, const QString& text) {
-    for (QAction* a : window.findChildren<QAction*>()) {
-        if (a->text() == text) return a;
-    }
-    ADD_FAILURE() << "no menu item " << text.toStdString();
-    return nullptr;
-}
-
 // The cells of `tarvex-cli list FILE --csv`, without the channel column.
 QList<QStringList> CliRows(const QString& file) {
     QProcess p;
@@ -119,11 +104,11 @@ QList<QStringList> CliRows(const QString& file) {
 TEST_F(WindowTest, TheDisturbanceTableIsTheListCommandsAndARowZoomsTheGraphToIt) {
     Open(false);
     messages.openPath = Copy(kExample, temp.filePath("example.txt"));
-    window->load_menu->trigger();
-    Click(Named<QPushButton>(*window, "cmdStartAnalysis"));
+    Control<QAction>("load_menu")->trigger();
+    Click(Control<QPushButton>("cmdStartAnalysis"));
     ClickTab(ui::MeasurementWindow::kDisturbancesTab);
-    auto* table = Named<QWidget>(*window, "disturbanceTable");
-    auto* view = Named<QTableView>(*window, "tblDisturbances");
+    auto* table = Control<QWidget>("disturbanceTable");
+    auto* view = Control<QTableView>("tblDisturbances");
     ASSERT_TRUE(table && view);
     EXPECT_TRUE(view->isVisible());
     // The graph lies under the table on this page.
@@ -162,7 +147,7 @@ TEST_F(WindowTest, TheDisturbanceTableIsTheListCommandsAndARowZoomsTheGraphToIt)
     const auto sorted = static_cast<ui::DisturbanceTable*>(table)->ShownTexts();
     for (qsizetype i = 1; i < sorted.size(); ++i)
         EXPECT_GE(sorted[i - 1][kDistPK].toDouble(), sorted[i][kDistPK].toDouble());
-    Click(Named<QCheckBox>(*window, "chkAboveLq"));
+    Click(Control<QCheckBox>("chkAboveLq"));
     for (const QStringList& r : static_cast<ui::DisturbanceTable*>(table)->ShownTexts())
         EXPECT_EQ(r[kDistAboveLq], "yes");
 
@@ -175,15 +160,15 @@ TEST_F(WindowTest, TheDisturbanceTableIsTheListCommandsAndARowZoomsTheGraphToIt)
 TEST_F(WindowTest, TheVerdictRowAndTheReportTitlesNameTheResult) {
     Open(false);
     messages.openPath = Copy(TARVEX_TEST_DATA_DIR "/analyse_fail.txt", temp.filePath("fail.txt"));
-    auto* verdict = Named<QLabel>(*window, "lblVerdict2_1");
+    auto* verdict = Control<QLabel>("lblVerdict2_1");
     ASSERT_NE(verdict, nullptr);
     EXPECT_EQ(verdict->text(), "-");
-    window->load_menu->trigger();
+    Control<QAction>("load_menu")->trigger();
     // The loaded file's own verdict until it is analysed again.
     const QString fromFile = state.g_ResultBuffer[1]->m_ReportFacts.Result;
     EXPECT_EQ(fromFile, "PASSED");
     EXPECT_EQ(verdict->text(), fromFile);
-    Click(Named<QPushButton>(*window, "cmdStartAnalysis"));
+    Click(Control<QPushButton>("cmdStartAnalysis"));
     EXPECT_EQ(verdict->text(), "FAILED");
     EXPECT_EQ(verdict->palette().color(QPalette::WindowText), QColor(200, 0, 0));
 
@@ -201,9 +186,9 @@ TEST_F(WindowTest, TheVerdictRowAndTheReportTitlesNameTheResult) {
 
 TEST_F(WindowTest, APausedRunSaysSoAndTheRunItemsHaveKeys) {
     Open(false);
-    EXPECT_EQ(MenuItem(*window, "&Start")->shortcut(), QKeySequence(Qt::Key_F5));
-    EXPECT_EQ(MenuItem(*window, "S&top")->shortcut(), QKeySequence(Qt::Key_F6));
-    EXPECT_EQ(MenuItem(*window, "&Continue")->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(Control<QAction>("Start_men")->shortcut(), QKeySequence(Qt::Key_F5));
+    EXPECT_EQ(Control<QAction>("Stop_men")->shortcut(), QKeySequence(Qt::Key_F6));
+    EXPECT_EQ(Control<QAction>("continue_menu")->shortcut(), QKeySequence(Qt::Key_F7));
 
     RunView paused;
     paused.state = RunState::Stopped;
@@ -211,15 +196,15 @@ TEST_F(WindowTest, APausedRunSaysSoAndTheRunItemsHaveKeys) {
     window->RunViewChanged(paused);
     EXPECT_TRUE(window->statusBar()->currentMessage().contains("paused"))
         << window->statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(Named<QGroupBox>(*window, "fraRemaining")->title(), "Remaining time (paused)");
+    EXPECT_EQ(Control<QGroupBox>("fraRemaining")->title(), "Remaining time (paused)");
 
     RunView going = paused;
     going.state = RunState::Running;
     going.measuring = true;
     window->RunViewChanged(going);
     EXPECT_FALSE(window->statusBar()->currentMessage().contains("paused"));
-    EXPECT_EQ(Named<QGroupBox>(*window, "fraRemaining")->title(), "Remaining time");
-    EXPECT_EQ(Named<QLabel>(*window, "lblVerdict2_1")->text(), "Live");
+    EXPECT_EQ(Control<QGroupBox>("fraRemaining")->title(), "Remaining time");
+    EXPECT_EQ(Control<QLabel>("lblVerdict2_1")->text(), "Live");
     window->RunViewChanged(RunView{});
 }
 
@@ -233,15 +218,15 @@ TEST_F(WindowTest, SaveAllChannelsThenLoadTheSetFromAnyOneFile) {
                                .arg(state.g_MeasSettings.GetChannelMeasSetting(n).Frequency_kHz())));
     }
     messages.openPath = temp.filePath("Lab_ch3_1400kHz.txt");
-    MenuItem(*window, "Load &measurement set...")->trigger();
+    Control<QAction>("load_set_menu")->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);  // one question for the four files
     for (int32_t n = 1; n <= 4; ++n)
         ASSERT_TRUE(state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts.Loaded) << n;
-    EXPECT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
 
     messages.shown.clear();
     messages.savePath = temp.filePath("Again.txt");
-    MenuItem(*window, "Save &all channels as...")->trigger();
+    Control<QAction>("save_set_menu")->trigger();
     EXPECT_TRUE(messages.shown.empty());
     for (int32_t n = 1; n <= 4; ++n) {
         const QString name = MeasurementSetFile(
@@ -257,7 +242,7 @@ TEST_F(WindowTest, SaveAllChannelsThenLoadTheSetFromAnyOneFile) {
         b.ReadPKBlock(0, before[n].data(), static_cast<int64_t>(before[n].size()));
     }
     messages.openPath = temp.filePath("Again_ch1_150kHz.txt");
-    MenuItem(*window, "Load &measurement set...")->trigger();
+    Control<QAction>("load_set_menu")->trigger();
     for (int32_t n = 1; n <= 4; ++n) {
         auto& b = *state.g_ResultBuffer[static_cast<size_t>(n)];
         std::vector<float> after(static_cast<size_t>(b.PKFileLength() / 4));

@@ -5,65 +5,64 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <ostream>
 #include <vector>
 
+#include "PrintQString.h"
+#include "ScriptedMessages.h"
 #include "TempEnv.h"
 #include "base/RegistryStore.h"
 #include "base/UserInterface.h"
 #include "run/ui/MeasurementWindow.h"
+#include "run/ui/ResultStrip.h"
 #include "settings/SettingsPanels.h"
 #include "shell/ui/Desktop.h"
 #include "state/ProgramState.h"
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace tarvex::test {
 
-struct UiMessages : IMessages {
-    struct Shown {
-        QString text;
-        int32_t style;
-        QString title;
-    };
-    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
-        shown.push_back({text, style, title});
-        if (answers.empty()) return kResultOk;
-        const int32_t a = answers.front();
-        answers.pop_front();
-        return a;
+// A control by its object name under `root`: the forms keep their widgets
+// private. A missing one ends the test program with its name rather than
+// with a null pointer somewhere later.
+template <class T>
+T* Find(const QObject& root, const QString& name) {
+    T* found = root.findChild<T*>(name);
+    if (!found) {
+        std::fprintf(stderr, "no %s named %s under %s\n", T::staticMetaObject.className(), qPrintable(name),
+                     qPrintable(root.objectName()));
+        std::abort();
     }
-    std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
-        return openPath;
-    }
-    std::optional<QString> GetSaveFileName(const QString&, const QString&, const QString&) override {
-        return savePath;
-    }
-    QStringList Texts() const {
-        QStringList t;
-        for (const auto& s : shown)
-            t << s.text;
-        return t;
-    }
-    std::vector<Shown> shown;
-    std::deque<int32_t> answers;  // kResultOk when empty
-    std::optional<QString> openPath, savePath;
-};
+    return found;
+}
+
+// A label of a result grid's row by its name in the program (`base`, e.g.
+// "lblClicks"): the strip's names carry a "2" before the channel.
+inline QLabel* GridLabel(const ui::ResultStrip& grid, const char* base, int channel) {
+    const bool strip = grid.objectName() == QLatin1String("resultStrip");
+    return Find<QLabel>(grid, QString::fromLatin1(base) +
+                                  (strip ? QStringLiteral("2_") : QStringLiteral("_")) +
+                                  QString::number(channel));
+}
 
 // The user clicks a button (on its caption, where a click counts).
 inline void Click(QAbstractButton* b) {
@@ -129,6 +128,11 @@ protected:
     }
 
     ui::SettingsPages& Pages() { return window->Pages(); }
+    // A control of the main window by its object name.
+    template <class T>
+    T* Control(const char* name) {
+        return Find<T>(*window, QString::fromLatin1(name));
+    }
 
     void Store(const char* section, const char* name, const char* value) {
         env.Store().SaveProgramSetting(QString::fromLatin1(section), QString::fromLatin1(name),
@@ -141,7 +145,7 @@ protected:
 
     // The user clicks a tab of TabMain.
     void ClickTab(int index) {
-        QTabBar* bar = window->TabMain->tabBar();
+        QTabBar* bar = Control<QTabWidget>("TabMain")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QApplication::processEvents();
     }
@@ -172,7 +176,7 @@ protected:
     TempEnv env;
     QTemporaryDir temp;
     cProgramState state;
-    UiMessages messages;
+    ScriptedMessages messages;
     SilentWaitWindow wait;
     FakeReceiver receiver;
     std::unique_ptr<ui::MeasurementWindow> window;

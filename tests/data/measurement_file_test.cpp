@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "../support/CommaLocale.h"
-#include "../support/FileSizeLimit.h"
+#include "CommaLocale.h"
+#include "FileSizeLimit.h"
 #include "MeasDataFixture.h"
+#include "TestResultsBuilder.h"
 #include "base/Numbers.h"
 #include "data/MeasurementFile.h"
 #include "data/MeasurementFileActions.h"
@@ -48,18 +49,13 @@ protected:
             b.AppendQP(v);
         b.AddClick(2, 15000, 30, 100, 0);
         b.AddClick(0, 100, 5, 0, 0);  // stored as 10
-        cTestResults& r = b.m_TestResults;
-        r.m_dbl_Lq = -0.04;
-        r.m_blnRule600Used = true;
-        r.m_lngNumFridgeRules = 2;
-        r.m_lng_Clicks10ms = 7;
-        r.m_lng_Clicks10_20ms = 1;
-        r.m_lng_Clicks20ms = 2;
-        r.m_lngClicksLqNumber = 3;
-        r.m_dblClicksLqPrcnt = 12.5;
-        r.m_lng_ContDist = 1;
-        r.m_dbl_ClickRate = 0.125;
-        r.m_eTestStatus = kStatusFailed;
+        Results(b.m_TestResults)
+            .Clicks(7, 1, 2, 1)
+            .ClickRate(0.125)
+            .Lq(-0.04)
+            .AboveLq(3, 12.5)
+            .Exceptions(true, 2)
+            .Verdict(kStatusFailed);
     }
     void Save(const QString& path) {
         messages.savePath = path;

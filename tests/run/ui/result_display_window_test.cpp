@@ -31,10 +31,10 @@ int LimitPixels(const QImage& picture, double level) {
 
 // Dark pixels between two neighbouring value cells of the grid, on the
 // height of `row`'s cell: what the drawing puts into the gap.
-int InkBetween(ui::ResultStrip& grid, const ui::ResultStrip::Row& row, int left) {
+int InkBetween(ui::ResultStrip& grid, const char* row, int left) {
     const QImage image = grid.grab().toImage();
-    const QLabel* a = row[static_cast<size_t>(left)];
-    const QLabel* b = row[static_cast<size_t>(left + 1)];
+    const QLabel* a = GridLabel(grid, row, left);
+    const QLabel* b = GridLabel(grid, row, left + 1);
     const int from = a->mapTo(&grid, QPoint(a->width(), 0)).x() + 1;
     const int to = b->mapTo(&grid, QPoint(0, 0)).x() - 1;
     const int y = a->mapTo(&grid, QPoint(0, a->height() / 2)).y();
@@ -52,16 +52,16 @@ int InkBetween(ui::ResultStrip& grid, const ui::ResultStrip::Row& row, int left)
 TEST_F(WindowTest, TheTracePageDrawsWithTheSettingsJustEdited) {
     Open(false);
     messages.openPath = TARVEX_TEST_DATA_DIR "/measdata_saved.txt";
-    window->load_menu->trigger();
-    ASSERT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
+    Control<QAction>("load_menu")->trigger();
+    ASSERT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
     const double before = state.g_MeasSettings.GetChannelMeasSetting(1).Limit_dBuV;
     ASSERT_NE(before, 30);
     const int width = window->Graph().PictureImage().width();
     ASSERT_GT(LimitPixels(window->Graph().PictureImage(), before), width * 9 / 10);
 
     ClickTab(kChannelPage);
-    Type(Pages().txtL, "30");
-    Type(Pages().txtFrequency, "200");
+    Type(Control<QLineEdit>("txtL"), "30");
+    Type(Control<QLineEdit>("txtFrequency"), "200");
     ClickTab(ui::MeasurementWindow::kTraceTab);
     EXPECT_TRUE(messages.shown.size() <= 1u) << "only Load's question";
     const QImage& picture = window->Graph().PictureImage();
@@ -91,15 +91,17 @@ TEST_F(WindowTest, TheUpperQuartileDrawingOfFourChannelsUnderInterpretationTwo) 
         QApplication::processEvents();
         EXPECT_EQ(strip.UpperQuartileDrawingShown(), c.shown);
         EXPECT_EQ(window->ResultsPage().UpperQuartileDrawingShown(), c.shown);
-        for (QLabel* l : {strip.lblQuart, strip.lblClicksLqPercMCM, strip.lblMaxNrAllClicks})
+        for (const char* name : {"lblQuart2_", "lblClicksLqPercMCM2_", "lblMaxNrAllClicks2_"}) {
+            const QLabel* l = Find<QLabel>(strip, QString::fromLatin1(name));
             EXPECT_EQ(l->isVisible(), c.shown) << l->objectName().toStdString();
-        EXPECT_EQ(strip.lblClicksGreateLqPC2->text().isEmpty(), c.shown);
+        }
+        EXPECT_EQ(Find<QLabel>(strip, "lblClicksGreateLqPC2")->text().isEmpty(), c.shown);
         if (!c.fourChannel) continue;
         // Channel 2's click rate on to channel 3's; its clicks down the gap
         // beside channel 3's rows to the maximum.
-        EXPECT_EQ(InkBetween(strip, strip.lblClickRate2_, 2) > 0, c.shown);
-        EXPECT_EQ(InkBetween(strip, strip.lblContDist2_, 2) > 0, c.shown);
-        EXPECT_EQ(InkBetween(strip, strip.lblClicksGreateLqPC2_, 3) > 0, c.shown);
-        EXPECT_EQ(InkBetween(strip, strip.lblClickRate2_, 1), 0) << "nothing between channels 1 and 2";
+        EXPECT_EQ(InkBetween(strip, "lblClickRate", 2) > 0, c.shown);
+        EXPECT_EQ(InkBetween(strip, "lblContDist", 2) > 0, c.shown);
+        EXPECT_EQ(InkBetween(strip, "lblClicksGreateLqPC", 3) > 0, c.shown);
+        EXPECT_EQ(InkBetween(strip, "lblClickRate", 1), 0) << "nothing between channels 1 and 2";
     }
 }

@@ -36,7 +36,7 @@ protected:
         state.g_MeasSettings.m_strReportName = QStringLiteral("TVX_TestReport");
         state.g_MeasSettings.m_strReportPath = temp.path() + QLatin1Char('/');
         messages.openPath = TARVEX_TEST_DATA_DIR "/analyse_fail.txt";
-        window->load_menu->trigger();
+        Control<QAction>("load_menu")->trigger();
         AnalysisHooks hooks;
         hooks.wait = &wait;
         hooks.reports = &Reports();
@@ -87,19 +87,19 @@ TEST_F(ReportWindowTest, NameDialogOffersOverwriteAndAttachForAnExistingReport) 
     QString folder = temp.path() + QLatin1Char('/');
     bool checked = false;
     ModalScript rename([&](QWidget*) {
-        EXPECT_FALSE(dialog.txtReportFolder->isEnabled());
-        EXPECT_TRUE(dialog.cmdOverwrite->isVisible());
-        EXPECT_TRUE(dialog.cmdAttach->isVisible());
-        EXPECT_FALSE(dialog.cmdOK->isVisible());
+        EXPECT_FALSE(Find<QLineEdit>(dialog, "txtReportFolder")->isEnabled());
+        EXPECT_TRUE(Find<QPushButton>(dialog, "cmdOverwrite")->isVisible());
+        EXPECT_TRUE(Find<QPushButton>(dialog, "cmdAttach")->isVisible());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "cmdOK")->isVisible());
         // Renaming brings OK back at once.
-        dialog.txtReportName->setFocus();
-        QTest::keyClick(dialog.txtReportName, Qt::Key_End);
-        QTest::keyClicks(dialog.txtReportName, "b");
-        EXPECT_TRUE(dialog.cmdOK->isVisible());
-        EXPECT_FALSE(dialog.cmdOverwrite->isVisible());
-        EXPECT_FALSE(dialog.cmdAttach->isVisible());
+        Find<QLineEdit>(dialog, "txtReportName")->setFocus();
+        QTest::keyClick(Find<QLineEdit>(dialog, "txtReportName"), Qt::Key_End);
+        QTest::keyClicks(Find<QLineEdit>(dialog, "txtReportName"), "b");
+        EXPECT_TRUE(Find<QPushButton>(dialog, "cmdOK")->isVisible());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "cmdOverwrite")->isVisible());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "cmdAttach")->isVisible());
         checked = true;
-        Click(dialog.CancelButton);
+        Click(Find<QPushButton>(dialog, "CancelButton"));
     });
     EXPECT_EQ(dialog.ShowEx(true, name, folder), ReportNameChoice::Cancel);
     EXPECT_TRUE(checked);
@@ -107,14 +107,14 @@ TEST_F(ReportWindowTest, NameDialogOffersOverwriteAndAttachForAnExistingReport) 
 
     // With the folder open to change (the settings menu) OK is always shown.
     ModalScript settings([&](QWidget*) {
-        EXPECT_TRUE(dialog.cmdOK->isVisible());
-        EXPECT_FALSE(dialog.cmdOverwrite->isVisible());
-        Click(dialog.cmdOK);
+        EXPECT_TRUE(Find<QPushButton>(dialog, "cmdOK")->isVisible());
+        EXPECT_FALSE(Find<QPushButton>(dialog, "cmdOverwrite")->isVisible());
+        Click(Find<QPushButton>(dialog, "cmdOK"));
     });
     EXPECT_EQ(dialog.ShowEx(false, name, folder), ReportNameChoice::Ok);
 
     // Overwrite deletes the old report.
-    ModalScript overwrite([&](QWidget*) { Click(dialog.cmdOverwrite); });
+    ModalScript overwrite([&](QWidget*) { Click(Find<QPushButton>(dialog, "cmdOverwrite")); });
     EXPECT_EQ(dialog.ShowEx(true, name, folder), ReportNameChoice::Overwrite);
     EXPECT_FALSE(QFile::exists(Pdf("Lab_Channel1.pdf")));
 }
@@ -127,34 +127,34 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
     EXPECT_EQ(w.windowTitle(), "Print test report - Channel 1, " +
                                    state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_String());
     EXPECT_EQ(w.Report().RepWinResultLabel, "FAILED");
-    EXPECT_EQ(w.Company_name->text(), state.g_MeasSettings.m_strRH_CompanyName);
-    EXPECT_TRUE(window->cmdReport->isEnabled());
-    EXPECT_TRUE(window->mnuReportDetailed->isEnabled());
-    EXPECT_FALSE(window->cmdReportCompact->isEnabled());  // one channel
+    EXPECT_EQ(Find<QLineEdit>(w, "Company_name")->text(), state.g_MeasSettings.m_strRH_CompanyName);
+    EXPECT_TRUE(Control<QPushButton>("cmdReport")->isEnabled());
+    EXPECT_TRUE(Control<QAction>("mnuReportDetailed")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("cmdReportCompact")->isEnabled());  // one channel
 
     // All Clicks and Exceptions Only exclude each other.
-    Click(w.chkPrintSet[0]);
-    Click(w.chkPrintSet[1]);
-    EXPECT_FALSE(w.chkPrintSet[0]->isChecked());
-    EXPECT_TRUE(w.chkPrintSet[1]->isChecked());
-    Click(w.chkPrintSet[0]);
-    EXPECT_FALSE(w.chkPrintSet[1]->isChecked());
+    Click(Find<QPushButton>(w, "chkPrintSet_0"));
+    Click(Find<QPushButton>(w, "chkPrintSet_1"));
+    EXPECT_FALSE(Find<QPushButton>(w, "chkPrintSet_0")->isChecked());
+    EXPECT_TRUE(Find<QPushButton>(w, "chkPrintSet_1")->isChecked());
+    Click(Find<QPushButton>(w, "chkPrintSet_0"));
+    EXPECT_FALSE(Find<QPushButton>(w, "chkPrintSet_1")->isChecked());
 
     // Cancel in the name dialog prints nothing and leaves the window open.
     NameDialogScript cancel([](ui::ReportSettingsDialog& d) {
-        EXPECT_EQ(d.txtReportName->text(), "TVX_TestReport_Channel1");
-        Click(d.CancelButton);
+        EXPECT_EQ(Find<QLineEdit>(d, "txtReportName")->text(), "TVX_TestReport_Channel1");
+        Click(Find<QPushButton>(d, "CancelButton"));
     });
-    Click(w.cmdPrint);
+    Click(Find<QPushButton>(w, "cmdPrint_0"));
     EXPECT_TRUE(cancel.shown);
     EXPECT_FALSE(QFile::exists(Pdf("TVX_TestReport_Channel1.pdf")));
     EXPECT_TRUE(w.isVisible());
 
     // A header edited in the window is printed, and not stored.
     const QString stored = state.g_MeasSettings.m_strRH_CompanyName;
-    w.Company_name->setText(QStringLiteral("Edited Lab"));
-    NameDialogScript ok([](ui::ReportSettingsDialog& d) { Click(d.cmdOK); });
-    Click(w.cmdPrint);
+    Find<QLineEdit>(w, "Company_name")->setText(QStringLiteral("Edited Lab"));
+    NameDialogScript ok([](ui::ReportSettingsDialog& d) { Click(Find<QPushButton>(d, "cmdOK")); });
+    Click(Find<QPushButton>(w, "cmdPrint_0"));
     ASSERT_TRUE(ok.shown);
     const QStringList pages = PdfPages(Pdf("TVX_TestReport_Channel1.pdf"));
     ASSERT_GE(pages.size(), 2);
@@ -167,10 +167,10 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
 
 TEST_F(ReportWindowTest, WithEveryOptionOffNothingIsStarted) {
     ui::ReportWindow& w = Analysed();
-    Click(w.chkPrintSet[3]);  // "Test Results" off; the others are off
+    Click(Find<QPushButton>(w, "chkPrintSet_3"));  // "Test Results" off; the others are off
     EXPECT_FALSE(w.PrintOptions().Anything());
-    NameDialogScript none([](ui::ReportSettingsDialog& d) { Click(d.CancelButton); });
-    Click(w.cmdPrint);
+    NameDialogScript none([](ui::ReportSettingsDialog& d) { Click(Find<QPushButton>(d, "CancelButton")); });
+    Click(Find<QPushButton>(w, "cmdPrint_0"));
     QTest::qWait(50);
     EXPECT_FALSE(none.shown);
     EXPECT_TRUE(w.isVisible());
@@ -184,20 +184,20 @@ TEST_F(ReportWindowTest, HeaderEditorStoresOnlyWithSave) {
         ModalScript script([&, save](QWidget* w) {
             auto* editor = dynamic_cast<ui::ReportWindow*>(w);
             ASSERT_NE(editor, nullptr);
-            EXPECT_EQ(editor->Cancel_button->text(), "Save");
-            EXPECT_FALSE(editor->cmdPrint->isEnabled());
-            EXPECT_FALSE(editor->cmdFlow->isVisible());
-            EXPECT_TRUE(editor->chkPrintSet[3]->isEnabled());
-            EXPECT_FALSE(editor->chkPrintSet[0]->isEnabled());
-            editor->Company_name->setText(QStringLiteral("New Lab"));
-            editor->comment->setPlainText(QStringLiteral("line one\nline two"));
+            EXPECT_EQ(Find<QPushButton>(*editor, "Cancel_button")->text(), "Save");
+            EXPECT_FALSE(Find<QPushButton>(*editor, "cmdPrint_0")->isEnabled());
+            EXPECT_FALSE(Find<QPushButton>(*editor, "cmdFlow")->isVisible());
+            EXPECT_TRUE(Find<QPushButton>(*editor, "chkPrintSet_3")->isEnabled());
+            EXPECT_FALSE(Find<QPushButton>(*editor, "chkPrintSet_0")->isEnabled());
+            Find<QLineEdit>(*editor, "Company_name")->setText(QStringLiteral("New Lab"));
+            Find<QPlainTextEdit>(*editor, "comment")->setPlainText(QStringLiteral("line one\nline two"));
             if (save) {
-                Click(editor->Cancel_button);
+                Click(Find<QPushButton>(*editor, "Cancel_button"));
             } else {
                 editor->reject();  // the close box
             }
         });
-        window->mnuReportHeader->trigger();
+        Control<QAction>("mnuReportHeader")->trigger();
         EXPECT_TRUE(script.shown);
     };
     edit(false);
@@ -218,10 +218,10 @@ TEST_F(ReportWindowTest, SummaryWindowPrintsItsEditedHeader) {
     EXPECT_EQ(summary.Report().columns[0].result, "FAILED");
     EXPECT_EQ(summary.Report().columns[1].result, "Invalid");
     const QString stored = state.g_MeasSettings.m_strRH_DeviceName;
-    summary.device_name->setPlainText(QStringLiteral("Mixer on the screen"));
+    Find<QPlainTextEdit>(summary, "device_name")->setPlainText(QStringLiteral("Mixer on the screen"));
     NameDialogScript ok([](ui::ReportSettingsDialog& d) {
-        EXPECT_EQ(d.txtReportName->text(), "TVX_TestReport_Summary");
-        Click(d.cmdOK);
+        EXPECT_EQ(Find<QLineEdit>(d, "txtReportName")->text(), "TVX_TestReport_Summary");
+        Click(Find<QPushButton>(d, "cmdOK"));
     });
     summary.cmdPrint_Click();
     ASSERT_TRUE(ok.shown);
@@ -240,14 +240,14 @@ TEST_F(ReportWindowTest, PrintingSaysWhereTheReportWentOrWhyNot) {
     ui::ReportWindow& w = Analysed();
     state.g_MeasSettings.m_strReportPath = temp.filePath("fresh/Documents") + QLatin1Char('/');
     NameDialogScript rename([&](ui::ReportSettingsDialog& d) {
-        d.txtReportName->setText(QStringLiteral("Mixer/Speed 3"));
-        Click(d.cmdOK);
+        Find<QLineEdit>(d, "txtReportName")->setText(QStringLiteral("Mixer/Speed 3"));
+        Click(Find<QPushButton>(d, "cmdOK"));
         EXPECT_TRUE(d.isVisible()) << "left for the user to correct";
-        d.txtReportName->setText(QStringLiteral("Mixer Speed 3"));
-        Click(d.cmdOK);
+        Find<QLineEdit>(d, "txtReportName")->setText(QStringLiteral("Mixer Speed 3"));
+        Click(Find<QPushButton>(d, "cmdOK"));
     });
     messages.shown.clear();
-    Click(w.cmdPrint);
+    Click(Find<QPushButton>(w, "cmdPrint_0"));
     ASSERT_TRUE(rename.shown);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
@@ -279,10 +279,10 @@ TEST_F(ReportWindowTest, PrintingSaysWhereTheReportWentOrWhyNot) {
         state.g_MeasSettings.m_strReportPath = c.folder;
         messages.shown.clear();
         NameDialogScript ok([&](ui::ReportSettingsDialog& d) {
-            d.txtReportName->setText(c.name);
-            Click(d.cmdOK);
+            Find<QLineEdit>(d, "txtReportName")->setText(c.name);
+            Click(Find<QPushButton>(d, "cmdOK"));
         });
-        Click(w.cmdPrint);
+        Click(Find<QPushButton>(w, "cmdPrint_0"));
         ASSERT_TRUE(ok.shown);
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].text, c.message);

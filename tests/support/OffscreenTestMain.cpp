@@ -1,7 +1,15 @@
-// main() of the window tests: one QApplication for all cases.
+// main() of the offscreen tests: one GUI application for all cases. Painters
+// need it for their fonts (QGuiApplication, no window); window tests build
+// with TARVEX_TEST_WINDOWS for a QApplication.
 #include <gtest/gtest.h>
 
+#ifdef TARVEX_TEST_WINDOWS
 #include <QApplication>
+using TestApplication = QApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 namespace {
 
@@ -20,8 +28,14 @@ void Messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qInstallMessageHandler(Messages);
-    // Window tests never need a display (test discovery runs without the test environment).
+#ifdef TARVEX_TEST_WINDOWS
+    // Windows may be watched on a display the caller chooses; test discovery
+    // runs without the test environment, so offscreen is the default.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+#else
+    // Painters never need a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

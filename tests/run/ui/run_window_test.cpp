@@ -60,7 +60,7 @@ protected:
                                                        "--speed", QString::number(speed)});
         ASSERT_TRUE(sim->Running());
         state.Visa = CreateBuiltinVisaLibrary();
-        ASSERT_TRUE(Connect(state, messages, sim->SocketResource()));
+        ASSERT_TRUE(Connect(state, state.g_MeasSettings, messages, sim->SocketResource()));
         messages.shown.clear();
         runClock = &clock;
         freeSpace = [this](const QString&) { return free; };
@@ -70,9 +70,9 @@ protected:
     }
 
     void SetDuration(const char* h, const char* m, const char* s) {
-        Pages().txtHours->setText(QString::fromLatin1(h));
-        Pages().txtMinutes->setText(QString::fromLatin1(m));
-        Pages().txtSeconds->setText(QString::fromLatin1(s));
+        Control<QLineEdit>("txtHours")->setText(QString::fromLatin1(h));
+        Control<QLineEdit>("txtMinutes")->setText(QString::fromLatin1(m));
+        Control<QLineEdit>("txtSeconds")->setText(QString::fromLatin1(s));
     }
 
     cMeasurementRun& Run() { return window->Run(); }
@@ -90,21 +90,24 @@ protected:
 
     // Both grids show `text` in the clicks row of `channel`.
     void ExpectClicks(int32_t channel, const QString& text) {
-        EXPECT_EQ(window->ResultsPage().lblClicks2_[static_cast<size_t>(channel)]->text(), text);
-        EXPECT_EQ(window->Strip().lblClicks2_[static_cast<size_t>(channel)]->text(), text);
+        EXPECT_EQ(GridLabel(window->ResultsPage(), "lblClicks", channel)->text(), text);
+        EXPECT_EQ(GridLabel(window->Strip(), "lblClicks", channel)->text(), text);
     }
     void ExpectCaption(const QString& text, const QColor& color) {
         for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
-            EXPECT_EQ(grid->lblLAnalysis2->text(), text);
-            EXPECT_EQ(grid->lblLAnalysis2->palette().color(QPalette::WindowText), color);
+            const QLabel* caption =
+                Find<QLabel>(*grid, grid == &window->Strip() ? QStringLiteral("lblLAnalysis2")
+                                                             : QStringLiteral("lblLAnalysis"));
+            EXPECT_EQ(caption->text(), text);
+            EXPECT_EQ(caption->palette().color(QPalette::WindowText), color);
         }
     }
     void ExpectIdle() {
-        EXPECT_TRUE(window->cmdStart->isEnabled());
-        EXPECT_FALSE(window->MeasStopBtn->isEnabled());
-        EXPECT_FALSE(window->Timer_Meas->isActive());
+        EXPECT_TRUE(Control<QPushButton>("cmdStart")->isEnabled());
+        EXPECT_FALSE(Control<QPushButton>("MeasStopBtn")->isEnabled());
+        EXPECT_FALSE(Control<QTimer>("Timer_Meas")->isActive());
         EXPECT_FALSE(state.MeasurementRunning);
-        EXPECT_TRUE(window->TabMain->isTabEnabled(0));
+        EXPECT_TRUE(Control<QTabWidget>("TabMain")->isTabEnabled(0));
     }
 
     std::unique_ptr<SimProcess> sim;
@@ -120,7 +123,7 @@ TEST_F(RunWindowTest, ARefusedStartSaysWhyAndKeepsTheLoadedMeasurement) {
     OpenAgainstSim("run_clicks.json", 20, false);
     messages.openPath = temp.filePath("saved.txt");
     QFile::copy(TARVEX_TEST_DATA_DIR "/measdata_saved.txt", *messages.openPath);
-    window->load_menu->trigger();
+    Control<QAction>("load_menu")->trigger();
     ExpectClicks(1, "10");
     const int64_t held = PkBytes();
     ASSERT_GT(held, 0);
@@ -133,24 +136,24 @@ TEST_F(RunWindowTest, ARefusedStartSaysWhyAndKeepsTheLoadedMeasurement) {
     } cases[] = {
         {"attenuation 16",
          [&] {
-             Pages().chkAtt->setChecked(true);
-             Pages().txtAtt->setText("16");
+             Control<QCheckBox>("chkAtt")->setChecked(true);
+             Control<QLineEdit>("txtAtt")->setText("16");
          },
          "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
          "Error in HF attenuation declaration"},
-        {"attenuation 5", [&] { Pages().txtAtt->setText("5"); },
+        {"attenuation 5", [&] { Control<QLineEdit>("txtAtt")->setText("5"); },
          "Please enter the level of the HF Attenuation in a correct form (e.g. 20) from 0 to 75",
          "Error in HF attenuation declaration"},
         {"factor 0.50",
          [&] {
-             Pages().chkAtt->setChecked(false);
-             Pages().optN[2]->click();
-             Pages().Fac_Box->setEditText("0.50");
+             Control<QCheckBox>("chkAtt")->setChecked(false);
+             Control<QRadioButton>("optN_2")->click();
+             Control<QComboBox>("Fac_Box")->setEditText("0.50");
          },
          "Please enter factor f in a correct form (e.g. 0.5)", "Error in factor f declaration"},
         {"disk space",
          [&] {
-             Pages().optN[0]->click();
+             Control<QRadioButton>("optN_0")->click();
              free = 10 * 1048576 + 1000;
          },
          // 1:02:05 of the loaded file: 3725 s at 16000 bytes a second.
@@ -158,23 +161,23 @@ TEST_F(RunWindowTest, ARefusedStartSaysWhyAndKeepsTheLoadedMeasurement) {
         {"attenuation 75",
          [&] {
              free = int64_t{1} << 40;
-             Pages().chkAtt->setChecked(true);
-             Pages().txtAtt->setText("75");
+             Control<QCheckBox>("chkAtt")->setChecked(true);
+             Control<QLineEdit>("txtAtt")->setText("75");
          },
          nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window->TabMain->setCurrentIndex(0);
+        Control<QTabWidget>("TabMain")->setCurrentIndex(0);
         messages.shown.clear();
         c.enter();
-        Click(window->cmdStart);
+        Click(Control<QPushButton>("cmdStart"));
         if (c.text == nullptr) {
             EXPECT_TRUE(messages.shown.empty());
-            EXPECT_TRUE(window->MeasStopBtn->isEnabled());
-            EXPECT_TRUE(window->Timer_Meas->isActive());
-            EXPECT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
-            Click(window->MeasStopBtn);
+            EXPECT_TRUE(Control<QPushButton>("MeasStopBtn")->isEnabled());
+            EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
+            EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
+            Click(Control<QPushButton>("MeasStopBtn"));
             continue;
         }
         ASSERT_EQ(messages.shown.size(), 1u);
@@ -204,41 +207,41 @@ TEST_F(RunWindowTest, WrongEntriesNeverStartARun) {
         QString message;
         const char* valid;  // typed back for the next case
     } cases[] = {
-        {"frequency abc, page left", 2, Pages().txtFrequency, "abc", true, frequency, "150"},
-        {"frequency abc", 2, Pages().txtFrequency, "abc", false, frequency, "150"},
-        {"correction 500", 1, Pages().txtCorrection, "500", false, correction, "0"},
-        {"correction abc, page left", 1, Pages().txtCorrection, "abc", true, correction, "0"},
+        {"frequency abc, page left", 2, Control<QLineEdit>("txtFrequency"), "abc", true, frequency, "150"},
+        {"frequency abc", 2, Control<QLineEdit>("txtFrequency"), "abc", false, frequency, "150"},
+        {"correction 500", 1, Control<QLineEdit>("txtCorrection"), "500", false, correction, "0"},
+        {"correction abc, page left", 1, Control<QLineEdit>("txtCorrection"), "abc", true, correction, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window->TabMain->setCurrentIndex(c.page);
+        Control<QTabWidget>("TabMain")->setCurrentIndex(c.page);
         messages.shown.clear();
         Type(c.field, c.typed, false);
         if (c.leavePage) ClickTab(3);
-        Click(window->cmdStart);
+        Click(Control<QPushButton>("cmdStart"));
         EXPECT_FALSE(messages.shown.empty());
         for (const auto& shown : messages.shown)
             EXPECT_EQ(shown.text, c.message);
         ExpectIdle();
         EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 150);
         EXPECT_EQ(state.g_MeasSettings.Correction, 0);
-        window->TabMain->setCurrentIndex(c.page);
+        Control<QTabWidget>("TabMain")->setCurrentIndex(c.page);
         Type(c.field, c.valid);
     }
     // Minutes typed with one digit are the minutes shown with two: the first
     // Start starts.
     messages.shown.clear();
-    window->TabMain->setCurrentIndex(1);
-    Type(Pages().txtHours, "0");
-    Type(Pages().txtMinutes, "5");
-    Type(Pages().txtSeconds, "00");
-    Click(window->cmdStart);
+    Control<QTabWidget>("TabMain")->setCurrentIndex(1);
+    Type(Control<QLineEdit>("txtHours"), "0");
+    Type(Control<QLineEdit>("txtMinutes"), "5");
+    Type(Control<QLineEdit>("txtSeconds"), "00");
+    Click(Control<QPushButton>("cmdStart"));
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(window->Timer_Meas->isActive());
-    EXPECT_EQ(Pages().txtMinutes->text(), "05");
-    EXPECT_EQ(window->MeasEndEnd->text(), "0:05:00");
-    EXPECT_EQ(window->MeasTimeMin->text(), "05");
-    Click(window->MeasStopBtn);
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
+    EXPECT_EQ(Control<QLineEdit>("txtMinutes")->text(), "05");
+    EXPECT_EQ(Control<QLabel>("MeasEndEnd")->text(), "0:05:00");
+    EXPECT_EQ(Control<QLabel>("MeasTimeMin")->text(), "05");
+    Click(Control<QPushButton>("MeasStopBtn"));
 }
 
 // A four-channel run to its end: the controls while it runs, the grids with
@@ -247,80 +250,81 @@ TEST_F(RunWindowTest, WrongEntriesNeverStartARun) {
 TEST_F(RunWindowTest, AShortRunToItsEnd) {
     OpenAgainstSim("run_clicks.json", 20, true);
     SetDuration("0", "00", "10");
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Run().View().measuring);
-    EXPECT_FALSE(window->cmdStart->isEnabled());
-    EXPECT_FALSE(window->Start_men->isEnabled());
-    EXPECT_TRUE(window->MeasStopBtn->isEnabled());
-    EXPECT_FALSE(window->cmdContiue->isEnabled());
-    EXPECT_FALSE(window->TabMain->isTabEnabled(1));
-    EXPECT_FALSE(window->mnuFile->menuAction()->isEnabled());
-    EXPECT_FALSE(window->load_menu->isEnabled());
-    EXPECT_FALSE(window->mnuPrint->isEnabled());
-    EXPECT_FALSE(window->Strip().lblClicks2_[1]->isEnabled());
-    EXPECT_EQ(window->MeasEndEnd->text(), "0:00:10");
-    EXPECT_EQ(window->MeasTimeSec->text(), "10");
+    EXPECT_FALSE(Control<QPushButton>("cmdStart")->isEnabled());
+    EXPECT_FALSE(Control<QAction>("Start_men")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("MeasStopBtn")->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("cmdContiue")->isEnabled());
+    EXPECT_FALSE(Control<QTabWidget>("TabMain")->isTabEnabled(1));
+    EXPECT_FALSE(Control<QMenu>("mnuFile")->menuAction()->isEnabled());
+    EXPECT_FALSE(Control<QAction>("load_menu")->isEnabled());
+    EXPECT_FALSE(Control<QAction>("mnuPrint")->isEnabled());
+    EXPECT_FALSE(GridLabel(window->Strip(), "lblClicks", 1)->isEnabled());
+    EXPECT_EQ(Control<QLabel>("MeasEndEnd")->text(), "0:00:10");
+    EXPECT_EQ(Control<QLabel>("MeasTimeSec")->text(), "10");
     ExpectCaption("Live Analysis", kGrey);
 
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     ExpectIdle();
-    EXPECT_TRUE(window->cmdContiue->isEnabled());
-    EXPECT_TRUE(window->continue_menu->isEnabled());
-    EXPECT_TRUE(window->load_menu->isEnabled());
-    EXPECT_TRUE(window->mnuPrint->isEnabled()) << "there is something to print";
-    EXPECT_TRUE(window->Strip().lblClicks2_[1]->isEnabled());
-    EXPECT_EQ(window->MeasTimeHour->text(), "0");
-    EXPECT_EQ(window->MeasTimeMin->text(), "00");
-    EXPECT_EQ(window->MeasTimeSec->text(), "00");
+    EXPECT_TRUE(Control<QPushButton>("cmdContiue")->isEnabled());
+    EXPECT_TRUE(Control<QAction>("continue_menu")->isEnabled());
+    EXPECT_TRUE(Control<QAction>("load_menu")->isEnabled());
+    EXPECT_TRUE(Control<QAction>("mnuPrint")->isEnabled()) << "there is something to print";
+    EXPECT_TRUE(GridLabel(window->Strip(), "lblClicks", 1)->isEnabled());
+    EXPECT_EQ(Control<QLabel>("MeasTimeHour")->text(), "0");
+    EXPECT_EQ(Control<QLabel>("MeasTimeMin")->text(), "00");
+    EXPECT_EQ(Control<QLabel>("MeasTimeSec")->text(), "00");
     ExpectCaption("Final Analysis", Qt::black);
     const QRegularExpression rate(QStringLiteral("^\\d+\\.\\d\\d$")), lq(QStringLiteral("^\\d+\\.\\d$"));
     for (int32_t c = 1; c <= 4; ++c) {
         SCOPED_TRACE(c);
         for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
-            EXPECT_TRUE(rate.match(grid->lblClickRate2_[static_cast<size_t>(c)]->text()).hasMatch());
-            EXPECT_TRUE(lq.match(grid->lblLq2_[static_cast<size_t>(c)]->text()).hasMatch());
+            EXPECT_TRUE(rate.match(GridLabel(*grid, "lblClickRate", c)->text()).hasMatch());
+            EXPECT_TRUE(lq.match(GridLabel(*grid, "lblLq", c)->text()).hasMatch());
         }
         EXPECT_TRUE(state.g_ResultBuffer[static_cast<size_t>(c)]->m_TestResults.m_blnValid);
     }
-    EXPECT_GE(window->Strip().lblClicks2_[1]->text().toInt(), 8) << "ten clicks a second apart from 1 s on";
-    EXPECT_TRUE(window->mnuReportDetailed->isEnabled());
+    EXPECT_GE(GridLabel(window->Strip(), "lblClicks", 1)->text().toInt(), 8)
+        << "ten clicks a second apart from 1 s on";
+    EXPECT_TRUE(Control<QAction>("mnuReportDetailed")->isEnabled());
 
     clock.Advance(100000);
-    Click(window->cmdContiue);
-    EXPECT_TRUE(window->Timer_Meas->isActive());
+    Click(Control<QPushButton>("cmdContiue"));
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
     EXPECT_GE(Run().PauseSeconds(), 100) << "the time since the end is a pause, not a lag";
-    Click(window->MeasStopBtn);
+    Click(Control<QPushButton>("MeasStopBtn"));
     ExpectIdle();
 }
 
 TEST_F(RunWindowTest, StopContinueAndChangedSettings) {
     OpenAgainstSim("run_clicks.json", 10, false);
     SetDuration("4", "00", "00");
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
-    EXPECT_EQ(window->MeasTimeHour->text(), "3");
-    Click(window->MeasStopBtn);
+    EXPECT_EQ(Control<QLabel>("MeasTimeHour")->text(), "3");
+    Click(Control<QPushButton>("MeasStopBtn"));
     ExpectIdle();
-    EXPECT_TRUE(window->cmdContiue->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("cmdContiue")->isEnabled());
     const int64_t stoppedAt = PkBytes();
     QTest::qWait(300);
     EXPECT_EQ(PkBytes(), stoppedAt) << "no tick after Stop";
 
     clock.Advance(100000);
-    Click(window->cmdContiue);
-    EXPECT_TRUE(window->Timer_Meas->isActive());
-    EXPECT_FALSE(window->cmdContiue->isEnabled());
+    Click(Control<QPushButton>("cmdContiue"));
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
+    EXPECT_FALSE(Control<QPushButton>("cmdContiue")->isEnabled());
     EXPECT_GE(Run().PauseSeconds(), 100);
     ASSERT_TRUE(Until([&] { return PkBytes() > stoppedAt; }));
     EXPECT_LE(Lag(), 2);
 
-    Click(window->MeasStopBtn);
-    Pages().txtL->setText("60");
-    Click(window->cmdContiue);
+    Click(Control<QPushButton>("MeasStopBtn"));
+    Control<QLineEdit>("txtL")->setText("60");
+    Click(Control<QPushButton>("cmdContiue"));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Measurement settings changed!\r\nPlease restart test.");
     EXPECT_EQ(Run().View().state, RunState::Stopped);
-    EXPECT_FALSE(window->Timer_Meas->isActive());
+    EXPECT_FALSE(Control<QTimer>("Timer_Meas")->isActive());
 }
 
 // Events that arrive while a step lets pending events run: a second Start
@@ -330,12 +334,12 @@ TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
     SetDuration("0", "10", "00");
     int startsSeen = 0;
     QTimer::singleShot(0, window.get(), [&] {
-        Click(window->cmdStart);  // arrives while the first start lets events run
+        Click(Control<QPushButton>("cmdStart"));  // arrives while the first start lets events run
         ++startsSeen;
     });
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     EXPECT_EQ(startsSeen, 1);
-    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
     EXPECT_TRUE(messages.shown.empty());
     ASSERT_TRUE(Until([&] { return PkBytes() > 0; }));
 
@@ -359,7 +363,7 @@ TEST_F(RunWindowTest, ClicksAndACloseInsideAStep) {
 TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
     OpenAgainstSim("run_clicks.json", 20, false);
     SetDuration("0", "00", "02");
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     const int64_t held = PkBytes();
     ASSERT_GT(held, 0);
@@ -370,10 +374,10 @@ TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
         std::function<void()> act;
         const char* question;
     } refusals[] = {
-        {"Start", [&] { Click(window->cmdStart); }, "Start a new measurement?"},
+        {"Start", [&] { Click(Control<QPushButton>("cmdStart")); }, "Start a new measurement?"},
         {"Close", [&] { window->close(); }, "Close anyway?"},
-        {"Quit", [&] { window->quit_men->trigger(); }, "Quit anyway?"},
-        {"Close button", [&] { Click(window->cmdClose); }, "Quit anyway?"},
+        {"Quit", [&] { Control<QAction>("quit_men")->trigger(); }, "Quit anyway?"},
+        {"Close button", [&] { Click(Control<QPushButton>("cmdClose")); }, "Quit anyway?"},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
@@ -390,19 +394,19 @@ TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
 
     messages.shown.clear();
     messages.answers = {kResultYes};
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     EXPECT_EQ(messages.shown.size(), 1u) << "asked once";
-    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
 
     // Saved: nothing to lose, nothing asked; the next run is unsaved again.
     messages.shown.clear();
     messages.savePath = temp.filePath("run.txt");
-    window->save_menu->trigger();
+    Control<QAction>("save_menu")->trigger();
     EXPECT_FALSE(window->Unsaved());
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     EXPECT_TRUE(messages.shown.empty());
-    Click(window->MeasStopBtn);
+    Click(Control<QPushButton>("MeasStopBtn"));
     EXPECT_TRUE(window->Unsaved());
     messages.answers = {kResultYes};
     window->close();
@@ -415,34 +419,35 @@ TEST_F(RunWindowTest, AnUnsavedMeasurementIsNotDroppedUnasked) {
 TEST_F(RunWindowTest, ContinueOnlyForARunOfThisSession) {
     OpenAgainstSim("run_clicks.json", 20, false);
     const auto continueOffered = [&] {
-        EXPECT_EQ(window->cmdContiue->isEnabled(), window->continue_menu->isEnabled());
-        return window->cmdContiue->isEnabled();
+        EXPECT_EQ(Control<QPushButton>("cmdContiue")->isEnabled(),
+                  Control<QAction>("continue_menu")->isEnabled());
+        return Control<QPushButton>("cmdContiue")->isEnabled();
     };
     EXPECT_FALSE(continueOffered());
-    Click(window->cmdStartAnalysis);
+    Click(Control<QPushButton>("cmdStartAnalysis"));
     EXPECT_FALSE(continueOffered()) << "an analysis of nothing is no run";
 
     SetDuration("0", "00", "02");
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     EXPECT_TRUE(continueOffered()) << "a run that ended by itself";
 
     messages.openPath = temp.filePath("saved.txt");
     QFile::copy(TARVEX_TEST_DATA_DIR "/measdata_saved.txt", *messages.openPath);
-    window->load_menu->trigger();  // Load asks its own question (answered OK)
+    Control<QAction>("load_menu")->trigger();  // Load asks its own question (answered OK)
     ASSERT_TRUE(state.g_ResultBuffer[1]->m_ReportFacts.Loaded);
     EXPECT_FALSE(continueOffered());
-    Click(window->cmdStartAnalysis);
+    Click(Control<QPushButton>("cmdStartAnalysis"));
     EXPECT_FALSE(continueOffered());
     const int64_t loaded = PkBytes();
-    window->continue_menu->trigger();
+    Control<QAction>("continue_menu")->trigger();
     window->cmdContiue_Click();
-    EXPECT_FALSE(window->Timer_Meas->isActive());
+    EXPECT_FALSE(Control<QTimer>("Timer_Meas")->isActive());
     EXPECT_EQ(PkBytes(), loaded);
 
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 1; }));
-    Click(window->MeasStopBtn);
+    Click(Control<QPushButton>("MeasStopBtn"));
     EXPECT_TRUE(continueOffered()) << "after Stop";
 }
 
@@ -453,20 +458,20 @@ TEST_F(RunWindowTest, ContinueOnlyForARunOfThisSession) {
 TEST_F(RunWindowTest, AReceiverThatFallsSilent) {
     OpenAgainstSim("run_stall.json", 10, true);
     SetDuration("1", "00", "00");
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
     QTest::qWait(500);  // the rest the receiver delivers before it stalls
-    EXPECT_FALSE(window->lblPerformanceWarning->isVisible());
+    EXPECT_FALSE(Control<QLabel>("lblPerformanceWarning")->isVisible());
 
     LagTo(35);
-    EXPECT_TRUE(window->lblPerformanceWarning->isVisible());
-    const QString silent = window->lblPerformanceWarning->text();
+    EXPECT_TRUE(Control<QLabel>("lblPerformanceWarning")->isVisible());
+    const QString silent = Control<QLabel>("lblPerformanceWarning")->text();
     EXPECT_TRUE(silent.startsWith("No data from the receiver at " + sim->SocketResource()))
         << silent.toStdString();
     EXPECT_FALSE(silent.contains("performance"));
     EXPECT_FALSE(state.g_MeasSettings.m_NoLiveAnalysis) << "nothing is given up for data that do not come";
-    QTest::mouseClick(window->lblPerformanceWarning, Qt::LeftButton);
-    EXPECT_FALSE(window->lblPerformanceWarning->isVisible()) << "a click hides it";
+    QTest::mouseClick(Control<QLabel>("lblPerformanceWarning"), Qt::LeftButton);
+    EXPECT_FALSE(Control<QLabel>("lblPerformanceWarning")->isVisible()) << "a click hides it";
 
     messages.answers = {kResultYes};
     LagTo(121);
@@ -477,8 +482,8 @@ TEST_F(RunWindowTest, AReceiverThatFallsSilent) {
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     ExpectIdle();
     ExpectCaption("Final Analysis", Qt::black);
-    EXPECT_EQ(window->Strip().lblNote[1]->text(), "Short run");
-    EXPECT_TRUE(window->Strip().lblNote[1]->toolTip().contains("of the requested 1:00:00"));
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Short run");
+    EXPECT_TRUE(GridLabel(window->Strip(), "lblNote", 1)->toolTip().contains("of the requested 1:00:00"));
 }
 
 // The receiver killed in the middle of a run: one message naming the resource
@@ -490,46 +495,48 @@ TEST_F(RunWindowTest, AReceiverKilledMidRun) {
     const QString resource = sim->SocketResource();
     const QString port = resource.section(QLatin1String("::"), 2, 2);
     SetDuration("0", "10", "00");
-    Click(window->cmdStart);
-    EXPECT_TRUE(window->lblReceiver->text().contains("measuring"))
-        << window->lblReceiver->text().toStdString();
+    Click(Control<QPushButton>("cmdStart"));
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("measuring"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
     ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
     sim.reset();
     messages.answers = {kResultNo};  // not analysed yet: the engineer decides later
-    ASSERT_TRUE(Until([&] { return !window->Timer_Meas->isActive(); }, 20000));
+    ASSERT_TRUE(Until([&] { return !Control<QTimer>("Timer_Meas")->isActive(); }, 20000));
     ASSERT_EQ(messages.shown.size(), 1u);
     const QString text = messages.shown[0].text;
     EXPECT_TRUE(text.contains(resource)) << text.toStdString();
     EXPECT_TRUE(text.contains("VI_ERROR_")) << text.toStdString();
-    EXPECT_FALSE(window->lblPerformanceWarning->isVisible());
-    EXPECT_TRUE(window->lblReceiver->text().contains("lost")) << window->lblReceiver->text().toStdString();
+    EXPECT_FALSE(Control<QLabel>("lblPerformanceWarning")->isVisible());
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("lost"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
     EXPECT_TRUE(window->statusBar()->currentMessage().contains("Acquisition stopped"));
     EXPECT_GT(PkBytes(), 0) << "what arrived is kept";
-    EXPECT_FALSE(window->cmdReport->isEnabled()) << "no report of figures that were never analysed";
-    EXPECT_TRUE(window->cmdStartAnalysis->isEnabled());
+    EXPECT_FALSE(Control<QPushButton>("cmdReport")->isEnabled())
+        << "no report of figures that were never analysed";
+    EXPECT_TRUE(Control<QPushButton>("cmdStartAnalysis")->isEnabled());
 
     // The receiver comes back on the same address.
     sim = std::make_unique<SimProcess>(QStringList{"--socket-port", port, "--scenario",
                                                    TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
     if (!sim->Running()) GTEST_SKIP() << "the port was taken meanwhile";
-    window->reconnect_menu->trigger();
-    EXPECT_TRUE(window->lblReceiver->text().contains("connected"))
-        << window->lblReceiver->text().toStdString();
-    Click(window->cmdStartAnalysis);
-    ASSERT_TRUE(Until([&] { return window->cmdReport->isEnabled(); }));
-    EXPECT_EQ(window->Strip().lblNote[1]->text(), "Short run");
+    Control<QAction>("reconnect_menu")->trigger();
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("connected"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
+    Click(Control<QPushButton>("cmdStartAnalysis"));
+    ASSERT_TRUE(Until([&] { return Control<QPushButton>("cmdReport")->isEnabled(); }));
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Short run");
 }
 
 // Nothing measured: Start Analysis gives "No data", no report, and Save
 // refuses instead of writing RESULT : PASSED.
 TEST_F(RunWindowTest, NothingMeasuredGivesNoVerdict) {
     OpenAgainstSim("run_clicks.json", 10, false);
-    Click(window->cmdStartAnalysis);
-    EXPECT_EQ(window->Strip().lblNote[1]->text(), "No data");
-    EXPECT_FALSE(window->cmdReport->isEnabled());
+    Click(Control<QPushButton>("cmdStartAnalysis"));
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "No data");
+    EXPECT_FALSE(Control<QPushButton>("cmdReport")->isEnabled());
     messages.shown.clear();
     messages.savePath = temp.filePath("nothing.txt");
-    window->save_menu->trigger();
+    Control<QAction>("save_menu")->trigger();
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].title, "Nothing to save");
     EXPECT_FALSE(QFile::exists(temp.filePath("nothing.txt")));
@@ -542,24 +549,26 @@ TEST_F(RunWindowTest, GridFormatsAndResetOfOneColumn) {
     ShowChannelResults(&window->Grid(), 7, 1.5, 2, 66, 43.27, 3, 43, 1, true);
     ShowChannelResults(&window->Grid(), 4, 12.345, 0, 56, 50.05, 1, 25, 2, true);
     for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
-        EXPECT_EQ(grid->lblClickRate2_[1]->text(), "1.50");
-        EXPECT_EQ(grid->lblLq2_[1]->text(), "43.3");
-        EXPECT_EQ(grid->lblClicks2_[1]->text(), "7");
-        EXPECT_EQ(grid->lblClicksGreateLqPC2_[1]->text(), "43");
-        EXPECT_EQ(grid->lblClickRate2_[2]->text(), "12.35");
+        EXPECT_EQ(GridLabel(*grid, "lblClickRate", 1)->text(), "1.50");
+        EXPECT_EQ(GridLabel(*grid, "lblLq", 1)->text(), "43.3");
+        EXPECT_EQ(GridLabel(*grid, "lblClicks", 1)->text(), "7");
+        EXPECT_EQ(GridLabel(*grid, "lblClicksGreateLqPC", 1)->text(), "43");
+        EXPECT_EQ(GridLabel(*grid, "lblClickRate", 2)->text(), "12.35");
     }
     ExpectCaption("Final Analysis", Qt::black);
-    EXPECT_EQ(window->ResultsPage().lblClicks2_[1]->objectName(), "lblClicks_1");
-    EXPECT_EQ(window->Strip().lblClicks2_[1]->objectName(), "lblClicks2_1");
+    // Each grid names its labels its own way (the results page without the "2").
+    EXPECT_NE(window->ResultsPage().findChild<QLabel*>("lblClicks_1"), nullptr);
+    EXPECT_EQ(window->ResultsPage().findChild<QLabel*>("lblClicks2_1"), nullptr);
+    EXPECT_NE(window->Strip().findChild<QLabel*>("lblClicks2_1"), nullptr);
 
     window->ResetLiveInfo(2);
     const QString limit2 = QString::number(state.g_MeasSettings.GetChannelMeasSetting(2).Limit_dBuV);
     for (ui::ResultStrip* grid : {&window->ResultsPage(), &window->Strip()}) {
-        EXPECT_EQ(grid->lblClickRate2_[2]->text(), "0.00");
-        EXPECT_EQ(grid->lblClicks2_[2]->text(), "0");
-        EXPECT_EQ(grid->lblLq2_[2]->text(), "0");
-        EXPECT_EQ(grid->lblL2_[2]->text(), limit2);
-        EXPECT_EQ(grid->lblClickRate2_[1]->text(), "1.50") << "column 1 stays";
+        EXPECT_EQ(GridLabel(*grid, "lblClickRate", 2)->text(), "0.00");
+        EXPECT_EQ(GridLabel(*grid, "lblClicks", 2)->text(), "0");
+        EXPECT_EQ(GridLabel(*grid, "lblLq", 2)->text(), "0");
+        EXPECT_EQ(GridLabel(*grid, "lblL", 2)->text(), limit2);
+        EXPECT_EQ(GridLabel(*grid, "lblClickRate", 1)->text(), "1.50") << "column 1 stays";
     }
     ExpectCaption("Live Analysis", kGrey);
 }
@@ -582,35 +591,35 @@ TEST_F(RunWindowTest, TheManualClickRateQuestion) {
                  {"30,0", nullptr, "Please select a value < 30"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        Pages().optN[0]->click();
+        Control<QRadioButton>("optN_0")->click();
         ui::UseManualDialog dialog(Pages(), window.get());
         dialog.show();
-        dialog.txtCR500->setText(QString::fromLatin1(c.typed));
-        Click(dialog.cmdOK[0]);
+        Find<QLineEdit>(dialog, "txtCR500")->setText(QString::fromLatin1(c.typed));
+        Click(Find<QPushButton>(dialog, "cmdOK_0"));
         if (c.rate == nullptr) {
             EXPECT_TRUE(dialog.isVisible());
-            EXPECT_FALSE(dialog.lblWarning->isHidden());
-            EXPECT_EQ(dialog.lblWarning->text(), c.warning);
-            EXPECT_TRUE(Pages().optN[0]->isChecked());
+            EXPECT_FALSE(Find<QLabel>(dialog, "lblWarning")->isHidden());
+            EXPECT_EQ(Find<QLabel>(dialog, "lblWarning")->text(), c.warning);
+            EXPECT_TRUE(Control<QRadioButton>("optN_0")->isChecked());
             continue;
         }
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_TRUE(Pages().optN[1]->isChecked());
-        EXPECT_EQ(Pages().txtClickRate->text(), c.rate);
+        EXPECT_TRUE(Control<QRadioButton>("optN_1")->isChecked());
+        EXPECT_EQ(Control<QLineEdit>("txtClickRate")->text(), c.rate);
     }
     // The close box and "No" change nothing.
-    Pages().optN[0]->click();
+    Control<QRadioButton>("optN_0")->click();
     for (int button : {-1, 1}) {
         ui::UseManualDialog dialog(Pages(), window.get());
         dialog.show();
-        dialog.txtCR500->setText("5");
+        Find<QLineEdit>(dialog, "txtCR500")->setText("5");
         if (button < 0) {
             dialog.close();
         } else {
-            Click(dialog.cmdOK[1]);
+            Click(Find<QPushButton>(dialog, "cmdOK_1"));
         }
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
-        EXPECT_TRUE(Pages().optN[0]->isChecked());
+        EXPECT_TRUE(Control<QRadioButton>("optN_0")->isChecked());
     }
 }
 
@@ -618,8 +627,8 @@ TEST_F(RunWindowTest, TheManualClickRateQuestion) {
 // would measure its clicks, and its answer is what the run measures with.
 TEST_F(RunWindowTest, StartAskesForAManualRateAt1400kHz) {
     OpenAgainstSim("run_clicks.json", 20, false);
-    window->TabMain->setCurrentIndex(2);
-    Pages().txtFrequency->setText("1400");
+    Control<QTabWidget>("TabMain")->setCurrentIndex(2);
+    Control<QLineEdit>("txtFrequency")->setText("1400");
     SetDuration("0", "01", "00");
     bool asked = false;
     WhenModal([&](QWidget* w) {
@@ -627,20 +636,20 @@ TEST_F(RunWindowTest, StartAskesForAManualRateAt1400kHz) {
         ASSERT_NE(dialog, nullptr);
         asked = true;
         // Letters are no rate of 0: the question stays until a rate is given.
-        dialog->txtCR500->setText("abc");
-        Click(dialog->cmdOK[0]);
+        Find<QLineEdit>(*dialog, "txtCR500")->setText("abc");
+        Click(Find<QPushButton>(*dialog, "cmdOK_0"));
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_FALSE(dialog->lblWarning->isHidden());
-        dialog->txtCR500->setText("12,5");
-        Click(dialog->cmdOK[0]);
+        EXPECT_FALSE(Find<QLabel>(*dialog, "lblWarning")->isHidden());
+        Find<QLineEdit>(*dialog, "txtCR500")->setText("12,5");
+        Click(Find<QPushButton>(*dialog, "cmdOK_0"));
     });
-    Click(window->cmdStart);
+    Click(Control<QPushButton>("cmdStart"));
     EXPECT_TRUE(asked);
     EXPECT_TRUE(messages.shown.empty());
-    EXPECT_TRUE(window->Timer_Meas->isActive());
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
     EXPECT_EQ(state.g_MeasSettings.N_Type, 1);
     EXPECT_DOUBLE_EQ(state.g_MeasSettings.dblUserDefinedClickRate(), 12.5);
-    Click(window->MeasStopBtn);
+    Click(Control<QPushButton>("MeasStopBtn"));
 }
 
 }  // namespace

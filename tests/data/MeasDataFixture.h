@@ -5,47 +5,18 @@
 
 #include <QFile>
 #include <QString>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "../support/FakeWaitWindow.h"
-#include "../support/TempEnv.h"
+#include "FakeWaitWindow.h"
+#include "ScriptedMessages.h"
+#include "TempEnv.h"
+#include "TestResultsBuilder.h"
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "state/ProgramState.h"
 
 namespace tarvex::test {
-
-struct ScriptedMessages : IMessages {
-    struct Shown {
-        QString text;
-        int32_t style;
-        QString title;
-    };
-    int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
-        shown.push_back({text, style, title});
-        if (answers.empty()) return kResultOk;
-        const int32_t a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::optional<QString> GetOpenFileName(const QString& title, const QString&,
-                                           const QString& initial) override {
-        dialogs.push_back(title + "|" + initial);
-        return openPath;
-    }
-    std::optional<QString> GetSaveFileName(const QString& title, const QString&,
-                                           const QString& initial) override {
-        dialogs.push_back(title + "|" + initial);
-        return savePath;
-    }
-    std::vector<Shown> shown;
-    std::deque<int32_t> answers;  // kResultOk when empty
-    std::vector<QString> dialogs;
-    std::optional<QString> openPath, savePath;
-};
 
 class MeasDataTest : public ::testing::Test {
 protected:
@@ -60,10 +31,7 @@ protected:
         s->TempFolder = env.Path();
         s->g_MeasSettings.MCM = true;
         s->g_MeasSettings.SetToDefault();
-        s->CreateResultBuffers();
-        for (int32_t n = 1; n <= 4; ++n) {
-            s->g_ResultBuffer[n]->InitBuffer(n, s->g_MeasSettings.GetChannelMeasSetting(n).Frequency_kHz());
-        }
+        MakeResultBuffers(*s);
         return s;
     }
     cResultBuffer& Buffer(int32_t n = 1) { return *state->g_ResultBuffer[n]; }

@@ -23,27 +23,27 @@ QString Copy(const QString& from, const QString& to) {
 TEST_F(WindowTest, LoadFromTheFileMenuFillsTheWindow) {
     Open(false);
     messages.openPath = Copy(TARVEX_TEST_DATA_DIR "/measdata_saved.txt", temp.filePath("saved.txt"));
-    window->load_menu->trigger();
+    Control<QAction>("load_menu")->trigger();
     ASSERT_FALSE(messages.shown.empty());
     EXPECT_EQ(messages.shown[0].title, "Warning");
     auto& strip = window->Strip();
-    EXPECT_EQ(strip.lblClicks2_[1]->text(), "10");
-    EXPECT_EQ(strip.lblClickRate2_[1]->text(), "0.12");
-    EXPECT_EQ(strip.lblContDist2_[1]->text(), "1");
-    EXPECT_EQ(strip.lblClicksGreateLq2_[1]->text(), "3");
-    EXPECT_EQ(strip.lblClicksGreateLqPC2_[1]->text(), "( 12.5% )");
-    EXPECT_EQ(window->TabMain->currentIndex(), ui::MeasurementWindow::kTraceTab);
+    EXPECT_EQ(GridLabel(strip, "lblClicks", 1)->text(), "10");
+    EXPECT_EQ(GridLabel(strip, "lblClickRate", 1)->text(), "0.12");
+    EXPECT_EQ(GridLabel(strip, "lblContDist", 1)->text(), "1");
+    EXPECT_EQ(GridLabel(strip, "lblClicksGreateLq", 1)->text(), "3");
+    EXPECT_EQ(GridLabel(strip, "lblClicksGreateLqPC", 1)->text(), "( 12.5% )");
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
     // The file's duration becomes the test duration.
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), 3725);
-    EXPECT_EQ(Pages().txtHours->text(), "1");
-    EXPECT_EQ(Pages().txtMinutes->text(), "02");
-    EXPECT_EQ(Pages().txtSeconds->text(), "05");
-    EXPECT_EQ(window->ResLab->text(), "\\06:12");
-    EXPECT_TRUE(window->mnuPrint->isEnabled());
-    EXPECT_EQ(strip.lblMeasTime2->text(), "Meas Time: 491.699 us");
+    EXPECT_EQ(Control<QLineEdit>("txtHours")->text(), "1");
+    EXPECT_EQ(Control<QLineEdit>("txtMinutes")->text(), "02");
+    EXPECT_EQ(Control<QLineEdit>("txtSeconds")->text(), "05");
+    EXPECT_EQ(Control<QLabel>("ResLab")->text(), "\\06:12");
+    EXPECT_TRUE(Control<QAction>("mnuPrint")->isEnabled());
+    EXPECT_EQ(Find<QLabel>(strip, "lblMeasTime2_1")->text(), "Meas Time: 491.699 us");
 
     messages.savePath = temp.filePath("again.txt");
-    window->save_menu->trigger();
+    Control<QAction>("save_menu")->trigger();
     QFile saved(temp.filePath("again.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = saved.readAll().split('\n');
@@ -63,14 +63,14 @@ TEST_F(WindowTest, ARefusedFileChangesNothing) {
     f.close();
     messages.openPath = f.fileName();
     const int duration = state.g_MeasSettings.GetMeasDuration_s();
-    window->load_menu->trigger();
+    Control<QAction>("load_menu")->trigger();
     // Why, and no question about losing the current measurement first.
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text,
               "Incorrect File Type!\r\nwrong.txt, line 1: expected \"REPORT FACTS\", found \"Report Facts\"");
-    EXPECT_EQ(window->Strip().lblClicks2_[1]->text(), "0");
+    EXPECT_EQ(GridLabel(window->Strip(), "lblClicks", 1)->text(), "0");
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), duration);
-    EXPECT_EQ(window->TabMain->currentIndex(), 0);
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), 0);
     EXPECT_FALSE(state.g_ResultBuffer[1]->m_ReportFacts.Loaded);
 }
 
@@ -86,7 +86,7 @@ TEST_F(WindowTest, QuitWritesTheStoreAndRemovesTheTemporaryFilesOnce) {
     leftover.close();
     state.g_MeasSettings.Duration_m = 17;
 
-    window->quit_men->trigger();
+    Control<QAction>("quit_men")->trigger();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(Stored("MeasSettings", "Duration_m"), "17");
@@ -124,7 +124,7 @@ TEST_F(WindowTest, ClosingWaitsForASaveToEnd) {
     EXPECT_EQ(ended, 0);
     state.MeasurementFileBusy = false;
     messages.savePath.reset();  // the user cancels the file dialog
-    window->save_menu->trigger();
+    Control<QAction>("save_menu")->trigger();
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(window->isVisible());
 }

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "../receiver/SimProcess.h"
+#include "SimProcess.h"
 #include "WindowFixture.h"
 #include "run/ui/ResultStrip.h"
 #include "settings/ui/LimitTableDialog.h"
@@ -24,67 +24,67 @@ enum { kClickRate = 0, kMeas = 1, kChannel = 2, kLisn = 3 };
 TEST_F(WindowTest, LeavingAPageWithAWrongDurationKeepsThePageAndItsEntries) {
     Open();
     ClickTab(kMeas);
-    ASSERT_EQ(window->TabMain->currentIndex(), kMeas);
-    Type(Pages().txtHours, "4", false);
-    Type(Pages().txtMinutes, "00", false);
-    Type(Pages().txtSeconds, "01", false);
+    ASSERT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), kMeas);
+    Type(Control<QLineEdit>("txtHours"), "4", false);
+    Type(Control<QLineEdit>("txtMinutes"), "00", false);
+    Type(Control<QLineEdit>("txtSeconds"), "01", false);
     const int before = state.g_MeasSettings.GetMeasDuration_s();
     ClickTab(kClickRate);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Invalid entry for meas duration!\r\nMaximum meas duration: 4:00:00");
     EXPECT_EQ(messages.shown[0].title, "Error in time declaration");
-    EXPECT_EQ(window->TabMain->currentIndex(), kMeas);
-    EXPECT_EQ(Pages().txtSeconds->text(), "01") << "the entries stay as typed";
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), kMeas);
+    EXPECT_EQ(Control<QLineEdit>("txtSeconds")->text(), "01") << "the entries stay as typed";
     EXPECT_EQ(window->m_TmpMeasSettings.GetMeasDuration_s(), 14400);
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), before) << "a refused page is not copied";
 
-    Type(Pages().txtSeconds, "00", false);
+    Type(Control<QLineEdit>("txtSeconds"), "00", false);
     ClickTab(kClickRate);
-    EXPECT_EQ(window->TabMain->currentIndex(), kClickRate);
+    EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), kClickRate);
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), 14400);
-    EXPECT_EQ(Pages().txtHours2->text(), "4");
+    EXPECT_EQ(Control<QLineEdit>("txtHours2")->text(), "4");
 }
 
 TEST_F(WindowTest, AWrongClickCountIsResetAndKeepsTheFocus) {
     Open();
     ClickTab(kMeas);
-    Click(Pages().optDuration[1]);
-    ASSERT_TRUE(Pages().txtNumberOfClicks->isEnabled());
-    Type(Pages().txtNumberOfClicks, "1001");
+    Click(Control<QRadioButton>("optDuration_1"));
+    ASSERT_TRUE(Control<QLineEdit>("txtNumberOfClicks")->isEnabled());
+    Type(Control<QLineEdit>("txtNumberOfClicks"), "1001");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Invalid value for clicks!\r\nValid values: 1 - 1000");
-    EXPECT_EQ(Pages().txtNumberOfClicks->text(), "40");
-    EXPECT_TRUE(Pages().txtNumberOfClicks->hasFocus());
+    EXPECT_EQ(Control<QLineEdit>("txtNumberOfClicks")->text(), "40");
+    EXPECT_TRUE(Control<QLineEdit>("txtNumberOfClicks")->hasFocus());
 
-    Type(Pages().txtNumberOfClicks, "1000");
+    Type(Control<QLineEdit>("txtNumberOfClicks"), "1000");
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(window->m_TmpMeasSettings.TestDurationNoClicks, 1000);
-    EXPECT_EQ(Pages().lblHelpMS->text(),
+    EXPECT_EQ(Control<QLabel>("lblHelpMS")->text(),
               "Measurement stops after detecting 1000 clicks at 150kHz AND 500kHz.");
 }
 
 TEST_F(WindowTest, ChannelEntriesAreCheckedOnLeavingAndBeforeAnotherChannel) {
     Open();
     ClickTab(kChannel);
-    Type(Pages().txtL, "200.5");
+    Type(Control<QLineEdit>("txtL"), "200.5");
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "Invalid value for limit!\r\nValid values: 0 - 200");
-    EXPECT_EQ(Pages().txtL->text(), "66");
-    EXPECT_TRUE(Pages().txtL->hasFocus());
+    EXPECT_EQ(Control<QLineEdit>("txtL")->text(), "66");
+    EXPECT_TRUE(Control<QLineEdit>("txtL")->hasFocus());
 
-    Type(Pages().txtChannelCorrection, "-1", false);
-    QTabBar* channels = Pages().tabChannels;
+    Type(Control<QLineEdit>("txtChannelCorrection"), "-1", false);
+    QTabBar* channels = Control<QTabBar>("tabChannels");
     QTest::mouseClick(channels, Qt::LeftButton, {}, channels->tabRect(2).center());
     EXPECT_EQ(messages.shown.back().text, "Invalid value for Channel Correction!\r\nValid values: 0 - 100");
     EXPECT_EQ(channels->currentIndex(), 0) << "the channel change is refused";
-    EXPECT_EQ(Pages().txtChannelCorrection->text(), "0");
+    EXPECT_EQ(Control<QLineEdit>("txtChannelCorrection")->text(), "0");
 
-    Type(Pages().txtLimitMarginPK, "-100");
+    Type(Control<QLineEdit>("txtLimitMarginPK"), "-100");
     QTest::mouseClick(channels, Qt::LeftButton, {}, channels->tabRect(2).center());
     EXPECT_EQ(channels->currentIndex(), 2);
-    EXPECT_EQ(Pages().txtFrequency->text(), "1400");
+    EXPECT_EQ(Control<QLineEdit>("txtFrequency")->text(), "1400");
     EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).dblPkMargin, -100);
-    EXPECT_EQ(Pages().txtLimitMarginPK->text(), "0.00");
+    EXPECT_EQ(Control<QLineEdit>("txtLimitMarginPK")->text(), "0.00");
 }
 
 // Letters are no frequency or correction of 0, and values outside the range
@@ -101,10 +101,10 @@ TEST_F(WindowTest, FrequencyAndCorrectionAreCheckedWhereTheyAreTyped) {
         const char* typed;
         QString message;
     } cases[] = {
-        {kChannel, Pages().txtFrequency, "abc", frequency},
-        {kChannel, Pages().txtFrequency, "0", frequency},
-        {kMeas, Pages().txtCorrection, "500", correction},
-        {kMeas, Pages().txtCorrection, "abc", correction},
+        {kChannel, Control<QLineEdit>("txtFrequency"), "abc", frequency},
+        {kChannel, Control<QLineEdit>("txtFrequency"), "0", frequency},
+        {kMeas, Control<QLineEdit>("txtCorrection"), "500", correction},
+        {kMeas, Control<QLineEdit>("txtCorrection"), "abc", correction},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -118,7 +118,7 @@ TEST_F(WindowTest, FrequencyAndCorrectionAreCheckedWhereTheyAreTyped) {
         EXPECT_EQ(c.field->text(), c.typed) << "the entry stays as typed";
 
         ClickTab(kLisn);
-        EXPECT_EQ(window->TabMain->currentIndex(), c.page) << "the page is not left";
+        EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), c.page) << "the page is not left";
         EXPECT_EQ(messages.shown.back().text, c.message);
         EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 150);
         EXPECT_EQ(state.g_MeasSettings.Correction, 0);
@@ -127,7 +127,7 @@ TEST_F(WindowTest, FrequencyAndCorrectionAreCheckedWhereTheyAreTyped) {
         // Back to a valid entry for the next case.
         Type(c.field, c.page == kChannel ? "150" : "0");
         ClickTab(kLisn);
-        ASSERT_EQ(window->TabMain->currentIndex(), kLisn);
+        ASSERT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), kLisn);
     }
 }
 
@@ -137,14 +137,14 @@ TEST_F(WindowTest, PredefinedLimitFromTheChannelPage) {
     WhenModal([](QWidget* w) {
         auto* dialog = dynamic_cast<ui::LimitTableDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->optLimitType[0]->isChecked());
-        EXPECT_FALSE(dialog->cboLimitTabFreq->isEnabled());
-        Click(dialog->optLimitType[4]);
-        EXPECT_EQ(dialog->LimitTabLFLimitLabel->text(), QString::fromUtf8("76 dB\u00B5V"));
-        QTest::mouseClick(dialog->LimitTabOKBtn, Qt::LeftButton);
+        EXPECT_TRUE(Find<QRadioButton>(*dialog, "optLimitType_0")->isChecked());
+        EXPECT_FALSE(Find<QComboBox>(*dialog, "cboLimitTabFreq")->isEnabled());
+        Click(Find<QRadioButton>(*dialog, "optLimitType_4"));
+        EXPECT_EQ(Find<QLabel>(*dialog, "LimitTabLFLimitLabel")->text(), QString::fromUtf8("76 dB\u00B5V"));
+        QTest::mouseClick(Find<QPushButton>(*dialog, "LimitTabOKBtn"), Qt::LeftButton);
     });
-    QTest::mouseClick(Pages().btnInputsWindowLimit, Qt::LeftButton);
-    EXPECT_EQ(Pages().txtL->text(), "76");
+    QTest::mouseClick(Control<QPushButton>("btnInputsWindowLimit"), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>("txtL")->text(), "76");
     EXPECT_EQ(window->m_TmpMeasSettings.GetChannelMeasSetting(1).Limit_dBuV, 76);
 }
 
@@ -152,31 +152,32 @@ TEST_F(WindowTest, MaxClicksAboveLqOnlyAbove500kHzInOneChannelModeWithEd6) {
     Store("MeasSettings", "FD_Type", "0");  // Ed. 6: interpretation 2
     Open(false);
     ClickTab(kChannel);
-    EXPECT_FALSE(Pages().txtFrequency->isReadOnly());
-    Type(Pages().txtFrequency, "600", false);
-    EXPECT_TRUE(Pages().txtInterpretation2->isVisible());
-    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "Max. number of Clicks > Lq");
+    EXPECT_FALSE(Control<QLineEdit>("txtFrequency")->isReadOnly());
+    Type(Control<QLineEdit>("txtFrequency"), "600", false);
+    EXPECT_TRUE(Control<QLineEdit>("txtInterpretation2")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window->Strip(), "lblClicksGreateLqPC2")->text(), "Max. number of Clicks > Lq");
     EXPECT_EQ(state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_kHz(), 600) << "taken over at once";
-    EXPECT_EQ(window->Strip().lblFreqColor2[1]->text(), "600 kHz");
-    Type(Pages().txtInterpretation2, "3");
+    EXPECT_EQ(Find<QLabel>(window->Strip(), "lblFreqColor2_1")->text(), "600 kHz");
+    Type(Control<QLineEdit>("txtInterpretation2"), "3");
     ClickTab(kMeas);
     EXPECT_EQ(state.g_MeasSettings.m_lngInterpretation2, 3);
     ClickTab(kChannel);
-    EXPECT_EQ(Pages().txtInterpretation2->text(), "3");
-    Type(Pages().txtFrequency, "500", false);
-    EXPECT_FALSE(Pages().txtInterpretation2->isVisible());
-    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "Clicks > Lq [%]");
+    EXPECT_EQ(Control<QLineEdit>("txtInterpretation2")->text(), "3");
+    Type(Control<QLineEdit>("txtFrequency"), "500", false);
+    EXPECT_FALSE(Control<QLineEdit>("txtInterpretation2")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window->Strip(), "lblClicksGreateLqPC2")->text(), "Clicks > Lq [%]");
 }
 
 TEST_F(WindowTest, FourChannelsNeverShowMaxClicksAboveLq) {
     Store("MeasSettings", "FD_Type", "0");
     Open(true);
     ClickTab(kChannel);
-    EXPECT_TRUE(Pages().txtFrequency->isReadOnly());
-    QTest::mouseClick(Pages().tabChannels, Qt::LeftButton, {}, Pages().tabChannels->tabRect(3).center());
-    EXPECT_EQ(Pages().txtFrequency->text(), "30000");
-    EXPECT_FALSE(Pages().txtInterpretation2->isVisible());
-    EXPECT_EQ(window->Strip().lblClicksGreateLqPC2->text(), "");
+    EXPECT_TRUE(Control<QLineEdit>("txtFrequency")->isReadOnly());
+    QTest::mouseClick(Control<QTabBar>("tabChannels"), Qt::LeftButton, {},
+                      Control<QTabBar>("tabChannels")->tabRect(3).center());
+    EXPECT_EQ(Control<QLineEdit>("txtFrequency")->text(), "30000");
+    EXPECT_FALSE(Control<QLineEdit>("txtInterpretation2")->isVisible());
+    EXPECT_EQ(Find<QLabel>(window->Strip(), "lblClicksGreateLqPC2")->text(), "");
 }
 
 TEST_F(WindowTest, StoredClickRateSettingsSurviveARestart) {
@@ -185,11 +186,11 @@ TEST_F(WindowTest, StoredClickRateSettingsSurviveARestart) {
     Store("MeasSettings", "lngSwitchingOperations", "7");
     Store("MeasSettings", "FactorF", "0.66");
     Open();
-    EXPECT_TRUE(Pages().optN[1]->isChecked());
-    EXPECT_EQ(Pages().txtClickRate->text(), "12.30");
-    EXPECT_TRUE(Pages().txtClickRate->isEnabled());
-    EXPECT_FALSE(Pages().txtSwitchingOperations->isEnabled());
-    EXPECT_EQ(Pages().Fac_Box->currentText(), "0.66");
+    EXPECT_TRUE(Control<QRadioButton>("optN_1")->isChecked());
+    EXPECT_EQ(Control<QLineEdit>("txtClickRate")->text(), "12.30");
+    EXPECT_TRUE(Control<QLineEdit>("txtClickRate")->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>("txtSwitchingOperations")->isEnabled());
+    EXPECT_EQ(Control<QComboBox>("Fac_Box")->currentText(), "0.66");
     // Visiting the page and leaving it keeps them too.
     ClickTab(kMeas);
     ClickTab(kClickRate);
@@ -205,19 +206,19 @@ TEST_F(WindowTest, ChoosingHowNIsDetermined) {
     Open();
     state.g_MeasSettings.Duration_h = 0;
     state.g_MeasSettings.Duration_m = 2;
-    Click(Pages().optN[2]);
-    EXPECT_TRUE(Pages().txtSwitchingOperations->isEnabled());
-    EXPECT_FALSE(Pages().txtClickRate->isEnabled());
-    EXPECT_EQ(Pages().optDuration[1]->text(), "Switching Cycles");
-    Type(Pages().txtSwitchingOperations, "12");
-    Pages().Fac_Box->setFocus();
-    QTest::keyClick(Pages().Fac_Box, Qt::Key_Up);  // "1" -> "0.66"
-    QTest::keyClick(Pages().Fac_Box, Qt::Key_Up);  // -> "0.5"
-    EXPECT_EQ(Pages().Fac_Box->currentText(), "0.5");
-    EXPECT_EQ(Pages().txtClickRate->text(), "3.00");
-    Click(Pages().optN[1]);
-    EXPECT_EQ(Pages().txtClickRate->text(), "5");
-    EXPECT_EQ(Pages().optDuration[1]->text(), "Clicks");
+    Click(Control<QRadioButton>("optN_2"));
+    EXPECT_TRUE(Control<QLineEdit>("txtSwitchingOperations")->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>("txtClickRate")->isEnabled());
+    EXPECT_EQ(Control<QRadioButton>("optDuration_1")->text(), "Switching Cycles");
+    Type(Control<QLineEdit>("txtSwitchingOperations"), "12");
+    Control<QComboBox>("Fac_Box")->setFocus();
+    QTest::keyClick(Control<QComboBox>("Fac_Box"), Qt::Key_Up);  // "1" -> "0.66"
+    QTest::keyClick(Control<QComboBox>("Fac_Box"), Qt::Key_Up);  // -> "0.5"
+    EXPECT_EQ(Control<QComboBox>("Fac_Box")->currentText(), "0.5");
+    EXPECT_EQ(Control<QLineEdit>("txtClickRate")->text(), "3.00");
+    Click(Control<QRadioButton>("optN_1"));
+    EXPECT_EQ(Control<QLineEdit>("txtClickRate")->text(), "5");
+    EXPECT_EQ(Control<QRadioButton>("optDuration_1")->text(), "Clicks");
     EXPECT_EQ(window->m_TmpMeasSettings.N_Type, 1);
     EXPECT_EQ(window->m_TmpMeasSettings.dblUserDefinedClickRate(), 5);
     EXPECT_EQ(window->m_TmpMeasSettings.lngSwitchingOperations, 12);
@@ -227,23 +228,23 @@ TEST_F(WindowTest, AttenuationBoxWithAndWithoutAReceiver) {
     Store("MeasSettings", "blnAttenuation", "-1");
     Open();
     ClickTab(kMeas);
-    ASSERT_TRUE(Pages().txtAtt->isEnabled());
-    Type(Pages().txtAtt, "16");
-    EXPECT_EQ(Pages().txtAtt->text(), "16") << "no receiver: taken as typed";
+    ASSERT_TRUE(Control<QLineEdit>("txtAtt")->isEnabled());
+    Type(Control<QLineEdit>("txtAtt"), "16");
+    EXPECT_EQ(Control<QLineEdit>("txtAtt")->text(), "16") << "no receiver: taken as typed";
     EXPECT_TRUE(receiver.attenuation.empty());
 
     receiver.session = true;
     receiver.reply = 20;
-    Type(Pages().txtAtt, "16");
-    EXPECT_EQ(Pages().txtAtt->text(), "20");
-    EXPECT_EQ(Pages().txtAtt->palette().color(QPalette::Text), QColor(Qt::red));
-    EXPECT_TRUE(Pages().txtAtt->hasFocus());
-    QTest::mouseClick(Pages().txtAtt, Qt::LeftButton);
-    EXPECT_NE(Pages().txtAtt->palette().color(QPalette::Text), QColor(Qt::red));
+    Type(Control<QLineEdit>("txtAtt"), "16");
+    EXPECT_EQ(Control<QLineEdit>("txtAtt")->text(), "20");
+    EXPECT_EQ(Control<QLineEdit>("txtAtt")->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(Control<QLineEdit>("txtAtt")->hasFocus());
+    QTest::mouseClick(Control<QLineEdit>("txtAtt"), Qt::LeftButton);
+    EXPECT_NE(Control<QLineEdit>("txtAtt")->palette().color(QPalette::Text), QColor(Qt::red));
 
     // Clearing the box takes the page into the working copy at once.
-    Click(Pages().chkAtt);
-    EXPECT_FALSE(Pages().txtAtt->isEnabled());
+    Click(Control<QCheckBox>("chkAtt"));
+    EXPECT_FALSE(Control<QLineEdit>("txtAtt")->isEnabled());
     EXPECT_FALSE(window->m_TmpMeasSettings.blnAttenuation);
 }
 
@@ -256,12 +257,12 @@ TEST_F(WindowTest, LisnChoiceGoesToTheReceiverAtOnce) {
     OpenLoaded(&rx);
     ClickTab(kLisn);
     const size_t before = sim.WaitForLog(1).size();
-    Click(Pages().optLisnType[2]);  // Tessin
-    Click(Pages().optPhase[2]);     // L2
-    Click(Pages().optLisnType[1]);  // Pelor: L2 not offered
-    EXPECT_TRUE(Pages().optPhase[0]->isChecked());
-    EXPECT_FALSE(Pages().optPhase[2]->isEnabled());
-    EXPECT_TRUE(Pages().fraFilter->isEnabled());
+    Click(Control<QRadioButton>("optLisnType_2"));  // Tessin
+    Click(Control<QRadioButton>("optPhase_2"));     // L2
+    Click(Control<QRadioButton>("optLisnType_1"));  // Pelor: L2 not offered
+    EXPECT_TRUE(Control<QRadioButton>("optPhase_0")->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>("optPhase_2")->isEnabled());
+    EXPECT_TRUE(Control<QGroupBox>("fraFilter")->isEnabled());
     const auto log = sim.WaitForLog(before + 9);
     ASSERT_GE(log.size(), before + 9);
     const std::vector<std::string> last(log.end() - 3, log.end());
@@ -272,7 +273,7 @@ TEST_F(WindowTest, LisnChoiceGoesToTheReceiverAtOnce) {
     EXPECT_EQ(state.g_MeasSettings.m_eLisnType, 1);
     EXPECT_EQ(state.g_MeasSettings.m_eLisnPhase, 0);
     ClickTab(kLisn);
-    Click(Pages().optLisnType[0]);
-    EXPECT_FALSE(Pages().fraPhase->isEnabled());
+    Click(Control<QRadioButton>("optLisnType_0"));
+    EXPECT_FALSE(Control<QGroupBox>("fraPhase")->isEnabled());
     window->EndProgram();
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../support/FileSizeLimit.h"
+#include "FileSizeLimit.h"
 #include "MeasDataFixture.h"
 #include "data/ResultBuffer.h"
 
