@@ -243,6 +243,13 @@ int main(int argc, char** argv) {
         names.ShowEx(true, name, folder);
     }
 
+    // The pictures' run is not kept: a question before quitting is answered
+    // as a user leaving it would (nobody is there to click).
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    dismiss.start(50);
     window.EndProgram();
     return ok ? 0 : 1;
 }
