@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "BenchSamples.h"
@@ -225,15 +227,34 @@ BENCHMARK(BM_ReadPKLoop)->UseManualTime()->Iterations(1)->Unit(benchmark::kMilli
 
 }  // namespace
 
+// One load of the recording and nothing else timed: for an instruction count
+// under valgrind (scripts/count-load-instructions), which does not depend on
+// the machine's load. The recording is made first; count only the load
+// (callgrind --toggle-collect on LoadMeasurement).
+int LoadOnce() {
+    Recording& r = Shared();
+    cMeasSettings tmp;
+    tmp.CopyFrom(r.state.g_MeasSettings);
+    r.messages.path = r.file;
+    r.buffer().LoadMeasurement(r.messages, r.wait, tmp);
+    const int64_t samples = r.buffer().PKFileLength() / 4;
+    std::printf("loaded %lld samples per trace, %lld value lines, %lld bytes of text\n",
+                static_cast<long long>(samples), static_cast<long long>(2 * samples),
+                static_cast<long long>(r.fileBytes));
+    return samples == SamplesPerTrace() ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--load-once") return LoadOnce();
     benchmark::AddCustomContext(
         "save",
         "op_s = SaveMeasurement of one channel (text formatting and writing); raw_s = "
         "writing a file of the same size raw in 1 MiB blocks; x_raw = op_s / raw_s");
     benchmark::AddCustomContext(
         "load",
-        "op_s = LoadMeasurement of that file (parsing, display traces, both sample files "
-        "written); raw_s = reading the text file raw in 1 MiB blocks (page cache); x_raw "
+        "op_s = LoadMeasurement of that file (parsing and checking in one pass, the PK and QP "
+        "sections on two threads, display traces, both sample files written); raw_s = reading the text file "
+        "raw in 1 MiB blocks (page cache); x_raw "
         "= op_s / raw_s; raw_io_s = raw_s + writing the 8 bytes per sample of the two "
         "sample files raw, the I/O no loader can avoid; x_raw_io = op_s / raw_io_s");
     benchmark::AddCustomContext("map, read loop",

@@ -58,11 +58,6 @@ std::optional<std::string> NotACommand(const char* arg, const std::vector<Subcom
 
 }  // namespace
 
-namespace tarvex::cli {
-// `tarvex-cli list` (cmd_list.cpp).
-Subcommand AddListCommand(CLI::App& root);
-}  // namespace tarvex::cli
-
 int main(int argc, char** argv) {
     // Drawing needs Qt's GUI side for its fonts; never a window, so the
     // offscreen platform whatever the desktop.
@@ -75,9 +70,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     std::vector<Subcommand> commands = {
-        AddSettingsCommand(app), AddInfoCommand(app), AddAnalyseCommand(app), AddIdentifyCommand(app),
-        AddRecordCommand(app),   AddFlowCommand(app), AddMeasureCommand(app), AddReportCommand(app),
-        AddPlotCommand(app),     AddListCommand(app),
+        AddSettingsCommand(app), AddInfoCommand(app),  AddAnalyseCommand(app), AddIdentifyCommand(app),
+        AddRecordCommand(app),   AddFlowCommand(app),  AddMeasureCommand(app), AddReportCommand(app),
+        AddPlotCommand(app),     AddBatchCommand(app), AddListCommand(app),
     };
     if (argc < 2) {
         std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");

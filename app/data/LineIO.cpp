@@ -15,6 +15,11 @@ QString OpenRegularFile(QFile& file) {
     return {};
 }
 
+LineReader::LineReader(QFile& file, int64_t begin, int64_t end)
+    : m_file(file), m_buf(kBuffer), m_base(begin), m_limit(end), m_atStart(begin == 0) {
+    if (!m_file.seek(begin)) m_failed = m_eof = true;
+}
+
 std::size_t LineReader::CommonValues(float* out, std::size_t max) {
     std::size_t taken = 0;
     const std::size_t n =
@@ -26,10 +31,14 @@ std::size_t LineReader::CommonValues(float* out, std::size_t max) {
 void LineReader::Refill() {
     if (m_pos > 0) {
         std::memmove(m_buf.data(), m_buf.data() + m_pos, m_end - m_pos);
+        m_base += static_cast<int64_t>(m_pos);
         m_end -= m_pos;
         m_pos = 0;
     }
-    const int64_t got = m_file.read(m_buf.data() + m_end, static_cast<int64_t>(m_buf.size() - m_end));
+    // Never past the end of the range: the bytes behind it belong to another reader.
+    const int64_t room =
+        std::min(static_cast<int64_t>(m_buf.size() - m_end), m_limit - m_base - static_cast<int64_t>(m_end));
+    const int64_t got = room > 0 ? m_file.read(m_buf.data() + m_end, room) : 0;
     if (got < 0) m_failed = true;
     if (got <= 0)
         m_eof = true;

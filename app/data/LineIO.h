@@ -29,6 +29,9 @@ public:
     static constexpr std::size_t kBuffer = 1 << 20;
 
     explicit LineReader(QFile& file) : m_file(file), m_buf(kBuffer) {}
+    // Reads only the bytes [begin, end) of `file`, as if it held no others;
+    // a byte-order mark is skipped only at the file's start.
+    LineReader(QFile& file, int64_t begin, int64_t end);
 
     // The next line without its line end; false at the end of the file.
     bool Next(std::string_view& line) {
@@ -62,12 +65,17 @@ public:
 
     bool Rewind() {
         m_pos = m_end = 0;
+        m_base = 0;
+        m_limit = INT64_MAX;
         m_eof = false;
         m_atStart = true;
         return m_file.seek(0);
     }
 
     bool Failed() const { return m_failed; }
+    // The file offset of the next byte Next() returns.
+    int64_t Offset() const { return m_base + static_cast<int64_t>(m_pos); }
+    QFile& File() { return m_file; }
 
 private:
     static std::string_view Cut(std::string_view s) {
@@ -82,6 +90,8 @@ private:
     QFile& m_file;
     std::vector<char> m_buf;
     std::size_t m_pos = 0, m_end = 0;
+    int64_t m_base = 0;           // file offset of m_buf[0]
+    int64_t m_limit = INT64_MAX;  // file offset where reading stops
     bool m_eof = false;
     bool m_failed = false;
     bool m_atStart = true;  // nothing read since the start of the file

@@ -14,5 +14,8 @@ struct FileHeader;
 // into the program's settings, as the panels would do.
 void ApplyLoadedSettings(const FileHeader& header, cMeasurementData& state, cMeasSettings& tmpSettings,
                          IMessages& messages);
+// The program's settings as ApplyLoadedSettings would leave them, into
+// `out`, with nothing changed and nobody asked.
+void PreviewLoadedSettings(const FileHeader& header, const cMeasSettings& tmpSettings, cMeasSettings& out);
 
 }  // namespace tarvex

@@ -166,134 +166,8 @@ bool CheckFileType(LineReader& reader, int32_t& expectedCount, QString* reason) 
     return ok;
 }
 
-namespace {
-
-// A value line holds a number: after blanks, an optional sign, then a digit
-// or a point or comma before one; and the number fits a float.
-bool HoldsNumber(std::string_view line) {
-    std::size_t i = 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
-        ++i;
-    if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
-    if (i < line.size() && (line[i] == '.' || line[i] == ',')) ++i;
-    if (i >= line.size() || line[i] < '0' || line[i] > '9') return false;
-    bool ok = true;
-    LeadingValue(line, ok);
-    return ok;
-}
-
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-QString Quoted(std::string_view line) {
+QString QuotedLine(std::string_view line) {
     return QStringLiteral("\"") + Text(line.substr(0, 40)) + QStringLiteral("\"");
-}
-
-}  // namespace
-
-SectionCheck CheckSampleSections(LineReader& reader) {
-    SectionCheck c;
-    std::string_view line;
-    int64_t lineNo = 0;
-    auto next = [&]() {
-        if (!reader.Next(line)) return false;
-        ++lineNo;
-        return true;
-    };
-    auto damage = [&](int64_t at, const QString& what) {
-        c.damage = QStringLiteral("line %1: %2").arg(at).arg(what);
-        return c;
-    };
-    // Runs of value lines in the program's own form, checked at the reader's
-    // speed; `count` grows by their number.
-    std::vector<float> scratch(4096);
-    auto commonRun = [&](int64_t& count) {
-        for (;;) {
-            const auto got = static_cast<int64_t>(reader.CommonValues(scratch.data(), scratch.size()));
-            lineNo += got;
-            count += got;
-            if (got < static_cast<int64_t>(scratch.size())) return;
-        }
-    };
-    // The type check found "PK-VALUES" after the header, which holds none.
-    bool have = next();
-    while (have && line != kPkValues)
-        have = next();
-    have = next();
-    std::optional<int64_t> count;
-    int64_t countLine = 0;
-    if (have && line != kSeparatorLine) {
-        countLine = lineNo;
-        if (!HoldsNumber(line))
-            return damage(lineNo, QStringLiteral("the count line after \"PK-VALUES\" holds no number: ") +
-                                      Quoted(line));
-        bool ok = true;
-        const double v = RoundHalfEven(LeadingValue(line, ok));
-        // Refused, not converted: past 2^63 the conversion would wrap to a
-        // negative count.
-        if (!(std::fabs(v) < 0x1p63))
-            return damage(lineNo,
-                          QStringLiteral("the count line after \"PK-VALUES\" holds a number too large for a "
-                                         "count: ") +
-                              Quoted(line));
-        count = static_cast<int64_t>(v);
-        have = next();
-    }
-    if (have && line == kSeparatorLine) have = next();
-
-    int64_t qpHeading = 0;
-    while (have) {
-        if (line == kQpValues) {
-            qpHeading = lineNo;
-            break;
-        }
-        if (!HoldsNumber(line))
-            return damage(lineNo, QStringLiteral("a PK value line holds no number: ") + Quoted(line));
-        ++c.pkSamples;
-        commonRun(c.pkSamples);
-        have = next();
-    }
-    if (qpHeading == 0) {
-        return damage(
-            lineNo + 1,
-            QStringLiteral(
-                "the QP section is missing (no line \"QP-VALUES\" after %1 PK values): the file is cut short")
-                .arg(c.pkSamples));
-    }
-    have = next();
-    if (have && line == kSeparatorLine) have = next();
-    int64_t firstBlank = 0;
-    while (have) {
-        if (IsBlank(line)) {
-            if (firstBlank == 0) firstBlank = lineNo;
-        } else {
-            if (firstBlank != 0)
-                return damage(firstBlank, QStringLiteral("an empty line among the QP values"));
-            if (!HoldsNumber(line))
-                return damage(lineNo, QStringLiteral("a QP value line holds no number: ") + Quoted(line));
-            ++c.qpSamples;
-            commonRun(c.qpSamples);
-        }
-        have = next();
-    }
-    const int64_t end = firstBlank != 0 ? firstBlank : lineNo + 1;
-    if (count && *count != c.pkSamples) {
-        return damage(
-            countLine,
-            QStringLiteral("the count line after \"PK-VALUES\" says %1 values, the PK section holds %2")
-                .arg(*count)
-                .arg(c.pkSamples));
-    }
-    if (c.pkSamples != c.qpSamples) {
-        return damage(
-            c.pkSamples < c.qpSamples ? qpHeading : end,
-            QStringLiteral(
-                "the PK section holds %1 values and the QP section %2: the file is cut short or damaged")
-                .arg(c.pkSamples)
-                .arg(c.qpSamples));
-    }
-    return c;
 }
 
 namespace {
@@ -349,7 +223,7 @@ void ReadHeader(LineReader& reader, FileHeader& h) {
             } else {
                 damage(QStringLiteral("MEASTIME holds no sample period above 0 and up to %1 us: ")
                            .arg(FormatShortest(kMaxMeasTime_us)) +
-                       Quoted(raw[i]));
+                       QuotedLine(raw[i]));
             }
         }
         if (i == kDuration) {
@@ -359,7 +233,7 @@ void ReadHeader(LineReader& reader, FileHeader& h) {
             if (const std::optional<int32_t> d = ReadDuration(h.facts.Duration)) {
                 h.duration_s = *d;
             } else {
-                damage(QStringLiteral("DURATION holds no duration H:MM:SS: ") + Quoted(raw[i]));
+                damage(QStringLiteral("DURATION holds no duration H:MM:SS: ") + QuotedLine(raw[i]));
             }
         }
     }
@@ -532,7 +406,7 @@ MeasurementFileInfo InspectMeasurementFile(const QString& path) {
     // The header comes first in the file, and so does its damage.
     const QString damage = !h.damage.isEmpty() ? h.damage : sections.damage;
     if (!damage.isEmpty()) info.error = QStringLiteral("damaged, not loaded: ") + damage;
-    if (reader.Failed()) info.error = file.errorString();
+    if (reader.Failed() || sections.readFailed) info.error = file.errorString();
     return info;
 }
 

@@ -74,8 +74,12 @@ struct SectionCheck {
     int64_t pkSamples = 0;
     int64_t qpSamples = 0;
     QString damage;  // empty for a sound file; else "line N: what is wrong"
+    bool readFailed = false;
 };
+// (data/SampleSections.cpp, which loads the sections by the same rules.)
 SectionCheck CheckSampleSections(LineReader& reader);
+// A line as a refusal quotes it: its first 40 characters in quotes.
+QString QuotedLine(std::string_view line);
 // Reads the report facts and the disturbance entries (the reader must stand
 // at the start of a file that passed the type check); stops after "PK-VALUES".
 void ReadHeader(LineReader& reader, FileHeader& header);

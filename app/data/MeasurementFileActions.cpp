@@ -16,6 +16,7 @@
 #include "data/MeasurementData.h"
 #include "data/MeasurementFile.h"
 #include "data/SampleLines.h"
+#include "data/SampleSections.h"
 
 namespace tarvex {
 
@@ -166,8 +167,8 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
             kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
         return;
     }
-    // The file is checked whole before the user is asked to give up the
-    // current measurement; a file that fails changes nothing.
+    // The header first: a file that fails the type check or whose header
+    // lacks a fact every sample time depends on is refused at once.
     LineReader reader(file);
     int32_t expected = 1;
     QString reason;
@@ -179,18 +180,36 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     reader.Rewind();
     FileHeader h;
     ReadHeader(reader, h);
-    SectionCheck sections;
-    if (h.damage.isEmpty()) {
-        reader.Rewind();
-        sections = CheckSampleSections(reader);
-    }
-    if (!h.damage.isEmpty() || !sections.damage.isEmpty() || reader.Failed()) {
-        const QString why = reader.Failed()       ? file.errorString()
-                            : !h.damage.isEmpty() ? h.damage
-                                                  : sections.damage;
+    auto refuseDamaged = [&](const QString& why) {
         messages.MsgBox(QStringLiteral("The measurement file is damaged and was not loaded:\r\n") + name +
                             QStringLiteral(", ") + why,
                         kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
+    };
+    if (reader.Failed()) {
+        refuseDamaged(file.errorString());
+        return;
+    }
+    if (!h.damage.isEmpty()) {
+        refuseDamaged(h.damage);
+        return;
+    }
+    file.close();
+
+    // The samples, checked line by line as they are read, go into new sample
+    // files beside this buffer's; the current measurement stays as it is
+    // until the file has been read whole and the user agrees to give it up.
+    if (FilePath(Trace::PK).isEmpty()) InitBuffer(n, m_dblFrequency);  // never initialised: holds nothing
+    cMeasSettings after;
+    PreviewLoadedSettings(h, tmpSettings, after);
+    SectionLoad load(*this, DecimationFor(after, m_state.GraphPictureWidth));
+    wait.Show(QStringLiteral("Loading results..."));
+    wait.SetProgress(0);
+    wait.ProcessEvents();
+    const LoadOutcome outcome = load.Run(*chosen, wait);
+    wait.Hide();
+    if (outcome.aborted) return;
+    if (!outcome.readError.isEmpty() || !outcome.damage.isEmpty()) {
+        refuseDamaged(!outcome.readError.isEmpty() ? outcome.readError : outcome.damage);
         return;
     }
     if (messages.MsgBox(
@@ -200,21 +219,19 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
             kMsgOkCancel, QStringLiteral("Warning")) != kResultOk) {
         return;
     }
-
-    // Only a file that passed the check empties the display traces.
-    ClearTraces();
-    m_pk.next = m_qp.next = 1;
-    m_pk.pointFill = m_qp.pointFill = 0;
-    m_lngPKTraceIndex = m_lngQPTraceIndex = 0;
-    m_lngExpectedCount = expected;
-
-    wait.Show(QStringLiteral("Loading results..."));
-    wait.SetProgress(0);
-    wait.ProcessEvents();
+    auto refuse = [&](const QString& why) {
+        messages.MsgBox(
+            QStringLiteral("The measurement file was not loaded:\r\n") + name + QStringLiteral(", ") + why,
+            kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
+    };
+    // The temporary folder took only part of the samples: the current
+    // measurement stays, rather than part of this one analysed as the whole.
+    if (!outcome.writeFault.isEmpty()) {
+        refuse(outcome.writeFault);
+        return;
+    }
 
     // Report facts and their side effects on the settings.
-    reader.Rewind();
-    SkipHeader(reader);
     m_ReportFacts = std::move(h.facts);
     m_ReportFacts.Loaded = true;
     m_state.MeasStartText = m_ReportFacts.MeasStartText;
@@ -235,32 +252,23 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     }
     m_intClickPosCnt = static_cast<int16_t>(h.disturbances.size());
     m_lngClicksNotStored = h.disturbancesNotStored;
+    m_lngExpectedCount = expected;
 
     const double frequency = n >= 1 && n <= settings.ChannelCount()
                                  ? settings.GetChannelMeasSetting(n).Frequency_kHz()
                                  : m_dblFrequency;
     InitBuffer(n, frequency);
-
-    // The samples: "PK-VALUES" has just been read.
-    SampleLoader(*this, reader, wait).Run();
-    if (reader.Failed()) ReportError(file.errorString(), 0, QStringLiteral("ERROR"));
-    if (const QString fault = FlushSamples(); !fault.isEmpty()) {
-        // Part of a measurement would be analysed as the whole of it: none of
-        // it stays, and the buffer is empty as after a new start.
+    if (const QString fault = load.Commit(); !fault.isEmpty()) {
+        // Half a measurement would be analysed as the whole of it.
         InitBuffer(n, frequency);
         m_intClickPosCnt = 0;
         m_lngClicksNotStored = 0;
         m_ReportFacts = cReportFacts{};
-        wait.Hide();
-        messages.MsgBox(
-            QStringLiteral("The measurement file was not loaded:\r\n") + name + QStringLiteral(", ") + fault,
-            kMsgOkOnly | kMsgExclamation, QStringLiteral("Error"));
+        refuse(fault);
         return;
     }
     SeekPK(1);
     SeekQP(1);
-    wait.Hide();
-    file.close();
 }
 
 void LoadAllChannels(cMeasurementData& state, IMessages& messages, IWaitWindow& wait,

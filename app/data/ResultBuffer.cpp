@@ -6,14 +6,27 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #if defined(__SSE2__)
 #include <xmmintrin.h>
 #endif
 
 #include "base/ErrorSink.h"
 #include "data/MeasurementData.h"
+#include "data/SampleSections.h"
 
 namespace tarvex {
+
+namespace {
+std::filesystem::path FileSystemPath(const QString& path) {
+#if defined(_WIN32)
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+}  // namespace
 
 cResultBuffer::cResultBuffer(cMeasurementData& state) : m_state(state) {}
 
@@ -40,12 +53,7 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     // Samples per display point so that the whole test fits the picture, with
     // the nominal sample period. A test shorter than one sample per pixel
     // (or no picture yet) gives 0, which would divide by zero: use 1.
-    int32_t width = m_state.GraphPictureWidth;
-    if (width <= 0) width = kDefaultPictureWidth;
-    const double samples =
-        m_state.g_MeasSettings.GetMeasDuration_s() / (m_state.g_MeasSettings.MeasTime_us() / 1e6);
-    const double decimation = std::trunc(samples / width);
-    m_lngDecimation = decimation >= 1 ? static_cast<int32_t>(std::min(decimation, 2147483647.0)) : 1;
+    m_lngDecimation = DecimationFor(m_state.g_MeasSettings, m_state.GraphPictureWidth);
 
     // Never the working folder: without a temporary folder set, the system's.
     const QDir temp(m_state.TempFolder.isEmpty() ? QDir::tempPath() : m_state.TempFolder);
@@ -61,6 +69,13 @@ void cResultBuffer::InitBuffer(int32_t channel, double frequency_kHz) {
     m_TestResults.initialize(channel);
 }
 
+int32_t cResultBuffer::DecimationFor(const cMeasSettings& settings, int32_t width) {
+    if (width <= 0) width = kDefaultPictureWidth;
+    const double samples = settings.GetMeasDuration_s() / (settings.MeasTime_us() / 1e6);
+    const double decimation = std::trunc(samples / width);
+    return decimation >= 1 ? static_cast<int32_t>(std::min(decimation, 2147483647.0)) : 1;
+}
+
 void cResultBuffer::OpenSampleFiles() {
     m_strWriteFault.clear();
     if (m_pk.path.isEmpty()) return;  // never initialised
@@ -74,11 +89,14 @@ const QString& cResultBuffer::WriteFault() {
     for (const TraceData* d : {&m_pk, &m_qp}) {
         if (!m_strWriteFault.isEmpty()) break;
         if (d->file.WriteError().isEmpty()) continue;
-        m_strWriteFault =
-            QStringLiteral("the sample files in %1 cannot be written: %2")
-                .arg(QDir::toNativeSeparators(QFileInfo(d->path).absolutePath()), d->file.WriteError());
+        m_strWriteFault = SampleWriteFault(d->path, d->file.WriteError());
     }
     return m_strWriteFault;
+}
+
+QString cResultBuffer::SampleWriteFault(const QString& path, const QString& reason) {
+    return QStringLiteral("the sample files in %1 cannot be written: %2")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), reason);
 }
 
 const QString& cResultBuffer::FlushSamples() {
@@ -159,11 +177,12 @@ void FoldRun(const float* values, int64_t count, float& high, float& low) {
     }
 }
 
+}  // namespace
+
 // As many AddToTrace calls, one sample each. Samples that only join the
 // newest point are folded in runs, without the per-sample bookkeeping.
-// Returns true when a new point was started.
-bool AddBlockToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& index, int32_t& fill,
-                     int32_t decimation, const float* values, int64_t count) {
+bool cResultBuffer::AddBlockToTrace(float (&trace)[kTracePoints][2], int32_t& index, int32_t& fill,
+                                    int32_t decimation, const float* values, int64_t count) {
     bool started = false;
     int64_t i = 0;
     while (i < count) {
@@ -182,8 +201,6 @@ bool AddBlockToTrace(float (&trace)[cResultBuffer::kTracePoints][2], int32_t& in
     }
     return started;
 }
-}  // namespace
-
 void cResultBuffer::MarkNew(Trace t, bool pointStarted) {
     if (t == Trace::PK) {
         m_blnNewPK = true;
@@ -197,6 +214,37 @@ void cResultBuffer::Append(Trace t, float value) {
     d.file.Append(value);
     MarkNew(t, AddToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, value));
     ++d.next;
+}
+
+QString cResultBuffer::TakeLoaded(Trace t, LoadedTrace& loaded) {
+    TraceData& d = Side(t);
+    d.file.Close();
+    loaded.file.Close();
+    std::error_code error;
+    // One step that replaces the old file, wherever the system allows it.
+    std::filesystem::rename(FileSystemPath(loaded.file.Path()), FileSystemPath(d.path), error);
+    if (error) {
+        d.file.Create(d.path);
+        return QString::fromStdString(error.message());
+    }
+    if (!d.file.OpenExisting(d.path)) return d.file.ErrorString();
+    d.next = 1 + loaded.samples;
+    if (loaded.decimation == m_lngDecimation) {
+        std::memcpy(d.points, loaded.points, sizeof d.points);
+        PointIndex(t) = loaded.index;
+        d.pointFill = loaded.fill;
+        if (loaded.samples > 0) MarkNew(t, loaded.pointStarted);
+        return {};
+    }
+    // The picture changed while loading: the points again from the samples.
+    std::memset(d.points, 0, sizeof d.points);
+    PointIndex(t) = -1;
+    d.pointFill = 0;
+    const SampleView all = d.file.View();
+    if (!all.empty())
+        MarkNew(t, AddBlockToTrace(d.points, PointIndex(t), d.pointFill, m_lngDecimation, all.data(),
+                                   all.size()));
+    return {};
 }
 
 void cResultBuffer::AppendBlock(Trace t, const float* values, int64_t count) {

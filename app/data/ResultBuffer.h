@@ -24,9 +24,11 @@
 
 namespace tarvex {
 
+class cMeasSettings;
 class cMeasurementData;
 class IMessages;
 class IWaitWindow;
+struct LoadedTrace;
 
 class cResultBuffer {
 public:
@@ -65,6 +67,8 @@ public:
     // stay readable (those the file did not take, from memory); later ones
     // are dropped, so the trace ends there and has no gap.
     const QString& WriteFault();
+    // WriteFault's words for the sample file `path` and the system's `reason`.
+    static QString SampleWriteFault(const QString& path, const QString& reason);
     // Writes the samples still buffered to both files; gives WriteFault().
     const QString& FlushSamples();
     void ResetBuffer();
@@ -93,6 +97,19 @@ public:
     // trace (either index) the value is 0.
     float GetTrace(Trace t, int32_t index1, int32_t index2) const;
     int32_t Decimation() const { return m_lngDecimation; }
+    // Samples per display point for a test of `settings` on a picture
+    // `width` pixels wide: the whole test fits the picture.
+    static int32_t DecimationFor(const cMeasSettings& settings, int32_t width);
+    // A display trace's step for `count` samples, as as many Append calls
+    // make it: `index` is the newest point, `fill` the samples in it modulo
+    // `decimation`. True when a new point was started.
+    static bool AddBlockToTrace(float (&trace)[kTracePoints][2], int32_t& index, int32_t& fill,
+                                int32_t decimation, const float* values, int64_t count);
+    // A loaded trace (data/SampleSections.h) takes the place of trace `t`:
+    // its sample file is renamed over the trace's, its display points copied
+    // (rebuilt when its decimation is not the buffer's). Empty when done,
+    // else why not; the trace is then empty.
+    QString TakeLoaded(Trace t, LoadedTrace& loaded);
 
     void AppendPK(float value) { Append(Trace::PK, value); }
     void AppendQP(float value) { Append(Trace::QP, value); }
@@ -186,8 +203,6 @@ public:
     const QString& ResultName() const { return m_strResultName; }
 
 private:
-    friend class SampleLoader;
-
     // One trace's sample file and display points.
     struct TraceData {
         SampleFile file;
@@ -220,7 +235,6 @@ private:
     double m_dblFrequency = 0;
     QString m_strResultName;
     int32_t m_lngDecimation = 1;
-    float m_sngLastLoadedValue = 0;
     int32_t m_lngExpectedCount = 0;
     float m_sngReportValue = 0;
     int32_t m_lngReportSample = 0;

@@ -90,7 +90,7 @@ SampleFile::~SampleFile() {
     Close();
 }
 
-bool SampleFile::Create(const QString& path) {
+void SampleFile::Reset(const QString& path) {
     Close();
     m_path = path;
     m_file.setFileName(path);
@@ -102,7 +102,19 @@ bool SampleFile::Create(const QString& path) {
     m_atEnd = false;
     m_writeError.clear();
     m_held.clear();
+}
+
+bool SampleFile::Create(const QString& path) {
+    Reset(path);
     return m_file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+bool SampleFile::OpenExisting(const QString& path) {
+    Reset(path);
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) return false;
+    // A cut sample at the end would read as a level.
+    m_fileSize = m_file.size() - m_file.size() % 4;
+    return true;
 }
 
 bool SampleFile::Close() {

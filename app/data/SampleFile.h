@@ -54,6 +54,9 @@ public:
 
     // Creates the file empty (replacing an old one) for reading and writing.
     bool Create(const QString& path);
+    // Opens the existing file `path` for reading and writing, its samples
+    // kept and appends going after them.
+    bool OpenExisting(const QString& path);
     // Flushes and closes; the file stays on disk. Returns false on a failure.
     bool Close();
     bool IsOpen() const { return m_file.isOpen(); }
@@ -98,6 +101,7 @@ public:
     static constexpr std::size_t kBufferBytes = 1 << 16;
 
 private:
+    void Reset(const QString& path);  // closed, every buffer and position as for a new file
     QFile m_file;
     QString m_path;
     std::vector<char> m_wbuf = std::vector<char>(kBufferBytes);  // appends not yet in the file

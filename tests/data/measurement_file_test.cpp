@@ -580,6 +580,108 @@ TEST_F(MeasurementFileTest, AWriteFaultWhileLoadingRefusesTheFileWithOneMessage)
     EXPECT_EQ(Buffer().PKFileLength(), 30005 * 4);
 }
 
+// A load that does not succeed (aborted, the temporary folder full) leaves
+// the measurement held before it and its sample files as they were, and no
+// new sample file behind.
+TEST_F(MeasurementFileTest, AnUnfinishedLoadKeepsTheHeldMeasurement) {
+    FillChannel1();
+    for (int i = 0; i < 30000; ++i) {
+        Buffer().AppendPK(static_cast<float>(i % 100));
+        Buffer().AppendQP(static_cast<float>(i % 50));
+    }
+    Save(PathIn("big.txt"));
+    const std::vector<float> heldPk = PK(), heldQp = QP();
+    const int32_t heldPoint = Buffer().m_lngPKTraceIndex;
+    struct Case {
+        const char* what;
+        bool abort;
+        rlim_t fileLimit;
+    };
+    for (const Case& c : {Case{"aborted", true, RLIM_INFINITY}, Case{"folder full", false, 50000}}) {
+        SCOPED_TRACE(c.what);
+        messages = ScriptedMessages{};
+        messages.openPath = PathIn("big.txt");
+        wait.abortOnShow = c.abort;
+        tmp.CopyFrom(state->g_MeasSettings);
+        {
+            FileSizeLimit limit(c.fileLimit);
+            Buffer().LoadMeasurement(messages, wait, tmp);
+        }
+        EXPECT_EQ(PK(), heldPk);
+        EXPECT_EQ(QP(), heldQp);
+        EXPECT_EQ(Buffer().m_lngPKTraceIndex, heldPoint);
+        EXPECT_FALSE(Buffer().m_ReportFacts.Loaded);
+        EXPECT_FALSE(wait.visible);
+        EXPECT_EQ(QDir(env.Path()).entryList({"*.loading"}, QDir::Files), QStringList{});
+        EXPECT_EQ(messages.shown.size(), c.abort ? 0u : 2u) << "an abort says nothing";
+    }
+    wait.abortOnShow = false;
+}
+
+// The PK and QP sections are read at once from a split near the middle of
+// the values: a second "QP-VALUES" line there, or sections of very
+// different length, are still read in the order of the file, and the
+// loader says what the inspector says.
+TEST_F(MeasurementFileTest, SectionsSplitAnywhereReadAsInFileOrder) {
+    QByteArray head = ReadAll(Data("measdata_saved.txt"));
+    head.truncate(head.indexOf("PK-VALUES\r\n"));
+    auto values = [](int from, int count) {
+        QByteArray v;
+        for (int i = from; i < from + count; ++i)
+            v += " " + QByteArray::number(i % 997) + ".5 \r\n";
+        return v;
+    };
+    auto file = [&](const QByteArray& pk, const QByteArray& qp) {
+        return head + "PK-VALUES\r\n----------------------------\r\n" + pk +
+               "QP-VALUES\r\n----------------------------\r\n" + qp;
+    };
+    // A second heading in the middle of a long QP section: the split finds
+    // it, not the first, and the PK section meets the first.
+    QByteArray second = file(values(0, 10), values(0, 400000));
+    second.insert(second.indexOf("\r\n", second.size() / 2) + 2, "QP-VALUES\r\n");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int64_t samples;  // per section, when it loads
+        float qpFirst;
+        const char* damage;  // else the refusal
+    };
+    const Case cases[] = {
+        {"sound", file(values(0, 40000), values(7, 40000)), 40000, 7.5f, nullptr},
+        {"a count, no separators",
+         head + "PK-VALUES\r\n 3 \r\n" + values(3, 3) + "QP-VALUES\r\n" + values(1, 3), 3, 1.5f, nullptr},
+        {"empty sections", file({}, {}), 0, 0, nullptr},
+        {"a second heading", second, 0, 0, "a QP value line holds no number: \"QP-VALUES\""},
+        {"a short PK section", file(values(0, 10), values(0, 80000)), 0, 0,
+         "the PK section holds 10 values and the QP section 80000"},
+        {"a short QP section", file(values(0, 80000), values(0, 10)), 0, 0,
+         "the PK section holds 80000 values and the QP section 10"},
+        {"no QP section", head + "PK-VALUES\r\n" + values(0, 50000), 0, 0, "the QP section is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(PathIn("split.txt"), c.bytes);
+        const MeasurementFileInfo info = InspectMeasurementFile(PathIn("split.txt"));
+        messages = ScriptedMessages{};
+        LoadFresh(PathIn("split.txt"));
+        if (c.damage == nullptr) {
+            EXPECT_TRUE(info.error.isEmpty()) << info.error.toStdString();
+            EXPECT_TRUE(Buffer().m_ReportFacts.Loaded);
+            EXPECT_EQ(static_cast<int64_t>(PK().size()), c.samples);
+            EXPECT_EQ(static_cast<int64_t>(QP().size()), c.samples);
+            if (c.samples > 0) {
+                EXPECT_EQ(QP().front(), c.qpFirst);
+            }
+            continue;
+        }
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const QString& text = messages.shown[0].text;
+        EXPECT_TRUE(text.contains(c.damage)) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(info.error.mid(info.error.indexOf("line ")))) << info.error.toStdString();
+        EXPECT_FALSE(Buffer().m_ReportFacts.Loaded);
+    }
+}
+
 TEST_F(MeasurementFileTest, SaveAndLoadAllChannels) {
     for (int n = 1; n <= 4; ++n) {
         Buffer(n).AppendPK(static_cast<float>(n));

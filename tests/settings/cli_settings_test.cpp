@@ -76,7 +76,7 @@ TEST(CliCommands, AreNamedWhenMistyped) {
         {{"lsit", "x.txt"}, "tarvex-cli: \"lsit\" is not a command; did you mean list?\n"},
         {{"xyz"},
          "tarvex-cli: \"xyz\" is not a command; the commands are settings, info, analyse, identify, record, "
-         "flow, measure, report, plot, list (tarvex-cli --help)\n"},
+         "flow, measure, report, plot, batch, list (tarvex-cli --help)\n"},
     };
     for (const auto& c : cases) {
         QProcess p;

@@ -1,0 +1,501 @@
+// `tarvex-cli batch`: re-evaluates an archive. Finds every measurement in the
+// given folders and files (one-channel files, and four-channel sets grouped
+// by their common name stem, MEASTIME and DURATION), analyses each as
+// `analyse` does, several at once, and prints one summary table (CSV or
+// JSON), with one verdict column per edition when asked to compare editions.
+//
+// Each analysis runs in a `tarvex-cli analyse` process of its own: the engine
+// is single-threaded, and a damaged file or a failing analysis can only ever
+// end its own process, never the batch.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CliCommon.h"
+#include "MeasOptions.h"
+#include "data/LineIO.h"
+#include "data/MeasurementFile.h"
+
+namespace tarvex::cli {
+
+namespace {
+
+struct BatchOptions {
+    MeasOptions meas;
+    int jobs = 0;  // 0: every core
+    std::string compareEditions;
+    bool json = false;
+    std::vector<std::string> inputs;
+    std::vector<CLI::Option*> forwarded;  // the analysis options, handed on to each analysis
+};
+
+// One measurement to analyse: one file, or the four of a set in channel order.
+struct Measurement {
+    std::vector<std::string> files;
+    std::string note;     // said of it in the table's warnings
+    std::string problem;  // why it cannot even be started (no such file ...)
+};
+
+// The channel number a file name ends with ("run7_ch3.txt": 3) and the name
+// without it (the stem the files of a set share); nullopt when the last
+// digits of the name are not one digit 1 to 4.
+std::optional<std::pair<int, QString>> ChannelOfName(const QString& baseName) {
+    qsizetype end = baseName.size();
+    while (end > 0 && !baseName[end - 1].isDigit())
+        --end;
+    if (end == 0) return std::nullopt;
+    const QChar digit = baseName[end - 1];
+    if (end >= 2 && baseName[end - 2].isDigit()) return std::nullopt;
+    if (digit < QLatin1Char('1') || digit > QLatin1Char('4')) return std::nullopt;
+    QString stem = baseName;
+    stem.remove(end - 1, 1);
+    return std::pair{digit.digitValue(), stem};
+}
+
+// MEASTIME and DURATION as the header writes them; nullopt when the file
+// fails the type check (its analysis then says why).
+std::optional<std::pair<QString, QString>> PeriodAndDuration(const QString& path) {
+    QFile file(path);
+    if (!OpenRegularFile(file).isEmpty()) return std::nullopt;
+    LineReader reader(file);
+    int32_t expected = 1;
+    if (!CheckFileType(reader, expected)) return std::nullopt;
+    reader.Rewind();
+    FileHeader h;
+    ReadHeader(reader, h);
+    QString period;
+    for (const auto& [label, text] : h.facts.Lines) {
+        if (label == QLatin1String("MEASTIME")) period = text;
+    }
+    return std::pair{period, h.facts.Duration};
+}
+
+// The measurement files of the inputs: every *.txt of a folder and its
+// subfolders (sorted), a file as given.
+std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs) {
+    std::vector<std::string> files;
+    std::vector<Measurement> out;
+    for (const std::string& input : inputs) {
+        const QString path = FilePath(input);
+        if (QFileInfo(path).isDir()) {
+            QStringList found;
+            QDirIterator it(path, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found << it.next();
+            found.sort();
+            for (const QString& f : found)
+                files.push_back(QFile::encodeName(QDir::cleanPath(f)).toStdString());
+        } else if (const std::string problem = InputProblem(path); !problem.empty()) {
+            out.push_back({{input}, {}, problem});
+        } else {
+            files.push_back(input);
+        }
+    }
+    // Files that name a channel, by folder, stem, MEASTIME and DURATION.
+    struct Group {
+        std::map<int, std::vector<std::size_t>> channels;  // channel -> indexes into files
+    };
+    std::map<std::tuple<QString, QString, QString, QString>, Group> groups;
+    std::vector<std::optional<std::tuple<QString, QString, QString, QString>>> keyOf(files.size());
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QString path = FilePath(files[i]);
+        const QFileInfo info(path);
+        // A file named twice (a folder and a file in it) is analysed once.
+        if (!seen.insert(info.absoluteFilePath().toStdString()).second) {
+            files[i].clear();
+            continue;
+        }
+        const auto channel = ChannelOfName(info.completeBaseName());
+        if (!channel) continue;
+        const auto facts = PeriodAndDuration(path);
+        if (!facts) continue;
+        keyOf[i] = std::tuple{info.absolutePath(), channel->second, facts->first, facts->second};
+        groups[*keyOf[i]].channels[channel->first].push_back(i);
+    }
+    std::vector<bool> taken(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].empty() || taken[i]) continue;
+        if (keyOf[i]) {
+            const Group& g = groups[*keyOf[i]];
+            const bool set =
+                g.channels.size() == 4 && std::all_of(g.channels.begin(), g.channels.end(),
+                                                      [](const auto& c) { return c.second.size() == 1; });
+            if (set) {
+                Measurement m;
+                for (const auto& [n, index] : g.channels) {
+                    m.files.push_back(files[index.front()]);
+                    taken[index.front()] = true;
+                }
+                out.push_back(std::move(m));
+                continue;
+            }
+            out.push_back({{files[i]},
+                           "analysed alone: no four-channel set of channels 1 to 4 with its name, MEASTIME "
+                           "and DURATION",
+                           {}});
+            taken[i] = true;
+            continue;
+        }
+        out.push_back({{files[i]}, {}, {}});
+        taken[i] = true;
+    }
+    return out;
+}
+
+// What one analysis of one measurement under one edition gave.
+struct Outcome {
+    bool done = false;
+    std::string refused;  // why the measurement was not analysed
+    nlohmann::ordered_json channels = nlohmann::ordered_json::array();
+    bool failed = false;  // a channel FAILED
+};
+
+std::vector<std::string> Editions(const BatchOptions& o) {
+    if (o.compareEditions.empty()) return {o.meas.edition};
+    std::vector<std::string> list;
+    for (const QString& e : Q(o.compareEditions).split(QLatin1Char(','))) {
+        const std::string edition = e.trimmed().toStdString();
+        EditionOption(edition);  // refuses what is no edition
+        if (std::find(list.begin(), list.end(), edition) == list.end()) list.push_back(edition);
+    }
+    return list;
+}
+
+// The analysis options as given, for `analyse`, with `edition` instead of --edition.
+QStringList AnalyseArguments(const BatchOptions& o, const std::string& edition) {
+    QStringList args{QStringLiteral("analyse"), QStringLiteral("--json"),
+                     QStringLiteral("--edition=") + Q(edition)};
+    for (const CLI::Option* opt : o.forwarded) {
+        if (opt->count() == 0 || opt == o.meas.editionOpt) continue;
+        const QString name = QStringLiteral("--") + Q(opt->get_lnames().front());
+        if (opt->get_type_size() == 0) {
+            args << name;
+            continue;
+        }
+        for (const std::string& value : opt->results())
+            args << name + QLatin1Char('=') + Q(value);
+    }
+    return args;
+}
+
+Outcome ReadOutcome(QProcess& p) {
+    Outcome out;
+    out.done = true;
+    const QByteArray text = p.readAllStandardOutput();
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.constData(), nullptr, false);
+    if (p.exitStatus() != QProcess::NormalExit) {
+        out.refused = "the analysis ended abnormally";
+    } else if (j.is_object() && j.contains("error")) {
+        out.refused = j["error"].get<std::string>();
+    } else if (!j.is_object() || !j.contains("channels")) {
+        out.refused = "the analysis gave no result (exit status " + std::to_string(p.exitCode()) + ")";
+    } else {
+        out.channels = j["channels"];
+        for (const auto& c : out.channels)
+            out.failed = out.failed || c.value("status", "") == "FAILED";
+    }
+    return out;
+}
+
+// A CSV field, quoted when it has to be.
+std::string Csv(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q = "\"";
+    for (const char c : s)
+        q += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return q + "\"";
+}
+
+std::string Number(const nlohmann::ordered_json& v) {
+    return v.is_null() ? std::string() : v.dump();
+}
+
+// One row per channel of each analysed measurement (and per file of a
+// refused one), in the order the measurements were found.
+nlohmann::ordered_json Rows(const std::vector<Measurement>& measurements,
+                            const std::vector<std::vector<Outcome>>& outcomes,
+                            const std::vector<std::string>& editions) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (std::size_t m = 0; m < measurements.size(); ++m) {
+        const Measurement& meas = measurements[m];
+        const std::vector<Outcome>& byEdition = outcomes[m];
+        if (!byEdition.front().done) continue;  // stopped before it
+        const Outcome& main = byEdition.front();
+        const std::string mode = meas.files.size() == 4 ? "four-channel" : "one-channel";
+        std::string refused = meas.problem.empty() ? main.refused : meas.problem;
+        for (const Outcome& other : byEdition) {
+            if (refused.empty() && other.done && !other.refused.empty()) refused = other.refused;
+        }
+        if (!refused.empty()) {
+            for (std::size_t i = 0; i < meas.files.size(); ++i) {
+                nlohmann::ordered_json r = {{"file", meas.files[i]},
+                                            {"mode", mode},
+                                            {"channel", static_cast<int>(i) + 1},
+                                            {"verdict", "REFUSED"},
+                                            {"refused", refused}};
+                rows.push_back(std::move(r));
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < main.channels.size(); ++i) {
+            const nlohmann::ordered_json& c = main.channels[i];
+            nlohmann::ordered_json r = {
+                {"file", c.value("file", std::string())}, {"mode", mode},
+                {"channel", c.value("channel", 0)},       {"frequency_khz", c["frequency_khz"]},
+                {"limit_dbuv", c["limit_dbuv"]},          {"edition", editions.front()},
+                {"clicks_10ms", c["clicks_10ms"]},        {"clicks_10_20ms", c["clicks_10_20ms"]},
+                {"clicks_20ms", c["clicks_20ms"]},        {"cont_dist", c["cont_dist"]},
+                {"click_rate", c["click_rate"]},          {"lq", c["lq"]},
+                {"upper_quartile", c["upper_quartile"]},  {"verdict", c["status"]}};
+            if (editions.size() > 1) {
+                for (std::size_t e = 0; e < editions.size(); ++e) {
+                    const Outcome& o = byEdition[e];
+                    r["verdict_ed" + editions[e]] =
+                        o.done && i < o.channels.size() ? o.channels[i]["status"] : nlohmann::ordered_json();
+                }
+            }
+            nlohmann::ordered_json warnings = nlohmann::ordered_json::array();
+            if (!meas.note.empty()) warnings.push_back(meas.note);
+            for (const auto& w : c["warnings"])
+                warnings.push_back(w);
+            r["warnings"] = warnings;
+            r["refused"] = "";
+            rows.push_back(std::move(r));
+        }
+    }
+    return rows;
+}
+
+void PrintCsv(const nlohmann::ordered_json& rows, const std::vector<std::string>& editions) {
+    std::vector<std::string> columns = {"file",           "mode",      "channel",     "frequency_khz",
+                                        "limit_dbuv",     "edition",   "clicks_10ms", "clicks_10_20ms",
+                                        "clicks_20ms",    "cont_dist", "click_rate",  "lq",
+                                        "upper_quartile", "verdict"};
+    if (editions.size() > 1) {
+        for (const std::string& e : editions)
+            columns.push_back("verdict_ed" + e);
+    }
+    columns.push_back("warnings");
+    columns.push_back("refused");
+    std::string line;
+    for (const std::string& c : columns)
+        line += (line.empty() ? "" : ",") + c;
+    std::printf("%s\n", line.c_str());
+    for (const auto& r : rows) {
+        line.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const auto it = r.find(columns[i]);
+            std::string field;
+            if (it != r.end()) {
+                if (it->is_string()) {
+                    field = it->get<std::string>();
+                } else if (it->is_array()) {
+                    for (const auto& w : *it)
+                        field += (field.empty() ? "" : "; ") + w.get<std::string>();
+                } else {
+                    field = Number(*it);
+                }
+            }
+            line += (i == 0 ? "" : ",") + Csv(field);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+// The progress line, on a terminal only: a file or a pipe gets the table alone.
+class Progress {
+public:
+    explicit Progress(std::size_t total) : m_total(total), m_show(isatty(STDERR_FILENO) == 1) {}
+    void Update(std::size_t done, std::size_t refused) {
+        if (!m_show) return;
+        std::fprintf(stderr, "\rtarvex-cli batch: %zu of %zu analysed, %zu refused", done, m_total, refused);
+        std::fflush(stderr);
+    }
+    void End() {
+        if (m_show) std::fprintf(stderr, "\n");
+    }
+
+private:
+    std::size_t m_total;
+    bool m_show;
+};
+
+int Run(const BatchOptions& o) {
+    const std::vector<std::string> editions = Editions(o);
+    const std::vector<Measurement> measurements = FindMeasurements(o.inputs);
+    if (measurements.empty()) Fail("no measurement files (*.txt) in the given folders and files");
+    const int jobs = o.jobs > 0 ? o.jobs : std::max(1, QThread::idealThreadCount());
+
+    // Every (measurement, edition) pair is one analysis.
+    std::vector<std::vector<Outcome>> outcomes(measurements.size(), std::vector<Outcome>(editions.size()));
+    std::vector<std::pair<std::size_t, std::size_t>> queue;
+    for (std::size_t m = 0; m < measurements.size(); ++m) {
+        for (std::size_t e = 0; e < editions.size(); ++e) {
+            if (measurements[m].problem.empty()) {
+                queue.emplace_back(m, e);
+            } else {
+                outcomes[m][e].done = true;
+            }
+        }
+    }
+    const QString self = QCoreApplication::applicationFilePath();
+    std::size_t next = 0;
+    auto refusedCount = [&]() {
+        std::size_t n = 0;
+        for (std::size_t m = 0; m < measurements.size(); ++m) {
+            const bool any = std::any_of(outcomes[m].begin(), outcomes[m].end(),
+                                         [](const Outcome& x) { return x.done && !x.refused.empty(); });
+            n += !measurements[m].problem.empty() || any ? 1 : 0;
+        }
+        return n;
+    };
+    auto measurementsDone = [&]() {
+        std::size_t n = 0;
+        for (const auto& byEdition : outcomes)
+            n += std::all_of(byEdition.begin(), byEdition.end(), [](const Outcome& x) { return x.done; }) ? 1
+                                                                                                          : 0;
+        return n;
+    };
+    Progress progress(measurements.size());
+    QEventLoop loop;
+    std::set<QProcess*> running;
+    bool stopping = false;
+    // A stop signal: no further analysis starts, the running ones are asked
+    // to stop (they remove their temporary files) and the table so far is
+    // printed. From a terminal, Ctrl+C reaches them too.
+    auto stop = [&]() {
+        if (stopping || !StopRequested()) return;
+        stopping = true;
+        for (QProcess* p : running)
+            p->terminate();
+    };
+    std::function<void()> startMore = [&]() {
+        stop();
+        while (!stopping && running.size() < static_cast<std::size_t>(jobs) && next < queue.size()) {
+            const auto [m, e] = queue[next++];
+            auto* p = new QProcess(&loop);
+            QStringList args = AnalyseArguments(o, editions[e]);
+            for (const std::string& f : measurements[m].files)
+                args << FilePath(f);
+            QObject::connect(p, &QProcess::finished, &loop,
+                             [&, p, m = m, e = e](int code, QProcess::ExitStatus status) {
+                                 running.erase(p);
+                                 p->deleteLater();
+                                 stop();
+                                 // An analysis a stop signal ended is no result.
+                                 if (!(stopping && (status != QProcess::NormalExit || code >= 128)))
+                                     outcomes[m][e] = ReadOutcome(*p);
+                                 progress.Update(measurementsDone(), refusedCount());
+                                 startMore();
+                                 if (running.empty()) loop.quit();
+                             });
+            QObject::connect(p, &QProcess::errorOccurred, &loop,
+                             [&, p, m = m, e = e](QProcess::ProcessError error) {
+                                 if (error != QProcess::FailedToStart) return;
+                                 running.erase(p);
+                                 p->deleteLater();
+                                 outcomes[m][e].done = true;
+                                 outcomes[m][e].refused =
+                                     "the analysis could not be started: " + p->errorString().toStdString();
+                                 startMore();
+                                 if (running.empty()) loop.quit();
+                             });
+            p->setStandardErrorFile(QProcess::nullDevice());
+            running.insert(p);
+            p->start(self, args);
+        }
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, stop);
+    watch.start(50);
+    progress.Update(0, refusedCount());
+    startMore();
+    if (!running.empty()) loop.exec();
+    progress.End();
+    const std::size_t refused = refusedCount();
+
+    const nlohmann::ordered_json rows = Rows(measurements, outcomes, editions);
+    bool failed = false;
+    for (const auto& byEdition : outcomes)
+        failed = failed || (byEdition.front().done && byEdition.front().failed);
+    if (o.json) {
+        const nlohmann::ordered_json all = {{"measurements", measurements.size()},
+                                            {"analysed", measurementsDone()},
+                                            {"refused", refused},
+                                            {"stopped", stopping},
+                                            {"editions", editions},
+                                            {"rows", rows}};
+        std::printf("%s\n",
+                    all.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    } else {
+        PrintCsv(rows, editions);
+    }
+    std::fflush(stdout);
+    for (const auto& r : rows) {
+        if (r.value("verdict", "") == "REFUSED")
+            PrintWarning("batch", r.value("file", "") + ": refused: " + r.value("refused", ""));
+    }
+    if (stopping) return StopExitCode();
+    if (refused > 0) return kExitUsage;
+    return failed ? kExitFailed : kExitOk;
+}
+
+}  // namespace
+
+Subcommand AddBatchCommand(CLI::App& root) {
+    auto o = std::make_shared<BatchOptions>();
+    CLI::App* cmd = root.add_subcommand(
+        "batch", "Analyse every measurement in folders and files, several at once, into one summary table");
+    o->meas.Add(cmd, true);
+    for (CLI::Option* opt : cmd->get_options()) {
+        if (opt->get_lnames().empty() || opt->get_lnames().front() == "help") continue;
+        o->forwarded.push_back(opt);
+    }
+    cmd->add_option("-j,--jobs", o->jobs, "Analyses at once (default: one per processor core)")
+        ->check(CLI::Range(1, 256));
+    cmd->add_option("--compare-editions", o->compareEditions,
+                    "Analyse each measurement under each of these editions (\"5,6,7\"): one verdict column "
+                    "per edition; the first gives the other columns");
+    cmd->add_flag("--json", o->json, "Print the table as one JSON object {\"rows\": [...]} instead of CSV");
+    cmd->add_option("inputs", o->inputs, "Folders (searched with their subfolders for *.txt) and files")
+        ->required();
+    cmd->footer(
+        "Four files whose names differ only in a last digit 1 to 4 (run_ch1.txt ... run_ch4.txt) and that\n"
+        "share MEASTIME and DURATION are one four-channel measurement; a file that names a channel but has\n"
+        "no such set is analysed alone, and its warnings say so.\n"
+        "A file that cannot be analysed is listed with its reason (verdict REFUSED); the batch goes on.\n"
+        "Ctrl+C stops it: the analyses under way end, and the table of those finished is printed.\n"
+        "Progress: one line on stderr, when stderr is a terminal.\n"
+        "Exit status: 0 every measurement analysed and none FAILED, 1 one FAILED, 2 a file was refused\n"
+        "(or bad usage), 130/143 stopped.");
+    return {cmd, [o]() {
+                ArmStopSignals();
+                try {
+                    return Run(*o);
+                } catch (const CliError& e) {
+                    PrintError("batch", e.text, o->json);
+                    return kExitUsage;
+                }
+            }};
+}
+
+}  // namespace tarvex::cli

@@ -1,0 +1,160 @@
+// `tarvex-cli batch` on a folder of the small measurement files of
+// tests/data: a four-channel set, one-channel files, a damaged file and a
+// file that names a channel without a set; the table in CSV and JSON, the
+// edition columns, the exit status and a clean stop.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+CliResult RunBatch(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{"batch"} + args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+class CliBatch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"analyse_pass.txt", "analyse_fail.txt", "analyse4_ch1.txt",
+                                 "analyse4_ch2.txt", "analyse4_ch3.txt", "analyse4_ch4.txt"})
+            Copy(name, name);
+        Copy("analyse_pass.txt", "sub/solo_ch2.txt");  // names a channel, no set
+        // Damaged: a PK value line that holds no number.
+        QByteArray damaged = Read(QStringLiteral(TARVEX_TEST_DATA_DIR "/analyse_pass.txt"));
+        const qsizetype pk = damaged.indexOf("PK-VALUES");
+        const qsizetype line =
+            damaged.indexOf("\r\n", damaged.indexOf("\r\n", damaged.indexOf("\r\n", pk) + 2) + 2);
+        damaged.insert(line + 2, "abc\r\n");
+        Write("damaged.txt", damaged);
+        Write("notes.md", "not a measurement");
+    }
+    static QByteArray Read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void Write(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    void Copy(const char* from, const QString& to) {
+        Write(to, Read(QStringLiteral(TARVEX_TEST_DATA_DIR "/") + from));
+    }
+    QTemporaryDir dir;
+};
+
+// The rows by the file's name (without its folder).
+std::map<std::string, nlohmann::json> ByName(const nlohmann::json& rows) {
+    std::map<std::string, nlohmann::json> byName;
+    for (const auto& r : rows)
+        byName[QFileInfo(QString::fromStdString(r["file"].get<std::string>())).fileName().toStdString()] = r;
+    return byName;
+}
+
+}  // namespace
+
+TEST_F(CliBatch, AnalysesEveryMeasurementAndListsTheRefusedFile) {
+    const CliResult r = RunBatch({"--json", "-j", "2", dir.path()});
+    ASSERT_EQ(r.exitCode, 2) << "a file was refused\n" << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["measurements"], 5) << "pass, fail, the set, solo, damaged";
+    EXPECT_EQ(j["refused"], 1);
+    EXPECT_EQ(j["stopped"], false);
+    const auto rows = ByName(j["rows"]);
+    ASSERT_EQ(rows.size(), 8u) << j["rows"].dump(1);
+    EXPECT_EQ(rows.at("analyse_pass.txt")["verdict"], "PASSED");
+    EXPECT_EQ(rows.at("analyse_pass.txt")["mode"], "one-channel");
+    EXPECT_EQ(rows.at("analyse_pass.txt")["clicks_10ms"], 3);
+    EXPECT_EQ(rows.at("analyse_pass.txt")["edition"], "7");
+    EXPECT_EQ(rows.at("analyse_fail.txt")["verdict"], "FAILED");
+    for (int n = 1; n <= 4; ++n) {
+        const auto& row = rows.at("analyse4_ch" + std::to_string(n) + ".txt");
+        EXPECT_EQ(row["mode"], "four-channel") << n;
+        EXPECT_EQ(row["channel"], n);
+    }
+    const auto& solo = rows.at("solo_ch2.txt");
+    EXPECT_EQ(solo["verdict"], "PASSED");
+    ASSERT_FALSE(solo["warnings"].empty());
+    EXPECT_NE(solo["warnings"][0].get<std::string>().find("analysed alone"), std::string::npos);
+    const auto& damaged = rows.at("damaged.txt");
+    EXPECT_EQ(damaged["verdict"], "REFUSED");
+    EXPECT_NE(damaged["refused"].get<std::string>().find("a PK value line holds no number: \"abc\""),
+              std::string::npos)
+        << damaged["refused"];
+    EXPECT_NE(r.err.find("damaged.txt: refused:"), std::string::npos) << r.err;
+    // Found in the order of the folder, the set in channel order.
+    std::vector<std::string> order;
+    for (const auto& row : j["rows"])
+        order.push_back(
+            QFileInfo(QString::fromStdString(row["file"].get<std::string>())).fileName().toStdString());
+    EXPECT_EQ(order, (std::vector<std::string>{"analyse4_ch1.txt", "analyse4_ch2.txt", "analyse4_ch3.txt",
+                                               "analyse4_ch4.txt", "analyse_fail.txt", "analyse_pass.txt",
+                                               "damaged.txt", "solo_ch2.txt"}));
+}
+
+TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
+    QFile::remove(dir.filePath("damaged.txt"));
+    const CliResult r = RunBatch({"--compare-editions", "5,6,7", "--limit", "66",
+                                  dir.filePath("analyse_pass.txt"), dir.filePath("analyse_fail.txt")});
+    ASSERT_EQ(r.exitCode, 1) << "one FAILED, none refused\n" << r.err;
+    const QStringList lines = QString::fromStdString(r.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out;
+    EXPECT_EQ(
+        lines[0],
+        "file,mode,channel,frequency_khz,limit_dbuv,edition,clicks_10ms,clicks_10_20ms,clicks_20ms,cont_dist,"
+        "click_rate,lq,upper_quartile,verdict,verdict_ed5,verdict_ed6,verdict_ed7,warnings,refused");
+    for (int i = 1; i <= 2; ++i) {
+        const QStringList f = lines[i].split(',');
+        ASSERT_GE(f.size(), 17) << lines[i].toStdString();
+        EXPECT_EQ(f[4], "66.0") << "the options reach every analysis";
+        EXPECT_EQ(f[5], "5") << "the first edition gives the columns";
+        EXPECT_EQ(f[13], f[14]);
+        for (int e = 14; e <= 16; ++e)
+            EXPECT_TRUE(f[e] == "PASSED" || f[e] == "FAILED") << f[e].toStdString();
+    }
+    EXPECT_TRUE(lines[2].contains("FAILED"));
+    // What no edition is refused before anything runs.
+    EXPECT_EQ(RunBatch({"--compare-editions", "5,8", dir.path()}).exitCode, 2);
+}
+
+// A stop signal ends the analyses under way and prints the table of those
+// finished: fewer rows than measurements, and the stop in the exit status.
+TEST_F(CliBatch, AStopSignalKeepsTheTableSoFar) {
+    for (int i = 0; i < 60; ++i)
+        Copy("analyse_pass.txt", QString("many/m%1.txt").arg(i, 2, 10, QChar('0')));
+    QProcess p;
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+            {"batch", "--json", "-j", "1", dir.filePath("many")});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(700);
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+    const nlohmann::json j = nlohmann::json::parse(p.readAllStandardOutput().toStdString());
+    EXPECT_EQ(j["stopped"], true);
+    EXPECT_LT(j["rows"].size(), 60u);
+    for (const auto& row : j["rows"])
+        EXPECT_EQ(row["verdict"], "PASSED") << "an analysis cut short is no row";
+}
