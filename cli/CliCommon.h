@@ -41,6 +41,7 @@ Subcommand AddMeasureCommand(CLI::App& root);
 Subcommand AddReportCommand(CLI::App& root);
 Subcommand AddPlotCommand(CLI::App& root);
 Subcommand AddBatchCommand(CLI::App& root);
+Subcommand AddListCommand(CLI::App& root);
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

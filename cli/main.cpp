@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     std::vector<Subcommand> commands = {
         AddSettingsCommand(app), AddInfoCommand(app),  AddAnalyseCommand(app), AddIdentifyCommand(app),
         AddRecordCommand(app),   AddFlowCommand(app),  AddMeasureCommand(app), AddReportCommand(app),
-        AddPlotCommand(app),     AddBatchCommand(app),
+        AddPlotCommand(app),     AddBatchCommand(app), AddListCommand(app),
     };
     if (argc < 2) {
         std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");

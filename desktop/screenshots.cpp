@@ -9,13 +9,17 @@
 //
 //   tarvex-screenshots OUTPUT_DIR RESOURCE [FILE1 FILE2 FILE3 FILE4]
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -23,6 +27,8 @@
 #include "base/ui/WaitWindow.h"
 #include "base/ui/WidgetMessages.h"
 #include "evaluation/ClickCheckEnd.h"
+#include "evaluation/DisturbanceList.h"
+#include "graphs/ui/GraphPanel.h"
 #include "reports/ui/ReportSettingsDialog.h"
 #include "reports/ui/ReportWindows.h"
 #include "reports/ui/SummaryReportWindow.h"
@@ -55,6 +61,45 @@ bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     const bool ok = w.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The disturbances of the run: the table with the graph zoomed to the
+// second one under it, the zoomed graph with the cursor readout over the
+// click, and the detail of that disturbance.
+bool ShootExploring(MeasurementWindow& window, ReportWindows& reports, const QDir& dir) {
+    bool ok = true;
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("TabMain"));
+    tabs->setCurrentIndex(MeasurementWindow::kDisturbancesTab);
+    auto* table = window.findChild<QTableView*>(QStringLiteral("tblDisturbances"));
+    if (table == nullptr || table->model()->rowCount() < 1) {
+        std::printf("FAILED no disturbances to show\n");
+        return false;
+    }
+    const int row = std::min(1, table->model()->rowCount() - 1);
+    // The PK trace of the channel shows the click itself.
+    if (auto* pk = window.findChild<QCheckBox*>(QStringLiteral("chkShowPKTraceLive_1"))) pk->click();
+    table->selectRow(row);
+    ok &= Shoot(window, dir, QStringLiteral("main-disturbances"));
+    tabs->setCurrentIndex(MeasurementWindow::kTraceTab);
+    QApplication::processEvents();
+    if (QWidget* picture = window.Graph().findChild<QWidget*>(QStringLiteral("PicSprite"))) {
+        // The mouse over the middle of the zoomed span, where the click is.
+        const QPointF at(picture->width() / 2.0, picture->height() / 3.0);
+        QMouseEvent move(QEvent::MouseMove, at, picture->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(picture, &move);
+    }
+    ok &= Shoot(window, dir, QStringLiteral("main-zoomed-graph"));
+    reports.ShowDisturbance(1, table->model()->index(row, 0).data(DisturbanceTableModel::kRowRole).toInt());
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QStringLiteral("DisturbanceDetailWindow") && w->isVisible()) {
+            w->resize(900, 420);
+            ok &= Shoot(*w, dir, QStringLiteral("disturbance-detail"));
+            w->close();
+        }
+    }
+    window.Graph().ShowWholeTest();
     return ok;
 }
 
@@ -134,6 +179,7 @@ int main(int argc, char** argv) {
         }
         if (pump([&] { return window.Run().View().state == RunState::Idle; }, 120000)) {
             ok &= Shoot(window, dir, QStringLiteral("main-end-graph"));
+            ok &= ShootExploring(window, reports, dir);
             state.RunsOnInstrument = true;
             window.UpdateTabVisibility();
             tabs->setCurrentIndex(MeasurementWindow::kInfoTab);
@@ -197,6 +243,13 @@ int main(int argc, char** argv) {
         names.ShowEx(true, name, folder);
     }
 
+    // The pictures' run is not kept: a question before quitting is answered
+    // as a user leaving it would (nobody is there to click).
+    QTimer dismiss;
+    QObject::connect(&dismiss, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    dismiss.start(50);
     window.EndProgram();
     return ok ? 0 : 1;
 }

@@ -42,9 +42,6 @@ private:
 
 // ---- saving ----
 
-namespace {
-
-// Why channel `n` of `buffer` has nothing a file could hold; empty when it has.
 QString NothingToSave(const cResultBuffer& buffer, int32_t n) {
     if (buffer.PKFileLength() < 4) return QStringLiteral("Channel %1 holds no measurement.").arg(n);
     if (buffer.m_TestResults.m_eTestStatus == kStatusNoData)
@@ -58,8 +55,6 @@ void RefuseSave(IMessages& messages, const QString& why) {
     messages.MsgBox(why + QStringLiteral("\r\nNothing was saved."), kMsgExclamation,
                     QStringLiteral("Nothing to save"));
 }
-
-}  // namespace
 
 bool cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
     BusyGuard busy(m_state.MeasurementFileBusy);

@@ -10,6 +10,7 @@
 
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
+#include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
 #include "reports/ReportPage.h"
 
@@ -252,6 +253,40 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
 }
 
 }  // namespace
+
+DisturbancePagesInput DisturbanceInput(const cMeasurementData& data, int32_t channel) {
+    DisturbancePagesInput in;
+    in.channel = channel;
+    const cMeasSettings& s = data.g_MeasSettings;
+    const cResultBuffer* buffer =
+        channel >= 1 && channel <= 4 ? data.g_ResultBuffer[static_cast<std::size_t>(channel)].get() : nullptr;
+    if (channel >= 1 && channel <= s.ChannelCount()) {
+        in.limit_dBuV = s.GetChannelMeasSetting(channel).Limit_dBuV;
+    } else if (buffer != nullptr) {
+        in.limit_dBuV = buffer->m_TestResults.m_ChannelMeasSettings.Limit_dBuV;
+    }
+    in.measStartText = data.MeasStartText;
+    in.exactMeasTime_us = s.ExactMeasTime_us();
+    in.fdType = s.m_FDType;
+    in.repetitiveIgniters = s.m_blnRepetitiveIgniters;
+    return in;
+}
+
+void PaintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput& in, int32_t index) {
+    if (index < 0 || index >= b.intClickPosCnt()) return;
+    const int32_t longest = in.repetitiveIgniters ? b.GetLongestDurationOfClick() : 0;
+    const int32_t shortest = in.repetitiveIgniters ? b.GetShortestDurationOfSeparation() : 0;
+    p.save();
+    p.setFont(ReportFont(DisturbanceTextPoints()));
+    PrintDisturbance(p, b, in, index, 0, longest, shortest);
+    p.restore();
+}
+
+QRectF DisturbanceArea() {
+    // From the text block's left to past the end time under the frame's
+    // right corner; from the "100" label to the time labels underneath.
+    return {QPointF(kTextLeft - 140, kFirstTop - 240), QPointF(kGraphRight + 240, kFirstTop + kHeight + 480)};
+}
 
 bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& b, const DisturbancePagesInput& in,
                            IWaitWindow* wait) {

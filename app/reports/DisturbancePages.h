@@ -5,6 +5,7 @@
 // PK and QP samples around it read back from the channel's sample files. In
 // "Exceptions Only" mode only the disturbances an exception rule was used
 // for; with repetitive igniters that mode lists the two critical ones.
+#include <QRectF>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -15,6 +16,7 @@ class QPainter;
 
 namespace tarvex {
 
+class cMeasurementData;
 class cResultBuffer;
 class IReportDocument;
 class IWaitWindow;
@@ -59,6 +61,18 @@ void PrintPageHeader(QPainter& p, double pageWidth, const ReportHeader& header, 
 // false when the user aborted there.
 bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& buffer, const DisturbancePagesInput& in,
                            IWaitWindow* wait = nullptr);
+
+// The input of channel `channel` from the measurement's settings, with an
+// empty header (for views that show a disturbance without its page).
+DisturbancePagesInput DisturbanceInput(const cMeasurementData& data, int32_t channel);
+
+// One disturbance `index` (0-based) as a disturbance page shows it in its
+// first place: the text block, the frame with its grid and labels, the
+// limit line and the PK and QP traces around it, in twips on `p`. The
+// detail view of the window's disturbance list draws with it.
+void PaintDisturbance(QPainter& p, cResultBuffer& buffer, const DisturbancePagesInput& in, int32_t index);
+// The part of the page PaintDisturbance draws on (twips).
+QRectF DisturbanceArea();
 
 // The disturbances a print lists, in order (0-based indices).
 std::vector<int32_t> PrintedDisturbances(const cResultBuffer& buffer, bool exceptionsOnly,

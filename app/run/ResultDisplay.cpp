@@ -1,6 +1,7 @@
 #include "run/ResultDisplay.h"
 
 #include "base/Numbers.h"
+#include "data/ResultBuffer.h"
 #include "evaluation/ResultGrid.h"
 #include "settings/MeasSettings.h"
 
@@ -21,6 +22,21 @@ void ResetLiveInfo(IResultGrid& grid, const cMeasSettings& settings, int32_t cha
         grid.SetChannelNote(c, QString(), QString());
     }
     grid.SetAnalysisCaption(QStringLiteral("Live Analysis"), kAnalysisLabelGrey);
+}
+
+VerdictCell ChannelVerdict(const cResultBuffer* buffer, bool measuring) {
+    const QColor grey(128, 128, 128), green(0, 140, 0), red(200, 0, 0);
+    if (measuring) return {QStringLiteral("Live"), grey};
+    if (buffer == nullptr) return {QStringLiteral("-"), grey};
+    const cTestResults& t = buffer->m_TestResults;
+    if (t.m_blnValid && t.m_eTestStatus == kStatusNoData) return {t.GetStatusString(), grey};
+    if (t.m_blnValid && t.m_blnFinal)
+        return {t.GetStatusString(), t.m_eTestStatus == kStatusPassed ? green : red};
+    if (t.m_blnValid) return {QStringLiteral("Provisional"), grey};
+    // A loaded file carries the verdict it was saved with.
+    const cReportFacts& f = buffer->m_ReportFacts;
+    if (f.Loaded && !f.Result.isEmpty()) return {f.Result, f.ResultPassed ? green : red};
+    return {QStringLiteral("-"), grey};
 }
 
 }  // namespace tarvex

@@ -73,9 +73,10 @@ TEST(CliCommands, AreNamedWhenMistyped) {
         {{"anlyse", "x.txt"}, "tarvex-cli: \"anlyse\" is not a command; did you mean analyse?\n"},
         {{"analyze"}, "tarvex-cli: \"analyze\" is not a command; did you mean analyse?\n"},
         {{"recrod", "--resource", "x"}, "tarvex-cli: \"recrod\" is not a command; did you mean record?\n"},
+        {{"lsit", "x.txt"}, "tarvex-cli: \"lsit\" is not a command; did you mean list?\n"},
         {{"xyz"},
          "tarvex-cli: \"xyz\" is not a command; the commands are settings, info, analyse, identify, record, "
-         "flow, measure, report, plot, batch (tarvex-cli --help)\n"},
+         "flow, measure, report, plot, batch, list (tarvex-cli --help)\n"},
     };
     for (const auto& c : cases) {
         QProcess p;

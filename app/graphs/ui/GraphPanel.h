@@ -8,6 +8,12 @@
 // and the picture is shown then if anything was drawn. The picture follows
 // the widget's size; during a run it keeps the size its columns were taken
 // for and is shown scaled until the next complete redraw.
+//
+// A finished or loaded measurement can be explored: the mouse wheel zooms
+// the time around the cursor, a drag pans, a double click or Home shows the
+// whole test again; zoomed in, the traces come from the sample files at full
+// resolution (cGraphZoom). Under the mouse a readout gives the time and the
+// PK and QP level of every shown channel.
 #include <QCheckBox>
 #include <QPointer>
 #include <QString>
@@ -15,8 +21,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "graphs/GraphCanvas.h"
+#include "graphs/GraphZoom.h"
 #include "graphs/Graphs.h"
 #include "graphs/TraceBoxes.h"
 #include "run/RunWindow.h"
@@ -59,6 +67,20 @@ public:
     // The trace boxes (chkShowPKTraceLive, chkShowQPTraceLive), channel 1..4.
     QCheckBox* PKBox(int32_t channel) const { return chkShowPKTraceLive[Slot(channel)].data(); }
     QCheckBox* QPBox(int32_t channel) const { return chkShowQPTraceLive[Slot(channel)].data(); }
+    // Exploring the end graph (nothing happens during a run). The span is
+    // kept inside the test and no shorter than a few samples.
+    void ZoomToTime(double begin_s, double end_s);
+    void ShowWholeTest();
+    bool Zoomed() const { return m_zoom.has_value(); }
+    // The time the picture spans now (the whole test unless zoomed).
+    struct TimeSpan {
+        double begin_s = 0, end_s = 0;
+    };
+    TimeSpan VisibleTime() const;
+    // The readout of the last mouse position over the picture (empty when
+    // the mouse is elsewhere or there is nothing to read).
+    QString CursorReadout() const;
+
     // The picture as drawn so far, and the graphs drawing on it.
     const QImage& PictureImage() { return m_picture.Image(); }
     cGraphs& Graphs() { return *m_graphs; }
@@ -71,6 +93,7 @@ protected:
 private:
     class PictureView;
     class LevelScale;
+    class TimeScale;
 
     static size_t Slot(int32_t channel) { return channel >= 1 && channel <= 4 ? size_t(channel) : 0; }
     bool ShowPK(int32_t channel) const override;
@@ -86,15 +109,25 @@ private:
     bool FollowViewSize();
     void ShowPicture();
     void ShowScale();
+    // The end graph as it is to be seen now: whole or zoomed.
+    void ComposeEndView();
+    cGraphSpan VisibleSpan() const;
+    // Mouse actions on the picture, x in widget pixels.
+    void WheelZoom(double x, int steps);
+    void Pan(double dx);
+    void ShowReadout(double x);
+    void HideReadout();
+    bool Explorable() const;
 
     cProgramState& m_state;
     cGraphPicture m_picture;
     std::unique_ptr<cGraphs> m_graphs;
     PictureView* m_view = nullptr;
     LevelScale* m_levels = nullptr;
-    QLabel* MeasEndBeg = nullptr;
-    QLabel* ResLab = nullptr;
-    QLabel* MeasEndEnd = nullptr;
+    TimeScale* m_times = nullptr;
+    QLabel* m_readout = nullptr;
+    cGraphZoom m_zoomer;
+    std::optional<cGraphSpan> m_zoom;
     QPointer<QWidget> m_traceBoxes;
     // Index = channel; 0 unused. The boxes may go with the window's page
     // before the panel does.

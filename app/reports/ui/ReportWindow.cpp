@@ -12,6 +12,7 @@
 #include "data/TestResults.h"
 #include "flowdiagrams/FlowChart.h"
 #include "flowdiagrams/ui/FlowDiagramWindow.h"
+#include "reports/ReportPlacement.h"
 #include "reports/ui/ReportPrinting.h"
 #include "reports/ui/ReportWidgets.h"
 #include "settings/MeasSettings.h"
@@ -24,9 +25,18 @@ namespace {
 // The print options by index, as the program numbers them.
 enum PrintOption { kAllClicks = 0, kExceptionsOnly = 1, kFlowDiagram = 2, kTestResults = 3 };
 
-QLineEdit* HeaderLine(const QString& text, const char* name, QWidget* parent) {
+// A header box says what it holds even when it is empty (placeholder, tool
+// tip, the name a screen reader reads).
+void NameHeaderBox(QWidget* box, const QString& what) {
+    box->setToolTip(what);
+    box->setAccessibleName(what);
+}
+
+QLineEdit* HeaderLine(const QString& text, const QString& what, const char* name, QWidget* parent) {
     auto* box = new QLineEdit(text, parent);
     box->setObjectName(QString::fromLatin1(name));
+    box->setPlaceholderText(what);
+    NameHeaderBox(box, what);
     StyleHeaderBox(box);
     SelectAllOnFocus(box);
     return box;
@@ -57,16 +67,27 @@ ReportWindow::ReportWindow(ReportContext context, QWidget* parent)
     setFont(f);
 
     // Header boxes.
-    Company_name = HeaderLine(QStringLiteral("Enter company name"), "Company_name", this);
-    Device_name = HeaderLine(QStringLiteral("Enter device name"), "Device_name", this);
-    operator_name = HeaderLine(QStringLiteral("Enter operator name"), "operator_name", this);
+    Company_name = HeaderLine(QStringLiteral("Enter company name"), QStringLiteral("Company name"),
+                              "Company_name", this);
+    Device_name = HeaderLine(QStringLiteral("Enter device name"), QStringLiteral("Device under test"),
+                             "Device_name", this);
+    operator_name =
+        HeaderLine(QStringLiteral("Enter operator name"), QStringLiteral("Operator"), "operator_name", this);
     comment = new QPlainTextEdit(QStringLiteral("Enter comment "), this);
     comment->setObjectName(QStringLiteral("comment"));
+    comment->setPlaceholderText(QStringLiteral("Comment"));
+    NameHeaderBox(comment, QStringLiteral("Comment"));
     comment->setTabChangesFocus(true);
     StyleHeaderBox(comment);
     SelectAllOnFocus(comment);
     comment->setFixedHeight(comment->fontMetrics().lineSpacing() * 3 + 12);
-    OperatingCond = HeaderLine(QStringLiteral("Enter operation condition"), "OperatingCond", this);
+    OperatingCond = HeaderLine(QStringLiteral("Enter operation condition"),
+                               QStringLiteral("Operating condition"), "OperatingCond", this);
+    // Tab goes through the boxes in the order the report prints them.
+    setTabOrder(Company_name, Device_name);
+    setTabOrder(Device_name, operator_name);
+    setTabOrder(operator_name, OperatingCond);
+    setTabOrder(OperatingCond, comment);
     auto* header = new QGridLayout;
     header->addWidget(Company_name, 0, 0);
     header->addWidget(Device_name, 1, 0);
@@ -212,6 +233,9 @@ void ReportWindow::ShowReport(const cDetailedReport& report) {
     const ReportHeader header = Header();
     m_report = report;
     m_report.header = header;
+    // Four of them open after an analysis: each says whose it is.
+    setWindowTitle(ChannelWindowTitle(QStringLiteral("Print test report"), m_ctx.state.g_MeasSettings,
+                                      m_report.m_lngResultIndex));
     table->update();
     Activate();
 }
@@ -247,6 +271,8 @@ void ReportWindow::SetFlowDiagrams(const cTestResults& t) {
     for (int i : {1, 2, 0}) {
         Flow(i).Draw_Lines(t.GetEvalRoute());
         Flow(i).SetClickrateFD(t.GetClickrateFD());
+        Flow(i).setWindowTitle(ChannelWindowTitle(QStringLiteral("Flow diagram"), m_ctx.state.g_MeasSettings,
+                                                  m_report.m_lngResultIndex));
     }
 }
 

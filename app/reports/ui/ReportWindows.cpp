@@ -5,6 +5,8 @@
 
 #include "base/RegistryStore.h"
 #include "reports/ReportOutput.h"
+#include "reports/ReportPlacement.h"
+#include "reports/ui/DisturbanceDetailWindow.h"
 #include "reports/ui/ReportSettingsDialog.h"
 #include "reports/ui/SummaryReportWindow.h"
 #include "settings/MeasSettings.h"
@@ -58,16 +60,33 @@ void ReportWindows::CreateReport(int32_t channel) {
 }
 
 void ReportWindows::Place(ReportWindow& w, int32_t channel) {
-    // The channels' windows lie staggered over each other.
-    const int step = m_ctx.state.RunsOnInstrument ? 200 / 15 : 300 / 15;
-    int left = channel * step;
-    int top = w.y();
-    if (!m_ctx.state.RunsOnInstrument) {
-        if (m_main) left += m_main->x();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            top = screen->availableGeometry().center().y() - w.frameGeometry().height() / 2;
+    if (m_ctx.state.RunsOnInstrument) {
+        // The instrument's screen holds the report alone: staggered from its left.
+        w.move(channel * 200 / 15, std::max(0, w.y()));
+        return;
     }
-    w.move(left, std::max(0, top));
+    // Beside the main window's graph, which stays in view.
+    const QScreen* screen = m_main ? m_main->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect keep;
+    if (const QWidget* graph =
+            m_main ? m_main->findChild<QWidget*>(QStringLiteral("graphPlaceholder")) : nullptr)
+        keep = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    else if (m_main)
+        keep = QRect(m_main->mapToGlobal(QPoint(0, 0)), QSize(0, 0));
+    w.move(ReportWindowPosition(keep, w.frameGeometry().size(), screen->availableGeometry(), channel));
+}
+
+void ReportWindows::ShowDisturbance(int32_t channel, int32_t index) {
+    if (!m_detail) {
+        m_detail = new DisturbanceDetailWindow(m_ctx.state, m_main);
+        m_detail->setAttribute(Qt::WA_DeleteOnClose);
+        m_detail->resize(m_detail->sizeHint());
+    }
+    if (!m_detail->ShowDisturbance(channel, index)) return;
+    m_detail->show();
+    m_detail->raise();
+    m_detail->activateWindow();
 }
 
 void ReportWindows::CreateReports() {

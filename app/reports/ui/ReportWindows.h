@@ -19,6 +19,8 @@ class cRegistryStore;
 
 namespace tarvex::ui {
 
+class DisturbanceDetailWindow;
+
 class ReportWindows final : public IReportWindows {
 public:
     // `mainWindow` places the channel windows and owns the dialogs.
@@ -38,6 +40,8 @@ public:
     void EditReportHeader(cRegistryStore& store) override;
     // "Report Settings ...".
     void EditReportSettings() override;
+    // One window for the detail of a disturbance, reused from row to row.
+    void ShowDisturbance(int32_t channel, int32_t index) override;
     // A new run hides the channel windows.
     void HideAll();
 
@@ -54,6 +58,7 @@ private:
     ReportContext m_ctx;
     QPointer<QWidget> m_main;
     std::array<std::unique_ptr<ReportWindow>, 5> m_windows;  // index = channel
+    QPointer<DisturbanceDetailWindow> m_detail;
 };
 
 }  // namespace tarvex::ui

@@ -101,7 +101,19 @@ SummaryReportWindow::SummaryReportWindow(ReportContext context, QWidget* parent)
     const std::array<QWidget*, 5> boxes = {company_name, device_name, operator_name, operating_condition,
                                            comment};
     const std::array<double, 5> points = {13, 12, 10, 10, 10};
+    // Each box says what it holds even when empty; Tab follows the printed order.
+    const std::array<QString, 5> what = {QStringLiteral("Company name"), QStringLiteral("Device under test"),
+                                         QStringLiteral("Operator"), QStringLiteral("Operating condition"),
+                                         QStringLiteral("Comment")};
+    company_name->setPlaceholderText(what[0]);
+    device_name->setPlaceholderText(what[1]);
+    operator_name->setPlaceholderText(what[2]);
+    operating_condition->setPlaceholderText(what[3]);
+    comment->setPlaceholderText(what[4]);
     for (size_t i = 0; i < boxes.size(); ++i) {
+        boxes[i]->setToolTip(what[i]);
+        boxes[i]->setAccessibleName(what[i]);
+        if (i > 0) setTabOrder(boxes[i - 1], boxes[i]);
         const QRectF r = rects[i].translated(kPrintMargin, kPrintMargin);
         boxes[i]->setGeometry(
             QRectF(ToPixels(r.left()), ToPixels(r.top()), ToPixels(r.width()), ToPixels(r.height()))

@@ -78,10 +78,12 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     TabMain->addTab(m_pages->PageWidget(SettingsPages::kChannelPage), QStringLiteral("Channel Settings"));
     TabMain->addTab(m_pages->PageWidget(SettingsPages::kLisnPage), QStringLiteral("LISN "));
     TabMain->addTab(BuildTracePage(), QStringLiteral("Trace  "));
+    TabMain->addTab(BuildDisturbancesPage(), QStringLiteral("Disturbances"));
     TabMain->addTab(BuildInfoPage(), QStringLiteral("Info   "));
     connect(TabMain, &QTabWidget::currentChanged, this, [this](int index) {
         const int previous = m_currentTab;
         m_currentTab = index;
+        PlaceGraph(index);
         if (!m_selectingTab) TabMain_Click(previous, index);
     });
 
@@ -111,6 +113,7 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     lblReceiver->setContentsMargins(6, 0, 6, 0);
     statusBar()->addPermanentWidget(lblReceiver);
     BuildMenus();
+    BuildExploreMenus();
     CreateRun();
 
     // Load: the panel set-up.
@@ -254,6 +257,7 @@ QWidget* MeasurementWindow::BuildButtons() {
 QWidget* MeasurementWindow::BuildTracePage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("traceTab"));
+    m_tracePage = page;
     // The live and end graph picture, with the performance warning over it.
     graphPlaceholder = new QFrame(page);
     graphPlaceholder->setObjectName(QStringLiteral("graphPlaceholder"));
@@ -326,7 +330,7 @@ int MeasurementWindow::CurrentPage() const {
 }
 
 void MeasurementWindow::UpdateTabVisibility() {
-    for (int i = 0; i <= kTraceTab; ++i)
+    for (int i = 0; i <= kDisturbancesTab; ++i)
         TabMain->setTabVisible(i, true);
     TabMain->setTabVisible(kInfoTab, m_ctx.state.RunsOnInstrument);
     m_pages->UpdateDurationCaption();
@@ -465,8 +469,17 @@ void MeasurementWindow::AskManualClickRate() {
 }
 
 void MeasurementWindow::LoadMenu() {
+    LoadWith([this] { LoadAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait, m_TmpMeasSettings); });
+}
+
+void MeasurementWindow::LoadWith(const std::function<void()>& load) {
     if (Busy() || m_ctx.state.MeasurementRunning) return;
     cProgramState& state = m_ctx.state;
+    // The display traces are decimated for the picture's width, which only
+    // the shown graph page has: it is shown before the width is taken, as a
+    // run does, and the page the user was on comes back when nothing loads.
+    const int shownTab = TabMain->currentIndex();
+    SelectTab(kTraceTab);
     m_graph->TakePictureWidth();
     state.CreateResultBuffers();
     // A channel whose facts come back marked loaded was loaded now.
@@ -475,7 +488,7 @@ void MeasurementWindow::LoadMenu() {
         before[n] = state.g_ResultBuffer[n]->m_ReportFacts.Loaded;
         state.g_ResultBuffer[n]->m_ReportFacts.Loaded = false;
     }
-    LoadAllChannels(state, m_ctx.messages, m_ctx.wait, m_TmpMeasSettings);
+    load();
     bool any = false;
     for (int32_t n = 1; n <= 4; ++n) {
         auto& facts = state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts;
@@ -494,9 +507,11 @@ void MeasurementWindow::LoadMenu() {
         RunViewChanged(m_run->View());
         SelectTab(kTraceTab);
     }
+    if (!any) SelectTab(shownTab);
     UpdateForm();
     if (any) m_graph->ShowLoadedMeasurement();
     EnableReportButtons();
+    ShowExplorable();
     CloseIfPending();
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "evaluation/ClickCheckEnd.h"
+#include "evaluation/DisturbanceList.h"
 #include "evaluation/ResultGrid.h"
 #include "run/MeasurementRun.h"
 #include "run/RunWindow.h"
@@ -31,6 +32,7 @@ class IWaitWindow;
 namespace tarvex::ui {
 
 class DebugInfoWindow;
+class DisturbanceTable;
 class ResultStrip;
 
 // The report windows as the main window uses them. The composition root
@@ -43,6 +45,8 @@ public:
     virtual void ShowSummaryReport() = 0;
     virtual void EditReportHeader(cRegistryStore& store) = 0;
     virtual void EditReportSettings() = 0;
+    // The detail view of disturbance `index` (0-based) of a channel.
+    virtual void ShowDisturbance(int32_t channel, int32_t index) = 0;
 };
 // Makes the report windows for `mainWindow`; `status` shows a line in its status bar.
 using ReportWindowsFactory = std::function<std::unique_ptr<IReportWindows>(
@@ -87,7 +91,7 @@ class MeasurementWindow final : public QMainWindow,
                                 public IRunViewObserver,
                                 public IManualClickRateQuestion {
 public:
-    enum Tab { kTraceTab = 4, kInfoTab = 5 };
+    enum Tab { kTraceTab = 4, kDisturbancesTab = 5, kInfoTab = 6 };
 
     // The window's Load: builds the window, takes a working copy of the
     // program's settings and shows it. `onEnded` runs once EndProgram has
@@ -272,6 +276,30 @@ private:
     bool m_ended = false;
     bool m_unsaved = false;           // a run of this session, not written by File -> Save
     bool m_acquisitionShown = false;  // the status bar shows the acquisition error
+
+    // ---- exploring a measurement (MeasurementWindowExplore.cpp) ----
+    QWidget* BuildDisturbancesPage();
+    // "Save all channels as...", "Load measurement set..." and the run
+    // items' shortcuts.
+    void BuildExploreMenus();
+    // The graph lies on the page shown of "Trace" and "Disturbances".
+    void PlaceGraph(int tab);
+    // After a load, an analysis or a change of the run: the disturbance
+    // table and the verdict row.
+    void ShowExplorable();
+    void ShowPausedState(const RunView& view);
+    // A row of the table selected: the end graph shows its disturbance.
+    void ZoomToDisturbance(int32_t channel, const DisturbanceRow& row);
+    void SaveSetMenu();
+    void LoadSetMenu();
+    // Load and LoadSetMenu: `load` fills the buffers, the window follows.
+    void LoadWith(const std::function<void()>& load);
+    DisturbanceTable* m_disturbances = nullptr;
+    QWidget* m_disturbanceGraph = nullptr;  // where the graph lies on that page
+    QWidget* m_tracePage = nullptr;
+    QAction* save_set_menu = nullptr;
+    QAction* load_set_menu = nullptr;
+    bool m_pausedShown = false;
 };
 
 }  // namespace tarvex::ui

@@ -215,6 +215,7 @@ void MeasurementWindow::AfterRunAction() {
     if (m_analysed) {
         m_analysed = false;
         m_graph->ShowEndGraphs();
+        ShowExplorable();
     }
     CloseIfPending();
 }
@@ -258,7 +259,7 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
     // there is something to print).
     if (view.fileItemsEnabled != m_fileItemsShown) {
         m_fileItemsShown = view.fileItemsEnabled;
-        for (QAction* a : {load_menu, save_menu, mnuPrint, mnu_settings})
+        for (QAction* a : {load_menu, save_menu, load_set_menu, save_set_menu, mnuPrint, mnu_settings})
             a->setEnabled(view.fileItemsEnabled);
     }
 
@@ -297,7 +298,10 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
 
     // A final analysis ran: the end graphs follow once the run's step is over.
     if (view.state == RunState::Idle && m_shownState != RunState::Idle) m_analysed = true;
+    ShowPausedState(view);
+    const bool changed = view.state != m_shownState;
     m_shownState = view.state;
+    if (changed) ShowExplorable();
 }
 
 void MeasurementWindow::ShowReceiverState(const RunView& view) {

@@ -30,6 +30,8 @@ QLabel* Value(QWidget* parent, const QString& name) {
 
 // The grid row below the seven result rows: the upper-quartile labels.
 constexpr int kQuartileLabelRow = 8;
+// Under the quartile labels (hidden but for the four-channel drawing).
+constexpr int kVerdictRow = 9;
 // Column gaps: narrow, and wide enough for the arrows while they are drawn.
 constexpr int kColumnGap = 6;
 constexpr int kArrowGap = 22;
@@ -176,6 +178,14 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
     m_grid->addWidget(lblQuart, kQuartileLabelRow, 0);
     m_grid->addWidget(lblClicksLqPercMCM, kQuartileLabelRow, 1, 1, 2);
     m_grid->addWidget(lblMaxNrAllClicks, kQuartileLabelRow, 3, 1, 2);
+    // The verdict of each channel, so that it is read without a report window.
+    AddRow(kVerdictRow, QStringLiteral("Verdict"), lblVerdict, name("lblVerdict"));
+    for (int32_t c = 1; c <= 4; ++c) {
+        QFont bold = lblVerdict[static_cast<size_t>(c)]->font();
+        bold.setBold(true);
+        lblVerdict[static_cast<size_t>(c)]->setFont(bold);
+        lblVerdict[static_cast<size_t>(c)]->setText(QStringLiteral("-"));
+    }
     m_grid->setHorizontalSpacing(kColumnGap);
     lblLAnalysis2 = new QLabel(QStringLiteral("Live Analysis"), this);
     lblLAnalysis2->setObjectName(strip ? QStringLiteral("lblLAnalysis2") : QStringLiteral("lblLAnalysis"));
@@ -232,7 +242,8 @@ void ResultStrip::SetChannelCount(int32_t count) {
     for (int32_t c = 1; c <= 4; ++c) {
         const bool shown = c <= m_channels;
         // The upper-quartile labels follow the drawing, not the columns.
-        for (int row = 0; row < kQuartileLabelRow; ++row) {
+        for (int row = 0; row <= kVerdictRow; ++row) {
+            if (row == kQuartileLabelRow) continue;
             if (QLayoutItem* item = m_grid->itemAtPosition(row, c)) {
                 if (item->widget()) item->widget()->setVisible(shown);
             }
@@ -245,6 +256,13 @@ void ResultStrip::SetChannelCaption(int32_t channel, const QString& text, const 
     lblFreqColor2[static_cast<size_t>(channel)]->setText(text);
     shpFreqColor2[static_cast<size_t>(channel)]->setStyleSheet(
         QStringLiteral("background: %1; border: 1px solid #606060;").arg(color.name()));
+}
+
+void ResultStrip::SetVerdict(int32_t channel, const QString& text, const QColor& colour) {
+    if (channel < 1 || channel > 4) return;
+    QLabel* l = lblVerdict[static_cast<size_t>(channel)];
+    l->setText(text);
+    SetTextColor(l, colour);
 }
 
 void ResultStrip::SetLimit(int32_t channel, const QString& text) {

@@ -29,6 +29,8 @@ public:
     void SetChannelCaption(int32_t channel, const QString& text, const QColor& color);
     void SetLimit(int32_t channel, const QString& text);
     QString LimitText(int32_t channel) const;
+    // The verdict row: PASSED, FAILED, "No data", "Live" ... in its colour.
+    void SetVerdict(int32_t channel, const QString& text, const QColor& colour);
     // The caption of the "Clicks > Lq [%]" row (empty hides it).
     void SetPercentCaption(const QString& caption);
     // The upper-quartile drawing of four channels under interpretation 2:
@@ -66,7 +68,7 @@ private:
     using Row = std::array<QLabel*, 5>;
     Row lblFreqColor2{}, shpFreqColor2{}, lblNote{};
     Row lblClickRate2_{}, lblClicks2_{}, lblContDist2_{}, lblL2_{}, lblLq2_{}, lblClicksGreateLq2_{},
-        lblClicksGreateLqPC2_{};
+        lblClicksGreateLqPC2_{}, lblVerdict{};
     QLabel* lblClicksGreateLqPC2 = nullptr;  // the row caption
     // The upper-quartile drawing's labels.
     QLabel* lblQuart = nullptr;            // its caption, left

@@ -123,7 +123,9 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
     if (!HasPoppler()) FAIL() << "pdftotext is needed (scripts/install-deps)";
     ui::ReportWindow& w = Analysed();
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.windowTitle(), "Print test report");
+    // The title names the channel and its frequency after the caption.
+    EXPECT_EQ(w.windowTitle(), "Print test report - Channel 1, " +
+                                   state.g_MeasSettings.GetChannelMeasSetting(1).Frequency_String());
     EXPECT_EQ(w.Report().RepWinResultLabel, "FAILED");
     EXPECT_EQ(Find<QLineEdit>(w, "Company_name")->text(), state.g_MeasSettings.m_strRH_CompanyName);
     EXPECT_TRUE(Control<QPushButton>("cmdReport")->isEnabled());

@@ -1,0 +1,47 @@
+// The verdict row of the result strip: what each state of a channel's
+// results reads as, and in which colour.
+#include <gtest/gtest.h>
+
+#include "TempEnv.h"
+#include "data/ResultBuffer.h"
+#include "run/ResultDisplay.h"
+#include "state/ProgramState.h"
+
+using namespace tarvex;
+
+TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
+    test::TempEnv env;
+    cProgramState state;
+    state.TempFolder = env.Path();
+    state.CreateResultBuffers();
+    cResultBuffer& b = *state.g_ResultBuffer[1];
+    b.InitBuffer(1, 150);
+    const QColor green(0, 140, 0), red(200, 0, 0), grey(128, 128, 128);
+    struct Row {
+        bool valid, final, measuring, loaded;
+        TestStatus status;
+        QString text;
+        QColor colour;
+    };
+    const Row rows[] = {
+        {false, false, false, false, kStatusPassed, "-", grey},
+        {true, true, false, false, kStatusPassed, "PASSED", green},
+        {true, true, false, false, kStatusFailed, "FAILED", red},
+        {true, true, false, false, kStatusNoData, "No data", grey},
+        {true, false, false, false, kStatusFailed, "Provisional", grey},
+        {true, true, true, false, kStatusFailed, "Live", grey},
+        {false, false, false, true, kStatusPassed, "FAILED", red},  // the loaded file's
+    };
+    for (const Row& r : rows) {
+        b.m_TestResults.m_blnValid = r.valid;
+        b.m_TestResults.m_blnFinal = r.final;
+        b.m_TestResults.m_eTestStatus = r.status;
+        b.m_ReportFacts.Loaded = r.loaded;
+        b.m_ReportFacts.Result = r.loaded ? QStringLiteral("FAILED") : QString();
+        b.m_ReportFacts.ResultPassed = false;
+        const VerdictCell v = ChannelVerdict(&b, r.measuring);
+        EXPECT_EQ(v.text, r.text);
+        EXPECT_EQ(v.colour, r.colour) << r.text.toStdString();
+    }
+    EXPECT_EQ(ChannelVerdict(nullptr, false).text, "-");
+}
