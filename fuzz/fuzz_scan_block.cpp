@@ -133,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the fatal error has ended the old one.
     static SilentMessages messages;
     static NoEnd end;
-    static auto scan = std::make_unique<cScan>(state, messages, end);
-    if (scan->Ended()) scan = std::make_unique<cScan>(state, messages, end);
+    static auto scan = std::make_unique<cScan>(state, state, messages, end);
+    if (scan->Ended()) scan = std::make_unique<cScan>(state, state, messages, end);
     scan->DiscardFirstBlock = control & 2;
     if (control & 1) {
         if (control & 128) scan->IsDataReady();
