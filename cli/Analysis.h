@@ -2,6 +2,7 @@
 // What `analyse` and the commands built on it (`report`) share: loading the
 // measurement files with the settings of the options and the final analysis
 // on them.
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,11 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
 using FileNotes = std::vector<std::vector<std::string>>;
 FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
                          const char* command);
+
+// `analyse ARGS` (its options, then the files) run in this process, with a
+// program state and temporary folder of its own: the JSON object that
+// `analyse --json` prints, {"channels": [...]}. Fail where `analyse` fails,
+// Stopped where it stops.
+nlohmann::ordered_json AnalyseJson(const std::vector<std::string>& args);
 
 }  // namespace tarvex::cli

@@ -42,6 +42,10 @@ Subcommand AddReportCommand(CLI::App& root);
 Subcommand AddPlotCommand(CLI::App& root);
 Subcommand AddBatchCommand(CLI::App& root);
 Subcommand AddListCommand(CLI::App& root);
+// `tarvex-cli batch --worker`, the batch's own helper and no command of the
+// list: reads one analysis a line on stdin ({"args": [...]}, the arguments
+// of `analyse`) and writes one result line for each on stdout.
+int RunBatchWorker();
 
 inline QString Q(const std::string& s) {
     return QString::fromStdString(s);

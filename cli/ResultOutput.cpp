@@ -120,46 +120,53 @@ int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChann
     return failed ? kExitFailed : kExitOk;
 }
 
-void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
-                  const std::string& command, const std::vector<std::string>& saved) {
+nlohmann::ordered_json ResultsJson(cProgramState& state, const std::vector<PrintedChannel>& channels,
+                                   const std::vector<std::string>& saved) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const PrintedChannel& printed : channels) {
         const int32_t n = printed.channel;
         QStringList warnings = ChannelWarnings(state, n);
         for (const std::string& w : printed.warnings)
             warnings << QString::fromStdString(w);
-        if (json) {
-            nlohmann::ordered_json channel =
-                ChannelJson(*state.g_ResultBuffer[static_cast<size_t>(n)], n, warnings);
-            // A script tells the channels apart by these, not by the command line.
-            nlohmann::ordered_json named = {{"channel", n}, {"file", printed.source}};
-            const cMeasSettings& s = state.g_MeasSettings;
-            if (n <= s.ChannelCount()) {
-                named["frequency_khz"] = s.GetChannelMeasSetting(n).Frequency_kHz();
-                named["limit_dbuv"] = s.GetChannelMeasSetting(n).Limit_dBuV;
-            }
-            for (auto it = channel.begin(); it != channel.end(); ++it) {
-                if (it.key() != "channel") named[it.key()] = it.value();
-            }
-            const std::size_t i = static_cast<std::size_t>(&printed - channels.data());
-            if (i < saved.size() && !saved[i].empty()) named["saved"] = saved[i];
-            list.push_back(std::move(named));
-        } else {
-            for (const QString& w : warnings)
-                PrintWarning(command, printed.source + ": " + w.toStdString());
+        nlohmann::ordered_json channel =
+            ChannelJson(*state.g_ResultBuffer[static_cast<size_t>(n)], n, warnings);
+        // A script tells the channels apart by these, not by the command line.
+        nlohmann::ordered_json named = {{"channel", n}, {"file", printed.source}};
+        const cMeasSettings& s = state.g_MeasSettings;
+        if (n <= s.ChannelCount()) {
+            named["frequency_khz"] = s.GetChannelMeasSetting(n).Frequency_kHz();
+            named["limit_dbuv"] = s.GetChannelMeasSetting(n).Limit_dBuV;
         }
+        for (auto it = channel.begin(); it != channel.end(); ++it) {
+            if (it.key() != "channel") named[it.key()] = it.value();
+        }
+        const std::size_t i = static_cast<std::size_t>(&printed - channels.data());
+        if (i < saved.size() && !saved[i].empty()) named["saved"] = saved[i];
+        list.push_back(std::move(named));
     }
+    return nlohmann::ordered_json{{"channels", list}};
+}
+
+void PrintResults(cProgramState& state, const std::vector<PrintedChannel>& channels, bool json,
+                  const std::string& command, const std::vector<std::string>& saved) {
     if (json) {
-        std::printf("%s\n", nlohmann::ordered_json{{"channels", list}}
+        std::printf("%s\n", ResultsJson(state, channels, saved)
                                 .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                                 .c_str());
-    } else {
-        PrintTable(state, channels);
-        if (std::any_of(saved.begin(), saved.end(), [](const std::string& p) { return !p.empty(); }))
-            std::printf("\n");
-        for (const std::string& path : saved) {
-            if (!path.empty()) std::printf("Measurement file written to %s\n", path.c_str());
-        }
+        return;
+    }
+    for (const PrintedChannel& printed : channels) {
+        QStringList warnings = ChannelWarnings(state, printed.channel);
+        for (const std::string& w : printed.warnings)
+            warnings << QString::fromStdString(w);
+        for (const QString& w : warnings)
+            PrintWarning(command, printed.source + ": " + w.toStdString());
+    }
+    PrintTable(state, channels);
+    if (std::any_of(saved.begin(), saved.end(), [](const std::string& p) { return !p.empty(); }))
+        std::printf("\n");
+    for (const std::string& path : saved) {
+        if (!path.empty()) std::printf("Measurement file written to %s\n", path.c_str());
     }
 }
 

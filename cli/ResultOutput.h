@@ -29,6 +29,11 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t channel, cons
 // 2 when a channel has no verdict (no data, undecided), 1 when one FAILED, else 0.
 int VerdictExitStatus(const cProgramState& state, const std::vector<PrintedChannel>& channels);
 
+// The channels' results as the JSON object {"channels": [...]} that
+// PrintResults prints with json.
+nlohmann::ordered_json ResultsJson(cProgramState& state, const std::vector<PrintedChannel>& channels,
+                                   const std::vector<std::string>& saved = {});
+
 // Prints the channels' results for `command` ("analyse", "measure").
 // `saved`, when not empty, holds per channel the file written (or nothing):
 // in the JSON as "saved", after the table as a line each.

@@ -37,7 +37,8 @@ struct AnalyseOptions {
     std::vector<std::string> files;
 };
 
-int Run(const AnalyseOptions& o) {
+// With `result`, the JSON object is put there instead of printed.
+int Run(const AnalyseOptions& o, nlohmann::ordered_json* result = nullptr) {
     CheckFiles(o.files);
     const int32_t count = static_cast<int32_t>(o.files.size());
     std::vector<QString> inputs;
@@ -108,23 +109,46 @@ int Run(const AnalyseOptions& o) {
             targets[n - 1].clear();
         }
     }
-    PrintResults(state, printed, o.json, "analyse", saved);
+    if (result) {
+        *result = ResultsJson(state, printed, saved);
+    } else {
+        PrintResults(state, printed, o.json, "analyse", saved);
+    }
     return VerdictExitStatus(state, printed);
 }
 
+void AddOptions(CLI::App* cmd, AnalyseOptions& o) {
+    o.meas.Add(cmd, true);
+    cmd->add_flag("--json", o.json, "Print one JSON object {\"channels\": [...]}");
+    cmd->add_option("--save", o.saveDir,
+                    "Also write the analysed measurement files into this folder (never over a file: a name "
+                    "in use gets _2, _3 ...)");
+    cmd->add_option("files", o.files, "Measurement files: one, or four for channels 1 to 4")->required();
+}
+
 }  // namespace
+
+nlohmann::ordered_json AnalyseJson(const std::vector<std::string>& args) {
+    CLI::App app{"", "analyse"};
+    AnalyseOptions o;
+    AddOptions(&app, o);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        Fail(e.what());
+    }
+    nlohmann::ordered_json result;
+    Run(o, &result);
+    return result;
+}
 
 Subcommand AddAnalyseCommand(CLI::App& root) {
     auto o = std::make_shared<AnalyseOptions>();
     CLI::App* cmd = root.add_subcommand(
         "analyse",
         "Run the final click analysis on one measurement file (one channel) or four (four channels)");
-    o->meas.Add(cmd, true);
-    cmd->add_flag("--json", o->json, "Print one JSON object {\"channels\": [...]}");
-    cmd->add_option("--save", o->saveDir,
-                    "Also write the analysed measurement files into this folder (never over a file: a name "
-                    "in use gets _2, _3 ...)");
-    cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
+    AddOptions(cmd, *o);
     cmd->footer(
         "Text output: the route of the decision flow in words; warnings on stderr.\n"
         "JSON: the route as flag numbers, warnings in each channel's \"warnings\", with --save the file\n"

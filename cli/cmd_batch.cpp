@@ -4,9 +4,12 @@
 // `analyse` does, several at once, and prints one summary table (CSV or
 // JSON), with one verdict column per edition when asked to compare editions.
 //
-// Each analysis runs in a `tarvex-cli analyse` process of its own: the engine
-// is single-threaded, and a damaged file or a failing analysis can only ever
-// end its own process, never the batch.
+// The analyses run in worker processes (`tarvex-cli batch --worker`), -j of
+// them, each analysing one measurement after another as `analyse --json`
+// does, with a fresh program state and temporary folder for each: the engine
+// is single-threaded, and a crash or a hang ends only its worker, which is
+// replaced; the measurement it was on is refused. Starting a process per
+// measurement would cost more than the analysis of a short file.
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -15,11 +18,15 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -28,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "Analysis.h"
 #include "CliCommon.h"
 #include "MeasOptions.h"
 #include "data/LineIO.h"
@@ -36,6 +44,11 @@
 namespace tarvex::cli {
 
 namespace {
+
+// Set by the tests only: a worker crashes on a file whose name holds
+// "crash-worker" and hangs on one whose name holds "hang-worker", and the
+// batch gives each analysis a few seconds.
+constexpr const char* kTestFaults = "TARVEX_TEST_BATCH_FAULTS";
 
 struct BatchOptions {
     MeasOptions meas;
@@ -180,10 +193,11 @@ std::vector<std::string> Editions(const BatchOptions& o) {
     return list;
 }
 
-// The analysis options as given, for `analyse`, with `edition` instead of --edition.
-QStringList AnalyseArguments(const BatchOptions& o, const std::string& edition) {
-    QStringList args{QStringLiteral("analyse"), QStringLiteral("--json"),
-                     QStringLiteral("--edition=") + Q(edition)};
+// The arguments of `analyse` for one analysis: the analysis options as
+// given, with `edition` instead of --edition, then the files.
+std::vector<std::string> JobArguments(const BatchOptions& o, const std::string& edition,
+                                      const Measurement& m) {
+    QStringList args{QStringLiteral("--edition=") + Q(edition)};
     for (const CLI::Option* opt : o.forwarded) {
         if (opt->count() == 0 || opt == o.meas.editionOpt) continue;
         const QString name = QStringLiteral("--") + Q(opt->get_lnames().front());
@@ -194,26 +208,41 @@ QStringList AnalyseArguments(const BatchOptions& o, const std::string& edition) 
         for (const std::string& value : opt->results())
             args << name + QLatin1Char('=') + Q(value);
     }
-    return args;
+    args << QStringLiteral("--");  // a file named like an option is still a file
+    for (const std::string& f : m.files)
+        args << FilePath(f);
+    std::vector<std::string> list;
+    for (const QString& a : args)
+        list.push_back(QFile::encodeName(a).toStdString());
+    return list;
 }
 
-Outcome ReadOutcome(QProcess& p) {
+// What the analysis said: the object `analyse --json` prints.
+Outcome OutcomeOf(const QByteArray& line) {
     Outcome out;
     out.done = true;
-    const QByteArray text = p.readAllStandardOutput();
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.constData(), nullptr, false);
-    if (p.exitStatus() != QProcess::NormalExit) {
-        out.refused = "the analysis ended abnormally";
-    } else if (j.is_object() && j.contains("error")) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(line.constData(), nullptr, false);
+    if (j.is_object() && j.contains("error") && j["error"].is_string()) {
         out.refused = j["error"].get<std::string>();
     } else if (!j.is_object() || !j.contains("channels")) {
-        out.refused = "the analysis gave no result (exit status " + std::to_string(p.exitCode()) + ")";
+        out.refused = "the analysis gave no result";
     } else {
         out.channels = j["channels"];
         for (const auto& c : out.channels)
             out.failed = out.failed || c.value("status", "") == "FAILED";
     }
     return out;
+}
+
+// How long one analysis may take before its worker counts as hung: a minute,
+// and a second more per MB of its files (a four-hour channel, 510 MB, is
+// analysed in about 3 s). Clamped at what a timer takes.
+int TimeLimit_ms(const Measurement& m, bool testFaults) {
+    if (testFaults) return 5000;
+    qint64 bytes = 0;
+    for (const std::string& f : m.files)
+        bytes += QFileInfo(FilePath(f)).size();
+    return static_cast<int>(std::min<qint64>(60000 + bytes / 1000, INT_MAX));
 }
 
 // A CSV field, quoted when it has to be.
@@ -357,7 +386,6 @@ int Run(const BatchOptions& o) {
             }
         }
     }
-    const QString self = QCoreApplication::applicationFilePath();
     std::size_t next = 0;
     auto refusedCount = [&]() {
         std::size_t n = 0;
@@ -377,59 +405,124 @@ int Run(const BatchOptions& o) {
     };
     Progress progress(measurements.size());
     QEventLoop loop;
-    std::set<QProcess*> running;
+    // A worker's temporary folders go in the batch's own, so that not even a
+    // worker that crashed or was killed leaves its sample files behind.
+    QTemporaryDir workerTemp;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (workerTemp.isValid()) environment.insert(QStringLiteral("TMPDIR"), workerTemp.path());
+    const bool testFaults = qEnvironmentVariableIsSet(kTestFaults);
+    const QString self = QCoreApplication::applicationFilePath();
+    struct Worker {
+        QProcess* process;
+        QTimer* deadline;                // the time limit of its analysis
+        std::optional<std::size_t> job;  // the analysis under way: an index into queue
+        std::string ended;               // why the batch ended it
+    };
+    std::map<QProcess*, Worker> workers;
     bool stopping = false;
-    // A stop signal: no further analysis starts, the running ones are asked
-    // to stop (they remove their temporary files) and the table so far is
+    // A stop signal: no further analysis starts, the workers are asked to
+    // stop (they remove their temporary files) and the table so far is
     // printed. From a terminal, Ctrl+C reaches them too.
     auto stop = [&]() {
         if (stopping || !StopRequested()) return;
         stopping = true;
-        for (QProcess* p : running)
-            p->terminate();
-    };
-    std::function<void()> startMore = [&]() {
-        stop();
-        while (!stopping && running.size() < static_cast<std::size_t>(jobs) && next < queue.size()) {
-            const auto [m, e] = queue[next++];
-            auto* p = new QProcess(&loop);
-            QStringList args = AnalyseArguments(o, editions[e]);
-            for (const std::string& f : measurements[m].files)
-                args << FilePath(f);
-            QObject::connect(p, &QProcess::finished, &loop,
-                             [&, p, m = m, e = e](int code, QProcess::ExitStatus status) {
-                                 running.erase(p);
-                                 p->deleteLater();
-                                 stop();
-                                 // An analysis a stop signal ended is no result.
-                                 if (!(stopping && (status != QProcess::NormalExit || code >= 128)))
-                                     outcomes[m][e] = ReadOutcome(*p);
-                                 progress.Update(measurementsDone(), refusedCount());
-                                 startMore();
-                                 if (running.empty()) loop.quit();
-                             });
-            QObject::connect(p, &QProcess::errorOccurred, &loop,
-                             [&, p, m = m, e = e](QProcess::ProcessError error) {
-                                 if (error != QProcess::FailedToStart) return;
-                                 running.erase(p);
-                                 p->deleteLater();
-                                 outcomes[m][e].done = true;
-                                 outcomes[m][e].refused =
-                                     "the analysis could not be started: " + p->errorString().toStdString();
-                                 startMore();
-                                 if (running.empty()) loop.quit();
-                             });
-            p->setStandardErrorFile(QProcess::nullDevice());
-            running.insert(p);
-            p->start(self, args);
+        for (const auto& w : workers) {
+            w.first->closeWriteChannel();  // one waiting for its next analysis ends at once
+            w.first->terminate();
         }
+    };
+    auto record = [&](std::size_t job, Outcome outcome) {
+        const auto [m, e] = queue[job];
+        outcomes[m][e] = std::move(outcome);
+        progress.Update(measurementsDone(), refusedCount());
+    };
+    auto send = [&](Worker& w) {
+        const auto [m, e] = queue[*w.job];
+        const nlohmann::json job = {{"args", JobArguments(o, editions[e], measurements[m])}};
+        w.process->write(QByteArray::fromStdString(
+            job.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"));
+        w.deadline->start(TimeLimit_ms(measurements[m], testFaults));
+    };
+    // The results `w` has written; with `more`, each followed by the next
+    // analysis or, when there is none, the end of its input (it then exits).
+    auto readResults = [&](Worker& w, bool more) {
+        while (w.job && w.process->canReadLine()) {
+            const QByteArray line = w.process->readLine();
+            w.deadline->stop();
+            record(*w.job, OutcomeOf(line));
+            w.job.reset();
+            stop();
+            if (!more) continue;
+            if (stopping || next >= queue.size()) {
+                w.process->closeWriteChannel();
+                return;
+            }
+            w.job = next++;
+            send(w);
+        }
+    };
+    std::function<void()> startMore;
+    auto ended = [&](QProcess* p, const std::string& why) {
+        const auto it = workers.find(p);
+        if (it == workers.end()) return;
+        // The analysis a stop signal cut short is no result.
+        if (it->second.job && !stopping) {
+            Outcome out;
+            out.done = true;
+            out.refused = it->second.ended.empty() ? why : it->second.ended;
+            record(*it->second.job, std::move(out));
+        }
+        workers.erase(it);
+        p->deleteLater();
+        startMore();
+    };
+    bool starting = false;
+    startMore = [&]() {
+        // Called again by a worker that failed to start inside the loop below,
+        // which then goes on by itself.
+        if (starting) return;
+        starting = true;
+        stop();
+        while (!stopping && workers.size() < static_cast<std::size_t>(jobs) && next < queue.size()) {
+            auto* p = new QProcess(&loop);
+            auto* deadline = new QTimer(p);
+            deadline->setSingleShot(true);
+            workers[p] = Worker{p, deadline, next++, {}};
+            QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, [&, p]() {
+                if (const auto it = workers.find(p); it != workers.end()) readResults(it->second, true);
+            });
+            QObject::connect(p, &QProcess::finished, &loop, [&, p](int code, QProcess::ExitStatus status) {
+                if (const auto it = workers.find(p); it != workers.end()) readResults(it->second, false);
+                stop();
+                ended(p, status != QProcess::NormalExit
+                             ? std::string("the analysis ended abnormally")
+                             : "the analysis gave no result (exit status " + std::to_string(code) + ")");
+            });
+            QObject::connect(p, &QProcess::errorOccurred, &loop, [&, p](QProcess::ProcessError error) {
+                if (error != QProcess::FailedToStart) return;
+                ended(p, "the analysis could not be started: " + p->errorString().toStdString());
+            });
+            QObject::connect(deadline, &QTimer::timeout, &loop, [&, p, deadline]() {
+                const auto it = workers.find(p);
+                if (it == workers.end()) return;
+                it->second.ended = "the analysis did not end within " +
+                                   std::to_string(deadline->interval() / 1000) + " s and was stopped";
+                p->kill();
+            });
+            p->setStandardErrorFile(QProcess::nullDevice());
+            p->setProcessEnvironment(environment);
+            p->start(self, {QStringLiteral("batch"), QStringLiteral("--worker")});
+            if (const auto it = workers.find(p); it != workers.end()) send(it->second);
+        }
+        starting = false;
+        if (workers.empty()) loop.quit();
     };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, stop);
     watch.start(50);
     progress.Update(0, refusedCount());
     startMore();
-    if (!running.empty()) loop.exec();
+    if (!workers.empty()) loop.exec();
     progress.End();
     const std::size_t refused = refusedCount();
 
@@ -459,7 +552,52 @@ int Run(const BatchOptions& o) {
     return failed ? kExitFailed : kExitOk;
 }
 
+// The fault a test asks for on a file of the analysis.
+void TestFault(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        const QString name = QFileInfo(QFile::decodeName(a.c_str())).fileName();
+        if (name.contains(QLatin1String("crash-worker"))) std::abort();
+        if (name.contains(QLatin1String("hang-worker"))) {
+            for (;;)
+                ::pause();
+        }
+    }
+}
+
 }  // namespace
+
+int RunBatchWorker() {
+    ArmStopSignals();
+    // The results go out on a descriptor of their own, and stdout to stderr:
+    // nothing else printed can ever split or forge a result line.
+    FILE* results = nullptr;
+    if (const int fd = ::dup(STDOUT_FILENO); fd >= 0) results = ::fdopen(fd, "w");
+    if (results == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return kExitUsage;
+    const bool testFaults = qEnvironmentVariableIsSet(kTestFaults);
+    std::string line;
+    while (!StopRequested() && std::getline(std::cin, line)) {
+        const nlohmann::json job = nlohmann::json::parse(line, nullptr, false);
+        std::vector<std::string> args;
+        if (job.is_object() && job.contains("args") && job["args"].is_array()) {
+            for (const auto& a : job["args"])
+                args.push_back(a.is_string() ? a.get<std::string>() : std::string());
+        }
+        if (testFaults) TestFault(args);
+        nlohmann::ordered_json result;
+        try {
+            result = AnalyseJson(args);
+        } catch (const CliError& e) {
+            result = {{"error", e.text}};
+        } catch (const Stopped&) {
+            return StopExitCode();
+        }
+        const std::string text =
+            result.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+        std::fwrite(text.data(), 1, text.size(), results);
+        std::fflush(results);
+    }
+    return StopRequested() ? StopExitCode() : kExitOk;
+}
 
 Subcommand AddBatchCommand(CLI::App& root) {
     auto o = std::make_shared<BatchOptions>();
@@ -483,6 +621,7 @@ Subcommand AddBatchCommand(CLI::App& root) {
         "share MEASTIME and DURATION are one four-channel measurement; a file that names a channel but has\n"
         "no such set is analysed alone, and its warnings say so.\n"
         "A file that cannot be analysed is listed with its reason (verdict REFUSED); the batch goes on.\n"
+        "So is one whose analysis crashes or takes longer than a minute plus a second per MB of its files.\n"
         "Ctrl+C stops it: the analyses under way end, and the table of those finished is printed.\n"
         "Progress: one line on stderr, when stderr is a terminal.\n"
         "Exit status: 0 every measurement analysed and none FAILED, 1 one FAILED, 2 a file was refused\n"

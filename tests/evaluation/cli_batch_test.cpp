@@ -1,7 +1,9 @@
 // `tarvex-cli batch` on a folder of the small measurement files of
 // tests/data: a four-channel set, one-channel files, a damaged file and a
 // file that names a channel without a set; the table in CSV and JSON, the
-// edition columns, the exit status and a clean stop.
+// edition columns, the exit status and a clean stop; rows equal to what
+// `analyse` gives for each file on its own, and a crashing or hanging worker
+// that costs only its file.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,11 +26,17 @@ struct CliResult {
     std::string out, err;
 };
 
-CliResult RunBatch(const QStringList& args) {
+CliResult RunCli(const QStringList& args,
+                 const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
-    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), QStringList{"batch"} + args);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+CliResult RunBatch(const QStringList& args) {
+    return RunCli(QStringList{"batch"} + args);
 }
 
 class CliBatch : public ::testing::Test {
@@ -157,4 +165,67 @@ TEST_F(CliBatch, AStopSignalKeepsTheTableSoFar) {
     EXPECT_LT(j["rows"].size(), 60u);
     for (const auto& row : j["rows"])
         EXPECT_EQ(row["verdict"], "PASSED") << "an analysis cut short is no row";
+}
+
+// One worker analyses the measurements one after another: each row must be
+// what `analyse` gives for its files alone, whatever came before it (a
+// four-channel set, a refused file).
+TEST_F(CliBatch, EachRowIsWhatAnalyseGivesForItsFilesAlone) {
+    const CliResult r = RunBatch({"--json", "-j", "1", dir.path()});
+    ASSERT_EQ(r.exitCode, 2) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["rows"].size(), 8u) << r.out;
+    QStringList set;
+    for (int n = 1; n <= 4; ++n)
+        set << dir.filePath(QString("analyse4_ch%1.txt").arg(n));
+    for (const auto& row : j["rows"]) {
+        if (row["verdict"] == "REFUSED") continue;
+        const QString file = QString::fromStdString(row["file"].get<std::string>());
+        const QStringList files = row["mode"] == "four-channel" ? set : QStringList{file};
+        const CliResult alone = RunCli(QStringList{"analyse", "--json"} + files);
+        const nlohmann::json c = nlohmann::json::parse(alone.out)["channels"][row["channel"].get<int>() - 1];
+        ASSERT_EQ(c["file"], row["file"]);
+        for (const char* field : {"frequency_khz", "limit_dbuv", "clicks_10ms", "clicks_10_20ms",
+                                  "clicks_20ms", "cont_dist", "click_rate", "lq", "upper_quartile"})
+            EXPECT_EQ(c[field], row[field]) << file.toStdString() << " " << field;
+        EXPECT_EQ(c["status"], row["verdict"]) << file.toStdString();
+        // The batch puts its own note first.
+        nlohmann::json warnings = row["warnings"];
+        if (file.endsWith("solo_ch2.txt")) warnings.erase(warnings.begin());
+        EXPECT_EQ(c["warnings"], warnings) << file.toStdString();
+    }
+}
+
+// The tests' fault hook makes the worker crash on one file and hang on
+// another: each is refused with its reason, the worker is replaced, every
+// other file keeps its row, and no worker leaves temporary files behind.
+TEST_F(CliBatch, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
+    for (const char* name : {"a.txt", "b_crash-worker.txt", "d_hang-worker.txt", "e.txt"})
+        Copy("analyse_pass.txt", QString("faults/") + name);
+    Copy("analyse_fail.txt", "faults/c.txt");
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVEX_TEST_BATCH_FAULTS", "1");
+    env.insert("TMPDIR", temp.path());
+    const CliResult r = RunCli({"batch", "--json", "-j", "1", dir.filePath("faults")}, env);
+    ASSERT_EQ(r.exitCode, 2) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["refused"], 2);
+    const auto rows = ByName(j["rows"]);
+    ASSERT_EQ(rows.size(), 5u) << r.out;
+    EXPECT_EQ(rows.at("a.txt")["verdict"], "PASSED");
+    EXPECT_EQ(rows.at("c.txt")["verdict"], "FAILED");
+    EXPECT_EQ(rows.at("e.txt")["verdict"], "PASSED");
+    EXPECT_EQ(rows.at("b_crash-worker.txt")["verdict"], "REFUSED");
+    EXPECT_EQ(rows.at("b_crash-worker.txt")["refused"], "the analysis ended abnormally");
+    EXPECT_EQ(rows.at("d_hang-worker.txt")["verdict"], "REFUSED");
+    EXPECT_NE(rows.at("d_hang-worker.txt")["refused"].get<std::string>().find("did not end within"),
+              std::string::npos)
+        << rows.at("d_hang-worker.txt")["refused"];
+    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(temp.path())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+               .join(' ')
+               .toStdString();
 }
