@@ -150,8 +150,11 @@ TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
 // A stop signal ends the analyses under way and prints the table of those
 // finished: fewer rows than measurements, and the stop in the exit status.
 TEST_F(CliBatch, AStopSignalKeepsTheTableSoFar) {
-    for (int i = 0; i < 60; ++i)
-        Copy("analyse_pass.txt", QString("many/m%1.txt").arg(i, 2, 10, QChar('0')));
+    // Enough files that the batch is still busy when the signal comes, even
+    // on an idle machine (about 17 ms of work each).
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        Copy("analyse_pass.txt", QString("many/m%1.txt").arg(i, 3, 10, QChar('0')));
     QProcess p;
     p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
             {"batch", "--json", "-j", "1", dir.filePath("many")});
@@ -162,7 +165,7 @@ TEST_F(CliBatch, AStopSignalKeepsTheTableSoFar) {
     EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
     const nlohmann::json j = nlohmann::json::parse(p.readAllStandardOutput().toStdString());
     EXPECT_EQ(j["stopped"], true);
-    EXPECT_LT(j["rows"].size(), 60u);
+    EXPECT_LT(j["rows"].size(), static_cast<size_t>(kFiles));
     for (const auto& row : j["rows"])
         EXPECT_EQ(row["verdict"], "PASSED") << "an analysis cut short is no row";
 }
