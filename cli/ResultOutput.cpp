@@ -49,6 +49,7 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStr
             {"overload", t.m_blnOverloadOccured},
             {"status",
              t.m_eTestStatus == kStatusNoData ? std::string("NO_DATA") : t.GetStatusString().toStdString()},
+            {"short_run", t.OnShortRun()},
             {"route", route},
             {"warnings", texts},
             {"disturbances", disturbances}};
@@ -102,7 +103,12 @@ void PrintTable(const cProgramState& state, const std::vector<PrintedChannel>& c
             std::printf("  %-28s %lld. %s\n", i == 0 ? "Route" : "", static_cast<long long>(i + 1),
                         qPrintable(steps[i]));
         }
-        std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
+        if (t.OnShortRun()) {
+            std::printf("  %-28s %s\n", "Short run", qPrintable(t.m_strDataWarning));
+            std::printf("  %-28s %s (short run)\n", "Result", qPrintable(t.GetStatusString()));
+        } else {
+            std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
+        }
     }
 }
 

@@ -82,10 +82,6 @@ public:
         if (view.performanceWarningVisible && view.performanceWarning != m_warning)
             Line(view.performanceWarning);
         m_warning = view.performanceWarningVisible ? view.performanceWarning : QString();
-        if (view.acquisitionStoppedAfterError && !m_errorShown) {
-            Line(QStringLiteral("Acquisition stopped after an error: ") + view.acquisitionError);
-            m_errorShown = true;
-        }
         const int64_t interval = m_terminal ? kTerminalRefreshMs : kPlainRefreshMs;
         if (!force && m_clock.isValid() && m_clock.elapsed() < interval) return;
         m_clock.start();
@@ -126,7 +122,6 @@ private:
     const bool m_terminal;
     QElapsedTimer m_clock;
     QString m_warning;
-    bool m_errorShown = false;
     bool m_open = false;
 };
 
@@ -188,13 +183,16 @@ class RunMessages : public ConsoleMessages {
 public:
     RunMessages() { quiet = true; }
     int32_t MsgBox(const QString& text, int32_t style, const QString& title) override {
-        const QString line = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
+        QString line = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).trimmed();
+        const int32_t answer = ConsoleMessages::MsgBox(text, style, title);
+        // A question nobody is there to answer says which answer it took.
+        if (AsksYesNo(style)) line += answer == kResultYes ? QStringLiteral(" Yes.") : QStringLiteral(" No.");
         if (print) {
             print(title + QStringLiteral(": ") + line);
         } else {
             kept.push_back(line);
         }
-        return ConsoleMessages::MsgBox(text, style, title);
+        return answer;
     }
     std::function<void(const QString&)> print;
     QStringList kept;

@@ -222,18 +222,19 @@ void MeasuringReceiver::Register(SimDevice& device, ScpiDispatcher& t) {
     });
     auto period = [](double* field) {
         return [field](const ScpiCall& c) {
-            const auto t = Quantity(c.arguments, kTimeUnits);
-            if (!t || *t < 1e-6 || *t > 1) return false;  // receivers take 1 us to 1 s per sample
-            *field = *t;
+            const auto seconds = Quantity(c.arguments, kTimeUnits);
+            if (!seconds || *seconds < 1e-6 || *seconds > 1)
+                return false;  // receivers take 1 us to 1 s per sample
+            *field = *seconds;
             return true;
         };
     };
     setting("[:SENSe#]:SWEep:TIME", period(&s.sweepTime_s));
     setting("SCAN#:TIME", period(&s.scanTime_s));
     setting("SCAN#:TDOMain", [&s](const ScpiCall& c) {
-        const auto t = Quantity(c.arguments, kTimeUnits);
-        if (!t || *t <= 0 || *t > 24 * 3600) return false;
-        s.timeDomain_s = *t;
+        const auto seconds = Quantity(c.arguments, kTimeUnits);
+        if (!seconds || *seconds <= 0 || *seconds > 24 * 3600) return false;
+        s.timeDomain_s = *seconds;
         return true;
     });
     setting("[:SENSe#]:BANDwidth[:RESolution]:AUTO", [&s](const ScpiCall& c) {

@@ -21,11 +21,11 @@ struct ErrorReport {
 // An error raised inside a routine and caught by its handler.
 class AppError : public std::runtime_error {
 public:
-    AppError(long number, const QString& description, const QString& source = {})
-        : std::runtime_error(description.toStdString()),
-          number(number),
-          description(description),
-          source(source) {}
+    AppError(long errorNumber, const QString& errorDescription, const QString& errorSource = {})
+        : std::runtime_error(errorDescription.toStdString()),
+          number(errorNumber),
+          description(errorDescription),
+          source(errorSource) {}
     long number;
     QString description;
     QString source;

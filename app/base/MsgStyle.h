@@ -15,4 +15,10 @@ enum MsgStyle : int32_t {
     kMsgExclamation = 48,
     kMsgInformation = 64,
 };
+
+// Whether a box of this style asks Yes or No (the buttons are its low three bits).
+inline bool AsksYesNo(int32_t style) {
+    const int32_t buttons = style & 7;
+    return buttons == kMsgYesNo || buttons == kMsgYesNoCancel;
+}
 }  // namespace tarvex

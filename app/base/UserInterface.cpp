@@ -7,8 +7,7 @@ namespace tarvex {
 int32_t ConsoleMessages::MsgBox(const QString& text, int32_t style, const QString& title) {
     if (!quiet)
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(QString(text).replace("\r\n", " ")));
-    const int32_t buttons = style & 7;
-    if (buttons == kMsgYesNo || buttons == kMsgYesNoCancel) return answerToQuestions;
+    if (AsksYesNo(style)) return answerToQuestions;
     return kResultOk;
 }
 

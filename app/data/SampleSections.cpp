@@ -318,8 +318,8 @@ namespace {
 
 // Runs `tasks` on threads of their own and lets events run on this one
 // until all are done; the wait window's abort sets `stop`.
-void RunWithEvents(std::vector<std::future<SectionParse>*> tasks, IWaitWindow& wait, std::atomic<bool>& stop,
-                   const std::function<int32_t()>& percent) {
+void RunWithEvents(const std::vector<std::future<SectionParse>*>& tasks, IWaitWindow& wait,
+                   std::atomic<bool>& stop, const std::function<int32_t()>& percent) {
     for (;;) {
         std::future<SectionParse>* pending = nullptr;
         for (auto* t : tasks) {

@@ -57,6 +57,8 @@ public:
     QString m_strDataWarning;
     // A final verdict on real data: what reports and files may show.
     bool IsReportable() const { return m_blnValid && m_blnFinal && m_eTestStatus != kStatusNoData; }
+    // A verdict on less data than the run was asked for: shown with it, never bare.
+    bool OnShortRun() const { return IsReportable() && !m_strDataWarning.isEmpty(); }
 
     // Resets the object for a channel. The settings copy and the click rates
     // are kept; the verdict starts as PASSED while m_blnValid is false.

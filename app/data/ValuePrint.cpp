@@ -62,7 +62,7 @@ char* SevenDigits(float a, char* out) {
         const int fraction = kept - (e + 1);
         return fraction > 0 ? out + e + 2 + fraction : out + e + 1;
     }
-    std::memcpy(out, "0.00", 4);
+    std::memcpy(out, "0.00", 4);  // NOLINT(bugprone-not-null-terminated-result): digits, no C string
     StoreWord(out + 1 - e, text);
     return out + 1 - e + kept;
 }

@@ -103,8 +103,8 @@ struct AnalysisHooks {
     StatusQuery statusQuery;
 };
 
-// The final analysis of channel 1..4.
-void AnalyseChannel(cMeasurementData& state, int32_t channel, const AnalysisHooks& hooks);
+// The final analysis of channel n (1..4).
+void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hooks);
 
 // The analysis part of the end of a measurement (and of Start Analysis):
 // rewinds every channel's samples, then analyses the active channels in

@@ -466,10 +466,9 @@ void cEvaluation::ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N, 
         const ClickRecord& s = clickList[i + 1];
         const bool noPair = r.sngDuration > 200 || r.sngSeparation > 200 || r.sngSeparation <= 0 ||
                             s.sngDuration > 200 || (s.sngSeparation < 200 && s.sngSeparation != 0);
-        if (noPair) {
+        const bool afterAnother = i > 0 && clickList[i - 1].sngSeparation < 200;  // not isolated from it
+        if (noPair || afterAnother) {
             ++i;
-        } else if (i > 0 && clickList[i - 1].sngSeparation < 200) {
-            ++i;  // not isolated from what precedes it
         } else {
             r.blnFridgePair = true;
             i += 2;

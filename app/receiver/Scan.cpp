@@ -481,7 +481,7 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
                                     m_lastRaw[1], replaced[1])))
         return;
     for (int32_t c = 0; c < kClickModeChannels; ++c) {
-        cResultBuffer* b = m_data.g_ResultBuffer[static_cast<size_t>(c + 1)].get();
+        cResultBuffer* b = m_data.g_ResultBuffer[static_cast<size_t>(c) + 1].get();
         if (b != nullptr && replaced[0][c] + replaced[1][c] > 0)
             b->AddReplacedLevels(replaced[0][c] + replaced[1][c]);
     }
@@ -506,8 +506,8 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
         float* pkOut[kClickModeChannels];
         float* qpOut[kClickModeChannels];
         for (int32_t c = 0; c < kClickModeChannels; ++c) {
-            float* target = c < count ? (first == 0 ? (*m_channelValues)[static_cast<size_t>(c + 1)].data()
-                                                    : (*m_scratch)[static_cast<size_t>(c + 1)].data())
+            float* target = c < count ? (first == 0 ? (*m_channelValues)[static_cast<size_t>(c) + 1].data()
+                                                    : (*m_scratch)[static_cast<size_t>(c) + 1].data())
                                       : (*m_scratch)[0].data();
             pkOut[c] = target;
             qpOut[c] = target + qpAt;
@@ -518,13 +518,13 @@ void cScan::DecodeClickModeBlock(uint32_t bytes) {
             DecodeRows(pkSource, chunk, s.Correction, corrections, pkOut);
         } else {
             for (int32_t c = 0; c < count; ++c)
-                std::fill_n(pkOut[c], chunk, m_lastPK[static_cast<size_t>(c + 1)]);
+                std::fill_n(pkOut[c], chunk, m_lastPK[static_cast<size_t>(c) + 1]);
         }
         if (qpPresent) {
             DecodeRows(qpSource, chunk, s.Correction, corrections, qpOut);
         } else {
             for (int32_t c = 0; c < count; ++c)
-                std::fill_n(qpOut[c], chunk, m_lastQP[static_cast<size_t>(c + 1)]);
+                std::fill_n(qpOut[c], chunk, m_lastQP[static_cast<size_t>(c) + 1]);
         }
         const float* const* pk = pkOut;
         const float* const* qp = qpOut;

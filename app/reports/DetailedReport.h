@@ -65,11 +65,10 @@ struct cDetailedReport {
 // The print options' captions.
 QString ExceptionsOptionCaption(bool repetitiveIgniters);
 
-// CreateReport's filling for channel `channel` from its test results (with
-// their stored channel settings) and the settings as they are now, with the
-// captions the window takes on activation (edition, repetitive igniters).
-cDetailedReport FillDetailedReport(const cTestResults& results, int32_t channel,
-                                   const cMeasSettings& settings);
+// CreateReport's filling for channel `n` from its test results `t` (with
+// their stored channel settings) and the settings `s` as they are now, with
+// the captions the window takes on activation (edition, repetitive igniters).
+cDetailedReport FillDetailedReport(const cTestResults& t, int32_t n, const cMeasSettings& s);
 
 // The window's captions that follow the settings whenever it is activated.
 void ApplyActivationCaptions(cDetailedReport& report, const cMeasSettings& settings);

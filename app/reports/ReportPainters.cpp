@@ -133,8 +133,8 @@ void PaintResultTable(QPainter& p, const cDetailedReport& r, const QRectF& area,
     p.restore();
 }
 
-void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF page) {
-    const double W = page.width();
+void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF pageTwips) {
+    const double W = pageTwips.width();
     const double left = 540;
     const double right = W - 540;
     p.setPen(kInk);

@@ -22,7 +22,7 @@ QSizeF ResultTableSize();
 void PaintResultTable(QPainter& p, const cDetailedReport& report, const QRectF& area, bool enabled = true);
 
 // Page 1: page label and date, title, the report header and the table.
-void PaintResultsPage(QPainter& p, const cDetailedReport& page, QSizeF pageTwips);
+void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF pageTwips);
 
 // ---- summary page ----
 

@@ -25,11 +25,15 @@ void ResetLiveInfo(IResultGrid& grid, const cMeasSettings& settings, int32_t cha
 }
 
 VerdictCell ChannelVerdict(const cResultBuffer* buffer, bool measuring) {
-    const QColor grey(128, 128, 128), green(0, 140, 0), red(200, 0, 0);
+    const QColor grey(128, 128, 128), green(0, 140, 0), red(200, 0, 0), amber(180, 110, 0);
     if (measuring) return {QStringLiteral("Live"), grey};
     if (buffer == nullptr) return {QStringLiteral("-"), grey};
     const cTestResults& t = buffer->m_TestResults;
     if (t.m_blnValid && t.m_eTestStatus == kStatusNoData) return {t.GetStatusString(), grey};
+    // A verdict on a run cut short is not a test's verdict: it says so, and a pass is not green.
+    if (t.OnShortRun())
+        return {t.GetStatusString() + QStringLiteral(" (short run)"),
+                t.m_eTestStatus == kStatusPassed ? amber : red};
     if (t.m_blnValid && t.m_blnFinal)
         return {t.GetStatusString(), t.m_eTestStatus == kStatusPassed ? green : red};
     if (t.m_blnValid) return {QStringLiteral("Provisional"), grey};

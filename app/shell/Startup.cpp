@@ -67,7 +67,7 @@ QString InitialResource(cRegistryStore& store, const QString& commandLine, const
     if (commandLine.split(QLatin1Char('/')).size() >= 2) return CommandLineResource(commandLine);
     // The program on the receiver talks to that receiver, whatever was used last.
     if (runsOnInstrument) return LoopbackResource();
-    const QString remembered = store.GetProgramSetting(kStartup, kVisaAddr, currentText);
+    QString remembered = store.GetProgramSetting(kStartup, kVisaAddr, currentText);
     if (!remembered.isEmpty()) return remembered;
     return list.isEmpty() ? QString() : list.first();
 }

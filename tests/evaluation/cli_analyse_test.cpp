@@ -84,6 +84,7 @@ TEST_F(CliAnalyse, JsonFollowsTheContract) {
                                            "shortest_separation_ms",
                                            "overload",
                                            "status",
+                                           "short_run",
                                            "route",
                                            "warnings",
                                            "disturbances"};

@@ -199,7 +199,7 @@ TEST_F(GraphTest, TestsUnder90sDrawEverySampleLongerOnesRedrawOncePerQPColumnOfC
 // A picture that counts the lines drawn on it; with `keeps` false it keeps
 // no pixels, and every refresh redraws the whole traces.
 struct CountingPicture : IGraphCanvas {
-    explicit CountingPicture(bool keeps) : keeps(keeps) {}
+    explicit CountingPicture(bool keepsPixels) : keeps(keepsPixels) {}
     bool keeps;
     cGraphPicture picture;
     int64_t lines = 0;

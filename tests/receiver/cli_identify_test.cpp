@@ -97,10 +97,10 @@ TEST(CliIdentify, EveryCommandNamesAReceiverFaultTheSameWay) {
         // The three at once: a silent receiver takes 10 s to be given up.
         QTemporaryDir out;
         QProcess runs[3];
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVEX_VISA", "builtin");
+        QProcessEnvironment builtin = QProcessEnvironment::systemEnvironment();
+        builtin.insert("TARVEX_VISA", "builtin");
         for (int i = 0; i < 3; ++i) {
-            runs[i].setProcessEnvironment(env);
+            runs[i].setProcessEnvironment(builtin);
             runs[i].start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
                           QStringList{commands[i], "--resource", f.resource} +
                               (i == 0 ? QStringList{} : QStringList{"--out", out.path()}));

@@ -175,7 +175,7 @@ TEST_P(SimConnectTest, StatusByteAndOperationRegister) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, SimConnectTest, ::testing::Values(Link::Socket, Link::Vxi11),
-                         [](const auto& info) { return info.param == Link::Socket ? "Socket" : "Vxi11"; });
+                         [](const auto& test) { return test.param == Link::Socket ? "Socket" : "Vxi11"; });
 
 }  // namespace
 }  // namespace tarvex

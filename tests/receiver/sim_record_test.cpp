@@ -143,10 +143,10 @@ TEST(ShippedScenarios, GiveTheirVerdicts) {
 INSTANTIATE_TEST_SUITE_P(LinksAndModes, SimRecordTest,
                          ::testing::Combine(::testing::Values(Link::Socket, Link::Vxi11),
                                             ::testing::Values(Mode::TimeDomain, Mode::ClickMode)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Link::Socket ? "Socket"
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param) == Link::Socket ? "Socket"
                                                                                         : "Vxi11") +
-                                    (std::get<1>(info.param) == Mode::TimeDomain ? "TimeDomain"
+                                    (std::get<1>(test.param) == Mode::TimeDomain ? "TimeDomain"
                                                                                  : "ClickMode");
                          });
 

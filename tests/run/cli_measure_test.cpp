@@ -124,8 +124,8 @@ TEST_P(CliMeasure, FindsTheKnownClicksAndAgreesWithAnalyse) {
     EXPECT_EQ(sim.Problems(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(OneAndFourChannels, CliMeasure, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "FourChannelsSocket" : "OneChannelVxi11";
+INSTANTIATE_TEST_SUITE_P(OneAndFourChannels, CliMeasure, ::testing::Bool(), [](const auto& test) {
+    return test.param ? "FourChannelsSocket" : "OneChannelVxi11";
 });
 
 TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
@@ -207,10 +207,14 @@ TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
     EXPECT_TRUE(r.err.contains(resource)) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("VI_ERROR_")) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("performance")) << r.err.toStdString();
+    // One fault, one line, with the answer the command gave in the user's place.
+    EXPECT_EQ(r.err.count("was lost"), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("Analyse what was measured? Yes.")) << r.err.toStdString();
     const auto json = nlohmann::json::parse(r.out.toStdString());
     const auto& ch = json["channels"][0];
     EXPECT_GT(ch["samples"].get<int>(), 2000);
     EXPECT_NE(ch["status"], "NO_DATA");
+    EXPECT_EQ(ch["short_run"], true);
     EXPECT_NE(ch["warnings"][0].get<std::string>().find("of the requested 1:00:00"), std::string::npos)
         << ch["warnings"].dump();
     const QStringList files = SavedFiles(out.path());

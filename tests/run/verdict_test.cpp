@@ -16,26 +16,31 @@ TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
     state.CreateResultBuffers();
     cResultBuffer& b = *state.g_ResultBuffer[1];
     b.InitBuffer(1, 150);
-    const QColor green(0, 140, 0), red(200, 0, 0), grey(128, 128, 128);
+    const QColor green(0, 140, 0), red(200, 0, 0), grey(128, 128, 128), amber(180, 110, 0);
     struct Row {
         bool valid, final, measuring, loaded;
+        QString dataWarning;
         TestStatus status;
         QString text;
         QColor colour;
     };
     const Row rows[] = {
-        {false, false, false, false, kStatusPassed, "-", grey},
-        {true, true, false, false, kStatusPassed, "PASSED", green},
-        {true, true, false, false, kStatusFailed, "FAILED", red},
-        {true, true, false, false, kStatusNoData, "No data", grey},
-        {true, false, false, false, kStatusFailed, "Provisional", grey},
-        {true, true, true, false, kStatusFailed, "Live", grey},
-        {false, false, false, true, kStatusPassed, "FAILED", red},  // the loaded file's
+        {false, false, false, false, {}, kStatusPassed, "-", grey},
+        {true, true, false, false, {}, kStatusPassed, "PASSED", green},
+        {true, true, false, false, {}, kStatusFailed, "FAILED", red},
+        {true, true, false, false, "No data: no samples", kStatusNoData, "No data", grey},
+        {true, false, false, false, {}, kStatusFailed, "Provisional", grey},
+        {true, true, true, false, {}, kStatusFailed, "Live", grey},
+        {false, false, false, true, {}, kStatusPassed, "FAILED", red},  // the loaded file's
+        // A run cut short never passes in green.
+        {true, true, false, false, "measured 0:00:04 of 0:01:00", kStatusPassed, "PASSED (short run)", amber},
+        {true, true, false, false, "measured 0:00:04 of 0:01:00", kStatusFailed, "FAILED (short run)", red},
     };
     for (const Row& r : rows) {
         b.m_TestResults.m_blnValid = r.valid;
         b.m_TestResults.m_blnFinal = r.final;
         b.m_TestResults.m_eTestStatus = r.status;
+        b.m_TestResults.m_strDataWarning = r.dataWarning;
         b.m_ReportFacts.Loaded = r.loaded;
         b.m_ReportFacts.Result = r.loaded ? QStringLiteral("FAILED") : QString();
         b.m_ReportFacts.ResultPassed = false;

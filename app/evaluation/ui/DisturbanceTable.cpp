@@ -16,7 +16,8 @@
 
 namespace tarvex::ui {
 
-DisturbanceTable::DisturbanceTable(cMeasurementData& data, QWidget* parent) : QWidget(parent), m_data(data) {
+DisturbanceTable::DisturbanceTable(cMeasurementData& measurement, QWidget* parent)
+    : QWidget(parent), m_data(measurement) {
     setObjectName(QStringLiteral("disturbanceTable"));
     m_channel = new QComboBox(this);
     m_channel->setObjectName(QStringLiteral("cboDisturbanceChannel"));

@@ -22,7 +22,7 @@ namespace tarvex::ui {
 
 class DisturbanceTable final : public QWidget {
 public:
-    explicit DisturbanceTable(cMeasurementData& data, QWidget* parent = nullptr);
+    explicit DisturbanceTable(cMeasurementData& measurement, QWidget* parent = nullptr);
 
     // Lists the configured channels and reads the selected one's rows again
     // (after an analysis, a load, a new run).

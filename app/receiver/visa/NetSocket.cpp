@@ -58,7 +58,11 @@ int LastError() {
     return errno;
 }
 bool WouldBlock(int e) {
-    return e == EAGAIN || e == EWOULDBLOCK || e == EINPROGRESS;
+    // EWOULDBLOCK is EAGAIN on Linux but a value of its own on some systems.
+#if EWOULDBLOCK != EAGAIN
+    if (e == EWOULDBLOCK) return true;
+#endif
+    return e == EAGAIN || e == EINPROGRESS;
 }
 bool Interrupted(int e) {
     return e == EINTR;

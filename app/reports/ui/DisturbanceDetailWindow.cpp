@@ -8,8 +8,8 @@
 
 namespace tarvex::ui {
 
-DisturbanceDetailWindow::DisturbanceDetailWindow(cMeasurementData& data, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_data(data) {
+DisturbanceDetailWindow::DisturbanceDetailWindow(cMeasurementData& measurement, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_data(measurement) {
     setObjectName(QStringLiteral("DisturbanceDetailWindow"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     const QRectF area = DisturbanceArea();

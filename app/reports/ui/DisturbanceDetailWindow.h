@@ -13,7 +13,7 @@ namespace tarvex::ui {
 
 class DisturbanceDetailWindow final : public QWidget {
 public:
-    explicit DisturbanceDetailWindow(cMeasurementData& data, QWidget* parent = nullptr);
+    explicit DisturbanceDetailWindow(cMeasurementData& measurement, QWidget* parent = nullptr);
 
     // Shows disturbance `index` (0-based) of channel 1..4; nothing for one
     // the channel does not hold.

@@ -525,6 +525,8 @@ TEST_F(RunWindowTest, AReceiverKilledMidRun) {
     Click(Control<QPushButton>("cmdStartAnalysis"));
     ASSERT_TRUE(Until([&] { return Control<QPushButton>("cmdReport")->isEnabled(); }));
     EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Short run");
+    EXPECT_TRUE(GridLabel(window->Strip(), "lblVerdict", 1)->text().endsWith(" (short run)"))
+        << GridLabel(window->Strip(), "lblVerdict", 1)->text().toStdString();
 }
 
 // Nothing measured: Start Analysis gives "No data", no report, and Save
