@@ -338,13 +338,17 @@ void PrintCsv(const nlohmann::ordered_json& rows, const std::vector<std::string>
                 if (it->is_string()) {
                     field = it->get<std::string>();
                 } else if (it->is_array()) {
-                    for (const auto& w : *it)
-                        field += (field.empty() ? "" : "; ") + w.get<std::string>();
+                    for (const auto& w : *it) {
+                        if (!field.empty()) field += "; ";
+                        field += w.get<std::string>();
+                    }
                 } else {
                     field = Number(*it);
                 }
             }
-            line += (i == 0 ? "" : ",") + Csv(field);
+            // Appended piece by piece: "," + Csv(...) trips GCC 12's -Wrestrict at -O3.
+            if (i > 0) line += ',';
+            line += Csv(field);
         }
         std::printf("%s\n", line.c_str());
     }

@@ -78,10 +78,10 @@ TEST_P(RunEndsByTime, AfterTheDurationInDataNotInClockTime) {
 INSTANTIATE_TEST_SUITE_P(LinksAndModes, RunEndsByTime,
                          ::testing::Values(std::make_tuple(Link::Socket, Mode::TimeDomain),
                                            std::make_tuple(Link::Vxi11, Mode::ClickMode)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Link::Socket ? "Socket"
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param) == Link::Socket ? "Socket"
                                                                                         : "Vxi11") +
-                                    (std::get<1>(info.param) == Mode::TimeDomain ? "TimeDomain"
+                                    (std::get<1>(test.param) == Mode::TimeDomain ? "TimeDomain"
                                                                                  : "ClickMode");
                          });
 
