@@ -276,8 +276,8 @@ public:
             }
             // A device that sends more than asked for is cut at the buffer.
             const uint32_t take = static_cast<uint32_t>(std::min<size_t>(data.size(), count - got));
-            std::memcpy(buffer + got, data.data(),
-                        take);  // NOLINT(bugprone-not-null-terminated-result): bytes
+            // NOLINTNEXTLINE(bugprone-not-null-terminated-result): a byte buffer, no C string
+            std::memcpy(buffer + got, data.data(), take);
             got += take;
             *received = got;
             if (error != vxi11::kNoError) return FromDeviceError(error);
