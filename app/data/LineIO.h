@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,11 @@ QString OpenRegularFile(QFile& file);
 class LineReader {
 public:
     static constexpr std::size_t kMaxLine = 1 << 16;
-    static constexpr std::size_t kBuffer = 1 << 20;
+    // Large enough for a few long lines; small enough to stay in the cache
+    // while the values are parsed out of it.
+    static constexpr std::size_t kBuffer = 1 << 18;
 
-    explicit LineReader(QFile& file) : m_file(file), m_buf(kBuffer) {}
+    explicit LineReader(QFile& file) : m_file(file), m_buf(NewBuffer()) {}
     // Reads only the bytes [begin, end) of `file`, as if it held no others;
     // a byte-order mark is skipped only at the file's start.
     LineReader(QFile& file, int64_t begin, int64_t end);
@@ -36,7 +39,7 @@ public:
     // The next line without its line end; false at the end of the file.
     bool Next(std::string_view& line) {
         for (;;) {
-            const char* base = m_buf.data();
+            const char* base = m_buf.get();
             if (m_pos < m_end) {
                 const void* nl = std::memchr(base + m_pos, '\n', m_end - m_pos);
                 if (nl) {
@@ -83,12 +86,15 @@ private:
         if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
         return s;
     }
+    // Left uninitialised: zeroing it cost more than the parse of a small
+    // file, and only the bytes read into it are ever looked at.
+    static std::unique_ptr<char[]> NewBuffer() { return std::unique_ptr<char[]>(new char[kBuffer]); }
     void Refill();
     // The current line is longer than kMaxLine: keep its start, skip the rest.
     bool LongLine(std::string_view& line);
 
     QFile& m_file;
-    std::vector<char> m_buf;
+    std::unique_ptr<char[]> m_buf;
     std::size_t m_pos = 0, m_end = 0;
     int64_t m_base = 0;           // file offset of m_buf[0]
     int64_t m_limit = INT64_MAX;  // file offset where reading stops

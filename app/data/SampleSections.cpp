@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -126,10 +127,11 @@ struct SectionParse {
 SectionParse ParseSection(LineReader& reader, bool qp, LoadedTrace* sink, const std::atomic<bool>* stop,
                           std::atomic<int64_t>* done, int64_t begin) {
     SectionParse p;
-    std::vector<float> block(kBlock);
+    const std::unique_ptr<float[]> storage(new float[kBlock]);  // not zeroed: filled before it is read
+    float* const block = storage.get();
     std::size_t fill = 0;
     auto flush = [&]() {
-        if (sink != nullptr && fill > 0) sink->Put(block.data(), static_cast<int64_t>(fill));
+        if (sink != nullptr && fill > 0) sink->Put(block, static_cast<int64_t>(fill));
         fill = 0;
         if (done != nullptr) done->store(reader.Offset() - begin, std::memory_order_relaxed);
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) p.aborted = true;
@@ -144,7 +146,7 @@ SectionParse ParseSection(LineReader& reader, bool qp, LoadedTrace* sink, const 
         // Runs of lines in the program's own form, a block at a time. Not
         // after a blank QP line: a value behind it is damage.
         while (p.firstBlank == 0) {
-            const std::size_t got = reader.CommonValues(block.data() + fill, kBlock - fill);
+            const std::size_t got = reader.CommonValues(block + fill, kBlock - fill);
             fill += got;
             p.lines += static_cast<int64_t>(got);
             p.samples += static_cast<int64_t>(got);
@@ -216,16 +218,18 @@ QString FirstFault(const SectionStart& s, const SectionParse& pk, const SectionP
 // (the byte before `from` ends a line); -1 when there is none.
 int64_t FindQpHeading(QFile& file, int64_t from, int64_t to, int64_t fileEnd) {
     static constexpr std::string_view kNeedle = "\nQP-VALUES";
-    constexpr int64_t kChunk = 1 << 20;
+    constexpr int64_t kChunk = 1 << 16;
     // The line end behind the heading: LF, CR LF, or the file's end (after a CR or not).
     constexpr int64_t kTail = 2;
-    std::vector<char> buf(static_cast<std::size_t>(kChunk + static_cast<int64_t>(kNeedle.size()) + kTail));
+    constexpr int64_t kSize = kChunk + static_cast<int64_t>(kNeedle.size()) + kTail;
+    // Not zeroed: only the bytes read are looked at.
+    const std::unique_ptr<char[]> buf(new char[kSize]);
     for (int64_t at = std::max<int64_t>(from - 1, 0); at < to; at += kChunk) {
-        const int64_t want = std::min<int64_t>(static_cast<int64_t>(buf.size()), fileEnd - at);
+        const int64_t want = std::min<int64_t>(kSize, fileEnd - at);
         if (!file.seek(at)) return -1;
-        const int64_t got = file.read(buf.data(), want);
+        const int64_t got = file.read(buf.get(), want);
         if (got <= 0) return -1;
-        const std::string_view text(buf.data(), static_cast<std::size_t>(got));
+        const std::string_view text(buf.get(), static_cast<std::size_t>(got));
         for (std::size_t i = text.find(kNeedle); i != std::string_view::npos; i = text.find(kNeedle, i + 1)) {
             const int64_t heading = at + static_cast<int64_t>(i) + 1;
             if (heading < from) continue;
@@ -246,7 +250,8 @@ int64_t FindQpHeading(QFile& file, int64_t from, int64_t to, int64_t fileEnd) {
 // it and the QP section is read again from there.
 int64_t SplitPoint(QFile& file, int64_t begin, int64_t fileEnd) {
     const int64_t mid = begin + (fileEnd - begin) / 2;
-    for (int64_t reach = 1 << 20; reach < fileEnd - begin; reach *= 8) {
+    // Widening rings around the middle: the heading is usually within the first.
+    for (int64_t reach = 1 << 16; reach < fileEnd - begin; reach *= 8) {
         const int64_t at =
             FindQpHeading(file, std::max(begin, mid - reach), std::min(fileEnd, mid + reach), fileEnd);
         if (at >= 0) return at;
