@@ -11,6 +11,9 @@
 // replaced; the measurement it was on is refused. Starting a process per
 // measurement would cost more than the analysis of a short file.
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -572,6 +575,13 @@ void TestFault(const std::vector<std::string>& args) {
 
 int RunBatchWorker() {
     ArmStopSignals();
+#ifdef __GLIBC__
+    // A worker loads file after file: what one analysis freed stays with the
+    // process for the next instead of going back to the system and being
+    // faulted in again. Half of a worker's time went into those faults.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     // The results go out on a descriptor of their own, and stdout to stderr:
     // nothing else printed can ever split or forge a result line.
     FILE* results = nullptr;
