@@ -1,7 +1,8 @@
 // Measurement files come from anywhere: the loader and the inspector must never
 // crash, hang or read past a buffer; they refuse the same files, a file that
 // fails the type check or is damaged changes nothing, and a file that loads
-// holds no level that is not a number (NaN, infinite).
+// holds no level that is not a number (NaN, infinite). The value-line
+// reader's two paths agree on any text.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,12 +10,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
+#include "data/ValueParse.h"
 #include "state/ProgramState.h"
 
 namespace {
@@ -68,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
     }
     const MeasurementFileInfo info = InspectMeasurementFile(s.messages.path);
+    {
+        // The value-line reader's vector and portable paths read any text alike.
+        std::vector<float> vec(size + 1), port(size + 1);
+        std::size_t vecTaken = 0, portTaken = 0;
+        const std::string_view text(reinterpret_cast<const char*>(data), size);
+        const std::size_t n = ReadCommonValueLines(text, vec.data(), vec.size(), vecTaken);
+        if (n != ReadCommonValueLinesPortable(text, port.data(), port.size(), portTaken) ||
+            vecTaken != portTaken || std::memcmp(vec.data(), port.data(), n * sizeof(float)) != 0)
+            std::abort();
+    }
 
     cResultBuffer& b = *s.state.g_ResultBuffer[1];
     b.AppendPK(1.0f);

@@ -8,6 +8,18 @@
 #include "base/Numbers.h"
 #include "data/WordBytes.h"
 
+// x86-64 with GCC or clang: a vector path for the lines the program writes,
+// chosen at run time on processors with AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVEX_VECTOR_VALUE_LINES 1
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+#endif
+
 namespace tarvex {
 
 namespace {
@@ -144,16 +156,19 @@ bool ShortDecimal(std::string_view text, double& v) {
     return true;
 }
 
-}  // namespace
+// The bytes at the end of a text whose lines are left to the caller.
+constexpr std::size_t kEndRoom = 40;
 
-std::size_t ReadCommonValueLines(std::string_view text, float* out, std::size_t max, std::size_t& taken) {
+// The rule, eight bytes at a time: any processor.
+std::size_t PortableValueLines(std::string_view text, float* out, std::size_t max, std::size_t& taken) {
     // Line ends are found 8 bytes at a time, apart from the parsing, so that
-    // lines do not wait for each other's parse. The parser reads up to 32
-    // bytes from a line start, which is at most 8 bytes past a scan position.
+    // lines do not wait for each other's parse. A line is taken when its
+    // "\n" is more than 40 bytes from the end: the parser reads up to 32
+    // bytes from a line start. (The vector path stops at the same line.)
     taken = 0;
-    if (text.size() < 64) return 0;
+    if (text.size() <= kEndRoom) return 0;
     const char* const begin = text.data();
-    const char* const limit = begin + text.size() - 40;
+    const char* const limit = begin + text.size() - kEndRoom;
     const char* line = begin;
     std::size_t n = 0;
     for (const char* scan = line; n < max && scan < limit; scan += 8) {
@@ -163,6 +178,7 @@ std::size_t ReadCommonValueLines(std::string_view text, float* out, std::size_t 
         while (ends != 0) {
             const char* const nl = scan + std::countr_zero(ends) / 8;
             ends &= ends - 1;
+            if (nl >= limit) break;
             double v = 0;
             if (!WrittenValue(line, nl, v) && !CommonValue(line, nl, v)) {
                 taken = static_cast<std::size_t>(line - begin);
@@ -175,6 +191,204 @@ std::size_t ReadCommonValueLines(std::string_view text, float* out, std::size_t 
     }
     taken = static_cast<std::size_t>(line - begin);
     return n;
+}
+
+#ifdef TARVEX_VECTOR_VALUE_LINES
+
+// The vector path takes the lines the program writes, in a few dozen
+// instructions each instead of about 140: one 16-byte load per line is
+// classified, the shape looked up in a table, the line compared with the
+// shape's bytes, and its digits gathered and combined by multiply-adds. A
+// line of any other shape goes to WrittenValue and CommonValue, so the
+// values are the portable path's, bit for bit.
+
+// One line shape: a blank or "-", 1 to 7 integer digits, a point, fraction
+// digits (at most 7 digits in all), then "", " ", "\r" or " \r" and "\n".
+struct alignas(64) LineShape {
+    uint8_t expect[16];   // the bytes that are no digits, the point as "."
+    uint8_t care[16];     // the bits of each byte compared (none for digits and past the "\n")
+    uint8_t gather[16];   // the digit values to bytes 0..7, the last in byte 7, zeros ahead
+    double divisor;       // 10^fraction digits, negative after a "-"
+    unsigned length = 0;  // the position of the "\n"; 0 for no shape
+    unsigned digits = 0;  // bit k: byte k is a digit
+};
+
+// Key of a line: bits 0..8 the digits among its first 9 bytes, bit 9 a "\r"
+// (or "-") as its last byte before the "\n", bit 10 a "-" (or "\r") first,
+// bits 11..14 the position of its "\n". The table compare settles the rest.
+constexpr unsigned kKeyBits = 15;
+
+struct ShapeTable {
+    std::array<uint8_t, std::size_t{1} << kKeyBits> index{};  // 0: no shape
+    std::vector<LineShape> shapes;
+    ShapeTable() {
+        shapes.push_back({});
+        for (const bool negative : {false, true}) {
+            for (int intDigits = 1; intDigits <= 7; ++intDigits) {
+                for (int fraction = 0; intDigits + fraction <= 7; ++fraction) {
+                    for (const std::string_view tail : {"", " ", "\r", " \r"})
+                        Add(negative, intDigits, fraction, tail);
+                }
+            }
+        }
+    }
+    void Add(bool negative, int intDigits, int fraction, std::string_view tail) {
+        LineShape s{};
+        std::string line(1, negative ? '-' : ' ');
+        line += std::string(static_cast<std::size_t>(intDigits), '0') + '.' +
+                std::string(static_cast<std::size_t>(fraction), '0') + std::string(tail) + '\n';
+        unsigned digits = 0;
+        int nextDigit = 8 - intDigits - fraction;
+        std::fill(std::begin(s.gather), std::end(s.gather), uint8_t{0x80});
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '0') {
+                digits |= 1u << i;
+                s.gather[nextDigit++] = static_cast<uint8_t>(i);
+                continue;
+            }
+            s.expect[i] = static_cast<uint8_t>(line[i]);
+            s.care[i] = line[i] == '.' ? 0xFD : 0xFF;  // "." 0x2E or "," 0x2C
+        }
+        const std::size_t nl = line.size() - 1;
+        const unsigned last = line[nl - 1] == '\r' ? 1u : 0u;
+        const unsigned key =
+            digits | last << 9 | (negative ? 1u : 0u) << 10 | static_cast<unsigned>(nl) << 11;
+        static constexpr double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+        s.divisor = negative ? -kPow10[fraction] : kPow10[fraction];
+        s.length = static_cast<unsigned>(nl);
+        s.digits = digits;
+        index[key] = static_cast<uint8_t>(shapes.size());
+        shapes.push_back(s);
+    }
+};
+
+// A line the table does not take: WrittenValue's and CommonValue's shapes.
+// Out of the vector loop, which keeps its constants in registers.
+[[gnu::noinline]] bool OtherValueLine(const char* line, const char* nl, float& out) {
+    double v = 0;
+    if (!WrittenValue(line, nl, v) && !CommonValue(line, nl, v)) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+const ShapeTable& Shapes() {
+    static const ShapeTable table;
+    return table;
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) std::size_t VectorValueLines(std::string_view text, float* out,
+                                                                      std::size_t max, std::size_t& taken) {
+    const ShapeTable& table = Shapes();
+    const LineShape* last = &table.shapes[0];
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* line = begin;
+    std::size_t n = 0;
+    const __m256i newline = _mm256_set1_epi8('\n');
+    __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    __m128i cr = _mm_set1_epi8('\r'), minus = _mm_set1_epi8('-');
+    // Opaque to the compiler, so that it keeps them in registers instead of
+    // building each again in the loop after every call.
+    asm("" : "+x"(zero), "+x"(nine), "+x"(cr), "+x"(minus));
+    const __m128i tens = _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1);
+    const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
+    const __m128i tenThousands = _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1);
+    // Line ends 64 bytes at a time, in blocks that end more than kEndRoom
+    // bytes ahead of the end (each line start then has the 32 readable bytes
+    // CommonValue needs); the portable path takes the lines after them.
+    for (const char* scan = begin; n < max && end - scan > static_cast<std::ptrdiff_t>(64 + kEndRoom);
+         scan += 64) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scan));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(scan + 32));
+        uint64_t ends =
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, newline))) |
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, newline))))
+                << 32;
+        while (ends != 0) {
+            const char* const nl = scan + _tzcnt_u64(ends);
+            ends = _blsr_u64(ends);
+            const auto length = static_cast<unsigned>(nl - line);
+            bool taken16 = false;
+            if (length >= 3 && length <= 12) {
+                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+                const __m128i d = _mm_sub_epi8(x, zero);
+                const unsigned digits = _bzhi_u32(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d))),
+                    length);
+                // Most lines have the shape of the line before; the table
+                // is asked only when that does not fit.
+                const LineShape* s = last;
+                if (length != s->length || digits != s->digits) {
+                    const auto marks = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, minus))));
+                    const unsigned key = (digits & 0x1FFu) | ((marks >> (length - 1)) & 1u) << 9 |
+                                         (marks & 1u) << 10 | length << 11;
+                    s = &table.shapes[table.index[key]];
+                }
+                if (s->length == length &&
+                    _mm_testz_si128(
+                        _mm_xor_si128(x, _mm_load_si128(reinterpret_cast<const __m128i*>(s->expect))),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(s->care)))) {
+                    const __m128i g =
+                        _mm_shuffle_epi8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(s->gather)));
+                    const __m128i pairs = _mm_maddubs_epi16(g, tens);
+                    const __m128i quads = _mm_madd_epi16(pairs, hundreds);
+                    const __m128i eight = _mm_madd_epi16(_mm_packus_epi32(quads, quads), tenThousands);
+                    out[n++] = static_cast<float>(static_cast<double>(_mm_cvtsi128_si32(eight)) / s->divisor);
+                    last = s;
+                    taken16 = true;
+                }
+            }
+            if (!taken16) {
+                if (!OtherValueLine(line, nl, out[n])) {
+                    taken = static_cast<std::size_t>(line - begin);
+                    return n;
+                }
+                ++n;
+            }
+            line = nl + 1;
+            if (n == max) {
+                taken = static_cast<std::size_t>(line - begin);
+                return n;
+            }
+        }
+    }
+    // The last lines as the portable path reads them: both stop at the same line.
+    std::size_t rest = 0;
+    n += PortableValueLines(std::string_view(line, static_cast<std::size_t>(end - line)), out + n, max - n,
+                            rest);
+    taken = static_cast<std::size_t>(line - begin) + rest;
+    return n;
+}
+
+bool HasVectorPath() {
+    static const bool has =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return has;
+}
+
+#endif
+
+}  // namespace
+
+std::size_t ReadCommonValueLines(std::string_view text, float* out, std::size_t max, std::size_t& taken) {
+#ifdef TARVEX_VECTOR_VALUE_LINES
+    if (HasVectorPath()) return VectorValueLines(text, out, max, taken);
+#endif
+    return PortableValueLines(text, out, max, taken);
+}
+
+std::size_t ReadCommonValueLinesPortable(std::string_view text, float* out, std::size_t max,
+                                         std::size_t& taken) {
+    return PortableValueLines(text, out, max, taken);
+}
+
+bool ValueLinesVectorised() {
+#ifdef TARVEX_VECTOR_VALUE_LINES
+    return HasVectorPath();
+#else
+    return false;
+#endif
 }
 
 double LeadingValue(std::string_view line, bool& ok) {

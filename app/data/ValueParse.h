@@ -20,6 +20,15 @@ double LeadingValue(std::string_view line, bool& ok);
 // LeadingValue gives for its line. Stops ahead of any other line and near the
 // end of `text`, where a line may be cut (a line reader takes those); `taken`
 // gets the bytes of the lines read. Returns how many were read.
+// On x86-64 processors with AVX2, a vector path reads the lines the program
+// writes; it gives what the portable path gives, value for value and line for
+// line.
 std::size_t ReadCommonValueLines(std::string_view text, float* out, std::size_t max, std::size_t& taken);
+
+// The portable path on any processor, and whether ReadCommonValueLines takes
+// the vector path here: for the tests that hold the two paths to each other.
+std::size_t ReadCommonValueLinesPortable(std::string_view text, float* out, std::size_t max,
+                                         std::size_t& taken);
+bool ValueLinesVectorised();
 
 }  // namespace tarvex

@@ -24,6 +24,7 @@
 #include "data/MeasurementFile.h"
 #include "data/MeasurementFileActions.h"
 #include "data/ResultBuffer.h"
+#include "data/ValueParse.h"
 
 namespace tarvex::test {
 namespace {
@@ -275,6 +276,59 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
         ASSERT_EQ(std::bit_cast<uint32_t>(pk[i]), std::bit_cast<uint32_t>(expected[i]))
             << i << ": " << bodies[i];
     EXPECT_EQ(QP(), pk);
+}
+
+// The vector path of the value-line reader (taken on processors that have
+// it) against the portable one, on texts of written lines mixed with every
+// near miss: the same values bit for bit, and the same stop, whether at a
+// line of another shape, at `max` or near a cut end.
+TEST(ValueLines, VectorPathGivesWhatThePortablePathGives) {
+    if (!ValueLinesVectorised()) GTEST_SKIP() << "this processor has no vector path";
+    std::mt19937 rng(5);
+    auto digits = [&](int count) {
+        std::string d;
+        for (int i = 0; i < count; ++i)
+            d += static_cast<char>('0' + rng() % 10);
+        return d;
+    };
+    const char* const tails[] = {"", " ", "\r", " \r", "  ", "\r\r", "\t", " x"};
+    const char* const odd[] = {"QP-VALUES",  "",         " ",          "1e3",    "+3",
+                               ".5",         "-.5",      "1.2.3",      "12,5,7", "\t-0,125",
+                               "        -9", "12345678", " 12.345678", "x"};
+    // `rough`: near misses too, most of which stop both paths; else only
+    // lines both read (blanks and tabs ahead of some).
+    auto oneLine = [&](bool rough) {
+        const unsigned pick = rng() % 100;
+        if (rough && pick < 4) return std::string(odd[rng() % std::size(odd)]) + "\n";
+        std::string l = rng() % 5 == 0 ? "-" : " ";
+        if (pick < 8) l = std::string(rng() % (rough ? 10 : 8), rng() % 2 ? ' ' : '\t') + l;
+        const int intDigits = 1 + static_cast<int>(rng() % (rough && pick < 12 ? 9 : 7));
+        l += digits(intDigits);
+        if (rng() % 8 != 0) {
+            l += rng() % 4 == 0 ? ',' : '.';
+            l += digits(
+                static_cast<int>(rng() % (rough && pick < 16 ? 10 : static_cast<unsigned>(8 - intDigits))));
+        }
+        return l + (rough && pick < 20 ? tails[rng() % std::size(tails)] : tails[rng() % 4]) + "\n";
+    };
+    std::vector<float> vec(600), port(600);
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::string text;
+        const int lines = static_cast<int>(rng() % 400);
+        for (int i = 0; i < lines; ++i)
+            text += oneLine(trial % 4 == 0);
+        text.resize(text.size() -
+                    std::min<std::size_t>(text.size(), rng() % 16));  // cut anywhere near the end
+        const std::size_t max = 1 + rng() % 600;
+        std::size_t vecTaken = 0, portTaken = 0;
+        const std::size_t nVec = ReadCommonValueLines(text, vec.data(), max, vecTaken);
+        const std::size_t nPort = ReadCommonValueLinesPortable(text, port.data(), max, portTaken);
+        ASSERT_EQ(nVec, nPort) << "trial " << trial;
+        ASSERT_EQ(vecTaken, portTaken) << "trial " << trial;
+        for (std::size_t i = 0; i < nVec; ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(vec[i]), std::bit_cast<uint32_t>(port[i]))
+                << "trial " << trial << ", value " << i;
+    }
 }
 
 // The loader appends in blocks: its display traces and new-point flag are
