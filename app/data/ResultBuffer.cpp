@@ -113,8 +113,8 @@ void cResultBuffer::DeleteSampleFiles() {
     }
     for (const TraceData* d : {&m_pk, &m_qp}) {
         if (d->path.isEmpty() || !QFile::exists(d->path)) continue;
-        QFile file(d->path);
-        if (!file.remove()) ReportError(file.errorString(), kMsgOkCancel, QStringLiteral("ERROR"));
+        if (const QString why = RemoveSampleFile(d->path); !why.isEmpty())
+            ReportError(why, kMsgOkCancel, QStringLiteral("ERROR"));
     }
     m_TestResults.initialize(m_lngChannel);
 }

@@ -2,7 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tarvex {
 
@@ -15,6 +24,49 @@ float FromLittleEndian(const char* p) {
     if constexpr (!kLittleEndianHost) bits = __builtin_bswap32(bits);
     return std::bit_cast<float>(bits);
 }
+
+#ifdef Q_OS_UNIX
+// Closes descriptors, one after another, on a thread that lives as long as
+// the process: at exit the system closes whatever is left, and a removed
+// file has nothing left to lose. Never destroyed, so that a buffer destroyed
+// late at exit still finds it.
+class BackgroundCloser {
+public:
+    void Close(int fd) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_fds.push_back(fd);
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { Run(); }).detach();
+            }
+        }
+        m_ready.notify_one();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_ready.wait(lock, [this] { return !m_fds.empty(); });
+            const int fd = m_fds.front();
+            m_fds.pop_front();
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<int> m_fds;
+    bool m_started = false;
+};
+
+BackgroundCloser& Closer() {
+    static auto* closer = new BackgroundCloser;
+    return *closer;
+}
+#endif
 }  // namespace
 
 // ---- SampleView ----
@@ -242,6 +294,22 @@ SampleView SampleFile::View() {
     v.m_data = v.m_copy.data();
     v.m_size = static_cast<int64_t>(v.m_copy.size());
     return v;
+}
+
+QString RemoveSampleFile(const QString& path) {
+    QFile file(path);
+#ifdef Q_OS_UNIX
+    // A handle of our own keeps the file's pages until it is closed.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (!file.remove()) {
+        if (fd >= 0) ::close(fd);
+        return file.errorString();
+    }
+    if (fd >= 0) Closer().Close(fd);
+    return {};
+#else
+    return file.remove() ? QString() : file.errorString();
+#endif
 }
 
 }  // namespace tarvex

@@ -119,4 +119,11 @@ private:
     std::vector<char> m_held;  // whole samples the failed write did not get into the file
 };
 
+// Removes the sample file `path` (closed) from its folder at once; empty, or
+// the system's reason it could not. Where the system allows, the last handle
+// on it is closed on a thread of its own: that close gives back the file's
+// pages, tens of milliseconds for a four-hour trace that nobody should wait
+// for.
+QString RemoveSampleFile(const QString& path);
+
 }  // namespace tarvex
