@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -240,11 +241,15 @@ Outcome OutcomeOf(const QByteArray& line) {
 // How long one analysis may take before its worker counts as hung: a minute,
 // and a second more per MB of its files (a four-hour channel, 510 MB, is
 // analysed in about 3 s). Clamped at what a timer takes.
-int TimeLimit_ms(const Measurement& m, bool testFaults) {
-    if (testFaults) return 5000;
+qint64 SizeOf(const Measurement& m) {
     qint64 bytes = 0;
     for (const std::string& f : m.files)
         bytes += QFileInfo(FilePath(f)).size();
+    return bytes;
+}
+
+int TimeLimit_ms(qint64 bytes, bool testFaults) {
+    if (testFaults) return 5000;
     return static_cast<int>(std::min<qint64>(60000 + bytes / 1000, INT_MAX));
 }
 
@@ -419,13 +424,27 @@ int Run(const BatchOptions& o) {
     if (workerTemp.isValid()) environment.insert(QStringLiteral("TMPDIR"), workerTemp.path());
     const bool testFaults = qEnvironmentVariableIsSet(kTestFaults);
     const QString self = QCoreApplication::applicationFilePath();
+    // A worker on a short measurement holds the next analysis as well, in its
+    // input: it goes on at once instead of idling until this process is
+    // scheduled to answer its result. A long one holds only its own, so that
+    // no analysis waits behind it while another worker is idle at the end.
+    constexpr qint64 kShortBytes = 32 << 20;
+    std::vector<qint64> sizes;
+    for (const Measurement& m : measurements)
+        sizes.push_back(SizeOf(m));
+    auto ahead = [&](std::size_t job) -> std::size_t {
+        return sizes[queue[job].first] < kShortBytes ? 2 : 1;
+    };
     struct Worker {
         QProcess* process;
-        QTimer* deadline;                // the time limit of its analysis
-        std::optional<std::size_t> job;  // the analysis under way: an index into queue
-        std::string ended;               // why the batch ended it
+        QTimer* deadline;              // the time limit of the analysis under way
+        std::deque<std::size_t> jobs;  // sent and without result, the one under way first: indices into queue
+        std::string ended;             // why the batch ended it
     };
     std::map<QProcess*, Worker> workers;
+    // Analyses sent to a worker that ended before it began them: handed out again first.
+    std::vector<std::size_t> again;
+    auto jobsLeft = [&]() { return !again.empty() || next < queue.size(); };
     bool stopping = false;
     // A stop signal: no further analysis starts, the workers are asked to
     // stop (they remove their temporary files) and the table so far is
@@ -443,41 +462,55 @@ int Run(const BatchOptions& o) {
         outcomes[m][e] = std::move(outcome);
         progress.Update(measurementsDone(), refusedCount());
     };
-    auto send = [&](Worker& w) {
-        const auto [m, e] = queue[*w.job];
-        const nlohmann::json job = {{"args", JobArguments(o, editions[e], measurements[m])}};
-        w.process->write(QByteArray::fromStdString(
-            job.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"));
-        w.deadline->start(TimeLimit_ms(measurements[m], testFaults));
+    auto startDeadline = [&](Worker& w) {
+        if (!w.jobs.empty()) w.deadline->start(TimeLimit_ms(sizes[queue[w.jobs.front()].first], testFaults));
     };
-    // The results `w` has written; with `more`, each followed by the next
-    // analysis or, when there is none, the end of its input (it then exits).
+    // Sends `w` analyses until it holds as many as it should; with none
+    // left, ends its input: it finishes those it holds and exits.
+    auto topUp = [&](Worker& w) {
+        while (!stopping && (w.jobs.empty() || w.jobs.size() < ahead(w.jobs.front())) && jobsLeft()) {
+            std::size_t job = 0;
+            if (!again.empty()) {
+                job = again.back();
+                again.pop_back();
+            } else {
+                job = next++;
+            }
+            const auto [m, e] = queue[job];
+            const nlohmann::json text = {{"args", JobArguments(o, editions[e], measurements[m])}};
+            w.process->write(QByteArray::fromStdString(
+                text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"));
+            w.jobs.push_back(job);
+            if (w.jobs.size() == 1) startDeadline(w);
+        }
+        if (stopping || !jobsLeft()) w.process->closeWriteChannel();
+    };
+    // The results `w` has written, in the order it was sent its analyses;
+    // with `more`, it is sent the next ones.
     auto readResults = [&](Worker& w, bool more) {
-        while (w.job && w.process->canReadLine()) {
+        while (!w.jobs.empty() && w.process->canReadLine()) {
             const QByteArray line = w.process->readLine();
             w.deadline->stop();
-            record(*w.job, OutcomeOf(line));
-            w.job.reset();
+            record(w.jobs.front(), OutcomeOf(line));
+            w.jobs.pop_front();
+            startDeadline(w);
             stop();
-            if (!more) continue;
-            if (stopping || next >= queue.size()) {
-                w.process->closeWriteChannel();
-                return;
-            }
-            w.job = next++;
-            send(w);
         }
+        if (more) topUp(w);
     };
     std::function<void()> startMore;
     auto ended = [&](QProcess* p, const std::string& why) {
         const auto it = workers.find(p);
         if (it == workers.end()) return;
-        // The analysis a stop signal cut short is no result.
-        if (it->second.job && !stopping) {
+        // The analysis under way is refused; those behind it never began and
+        // go to another worker. One a stop signal cut short is no result.
+        std::deque<std::size_t>& held = it->second.jobs;
+        if (!held.empty() && !stopping) {
             Outcome out;
             out.done = true;
             out.refused = it->second.ended.empty() ? why : it->second.ended;
-            record(*it->second.job, std::move(out));
+            record(held.front(), std::move(out));
+            again.insert(again.end(), held.rbegin(), held.rend() - 1);
         }
         workers.erase(it);
         p->deleteLater();
@@ -490,11 +523,11 @@ int Run(const BatchOptions& o) {
         if (starting) return;
         starting = true;
         stop();
-        while (!stopping && workers.size() < static_cast<std::size_t>(jobs) && next < queue.size()) {
+        while (!stopping && workers.size() < static_cast<std::size_t>(jobs) && jobsLeft()) {
             auto* p = new QProcess(&loop);
             auto* deadline = new QTimer(p);
             deadline->setSingleShot(true);
-            workers[p] = Worker{p, deadline, next++, {}};
+            workers[p] = Worker{p, deadline, {}, {}};
             QObject::connect(p, &QProcess::readyReadStandardOutput, &loop, [&, p]() {
                 if (const auto it = workers.find(p); it != workers.end()) readResults(it->second, true);
             });
@@ -519,7 +552,7 @@ int Run(const BatchOptions& o) {
             p->setStandardErrorFile(QProcess::nullDevice());
             p->setProcessEnvironment(environment);
             p->start(self, {QStringLiteral("batch"), QStringLiteral("--worker")});
-            if (const auto it = workers.find(p); it != workers.end()) send(it->second);
+            if (const auto it = workers.find(p); it != workers.end()) topUp(it->second);
         }
         starting = false;
         if (workers.empty()) loop.quit();
