@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -49,9 +50,13 @@ namespace tarvex::cli {
 
 namespace {
 
+// Measurements shorter than this are short: a worker holds the next one as
+// well, and their sample files go in memory (see Run).
+constexpr qint64 kShortBytes = 32 << 20;
+
 // Set by the tests only: a worker crashes on a file whose name holds
-// "crash-worker" and hangs on one whose name holds "hang-worker", and the
-// batch gives each analysis a few seconds.
+// "crash-worker" and hangs on one whose name holds "hang-worker" (until a
+// stop signal), and the batch gives each analysis a few seconds.
 constexpr const char* kTestFaults = "TARVEX_TEST_BATCH_FAULTS";
 
 struct BatchOptions {
@@ -241,6 +246,23 @@ Outcome OutcomeOf(const QByteArray& line) {
 // How long one analysis may take before its worker counts as hung: a minute,
 // and a second more per MB of its files (a four-hour channel, 510 MB, is
 // analysed in about 3 s). Clamped at what a timer takes.
+// A folder of the batch's own in memory when there is room for `jobs` short
+// measurements and plenty to spare: under TARVEX_BATCH_MEMORY_DIR, or
+// Linux's /dev/shm when that is not set; nullptr otherwise (set empty: never).
+std::unique_ptr<QTemporaryDir> MemoryFolder(int jobs) {
+    QString parent = qEnvironmentVariable("TARVEX_BATCH_MEMORY_DIR", QStringLiteral("/dev/shm"));
+#ifndef Q_OS_LINUX
+    if (!qEnvironmentVariableIsSet("TARVEX_BATCH_MEMORY_DIR")) parent.clear();
+#endif
+    const QFileInfo info(parent);
+    if (parent.isEmpty() || !info.isDir() || !info.isWritable()) return nullptr;
+    const QStorageInfo storage(parent);
+    if (!storage.isValid() || storage.bytesAvailable() < (qint64{1} << 30) + jobs * (qint64{64} << 20))
+        return nullptr;
+    auto dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/tarvex-batch-XXXXXX"));
+    return dir->isValid() ? std::move(dir) : nullptr;
+}
+
 qint64 SizeOf(const Measurement& m) {
     qint64 bytes = 0;
     for (const std::string& f : m.files)
@@ -422,13 +444,17 @@ int Run(const BatchOptions& o) {
     QTemporaryDir workerTemp;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (workerTemp.isValid()) environment.insert(QStringLiteral("TMPDIR"), workerTemp.path());
+    // A short measurement's sample files live a few milliseconds: in a folder
+    // in memory, where the system has one with room to spare, they never
+    // reach the disk. Creating, writing and removing thousands of them on
+    // the disk took a third of the batch's time.
+    const std::unique_ptr<QTemporaryDir> memoryTemp = MemoryFolder(jobs);
     const bool testFaults = qEnvironmentVariableIsSet(kTestFaults);
     const QString self = QCoreApplication::applicationFilePath();
     // A worker on a short measurement holds the next analysis as well, in its
     // input: it goes on at once instead of idling until this process is
     // scheduled to answer its result. A long one holds only its own, so that
     // no analysis waits behind it while another worker is idle at the end.
-    constexpr qint64 kShortBytes = 32 << 20;
     std::vector<qint64> sizes;
     for (const Measurement& m : measurements)
         sizes.push_back(SizeOf(m));
@@ -477,7 +503,8 @@ int Run(const BatchOptions& o) {
                 job = next++;
             }
             const auto [m, e] = queue[job];
-            const nlohmann::json text = {{"args", JobArguments(o, editions[e], measurements[m])}};
+            nlohmann::json text = {{"args", JobArguments(o, editions[e], measurements[m])}};
+            if (memoryTemp && sizes[m] < kShortBytes) text["temp"] = memoryTemp->path().toStdString();
             w.process->write(QByteArray::fromStdString(
                 text.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"));
             w.jobs.push_back(job);
@@ -598,8 +625,10 @@ void TestFault(const std::vector<std::string>& args) {
         const QString name = QFileInfo(QFile::decodeName(a.c_str())).fileName();
         if (name.contains(QLatin1String("crash-worker"))) std::abort();
         if (name.contains(QLatin1String("hang-worker"))) {
-            for (;;)
+            // Until the batch's time limit kills it, or a stop signal ends it.
+            while (!StopRequested())
                 ::pause();
+            std::exit(StopExitCode());
         }
     }
 }
@@ -621,6 +650,9 @@ int RunBatchWorker() {
     if (const int fd = ::dup(STDOUT_FILENO); fd >= 0) results = ::fdopen(fd, "w");
     if (results == nullptr || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return kExitUsage;
     const bool testFaults = qEnvironmentVariableIsSet(kTestFaults);
+    // Each analysis makes its temporary folder in the one its job names, or
+    // in the batch's folder on disk.
+    const QByteArray diskTemp = qgetenv("TMPDIR");
     std::string line;
     while (!StopRequested() && std::getline(std::cin, line)) {
         const nlohmann::json job = nlohmann::json::parse(line, nullptr, false);
@@ -629,6 +661,8 @@ int RunBatchWorker() {
             for (const auto& a : job["args"])
                 args.push_back(a.is_string() ? a.get<std::string>() : std::string());
         }
+        const bool inMemory = job.is_object() && job.contains("temp") && job["temp"].is_string();
+        qputenv("TMPDIR", inMemory ? QByteArray::fromStdString(job["temp"].get<std::string>()) : diskTemp);
         if (testFaults) TestFault(args);
         nlohmann::ordered_json result;
         try {

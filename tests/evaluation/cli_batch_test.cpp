@@ -150,12 +150,17 @@ TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
 // A stop signal ends the analyses under way and prints the table of those
 // finished: fewer rows than measurements, and the stop in the exit status.
 TEST_F(CliBatch, AStopSignalKeepsTheTableSoFar) {
-    // Enough files that the batch is still busy when the signal comes, even
-    // on an idle machine (about 17 ms of work each).
-    constexpr int kFiles = 300;
+    // The batch is surely busy when the signal comes: the tests' fault hook
+    // makes the worker hang on the file in the middle (and a stop signal
+    // ends that hang).
+    constexpr int kFiles = 100;
     for (int i = 0; i < kFiles; ++i)
-        Copy("analyse_pass.txt", QString("many/m%1.txt").arg(i, 3, 10, QChar('0')));
+        Copy("analyse_pass.txt",
+             QString("many/m%1%2.txt").arg(i, 3, 10, QChar('0')).arg(i == 50 ? "_hang-worker" : ""));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TARVEX_TEST_BATCH_FAULTS", "1");
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
             {"batch", "--json", "-j", "1", dir.filePath("many")});
     ASSERT_TRUE(p.waitForStarted());
@@ -201,16 +206,18 @@ TEST_F(CliBatch, EachRowIsWhatAnalyseGivesForItsFilesAlone) {
 
 // The tests' fault hook makes the worker crash on one file and hang on
 // another: each is refused with its reason, the worker is replaced, every
-// other file keeps its row, and no worker leaves temporary files behind.
+// other file keeps its row (the one a crashed worker held behind its file
+// too), and no worker leaves temporary files behind, on disk or in memory.
 TEST_F(CliBatch, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
     for (const char* name : {"a.txt", "b_crash-worker.txt", "d_hang-worker.txt", "e.txt"})
         Copy("analyse_pass.txt", QString("faults/") + name);
     Copy("analyse_fail.txt", "faults/c.txt");
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
+    QTemporaryDir temp, memory;
+    ASSERT_TRUE(temp.isValid() && memory.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("TARVEX_TEST_BATCH_FAULTS", "1");
     env.insert("TMPDIR", temp.path());
+    env.insert("TARVEX_BATCH_MEMORY_DIR", memory.path());  // where short files' sample files go
     const CliResult r = RunCli({"batch", "--json", "-j", "1", dir.filePath("faults")}, env);
     ASSERT_EQ(r.exitCode, 2) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
@@ -226,9 +233,11 @@ TEST_F(CliBatch, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
     EXPECT_NE(rows.at("d_hang-worker.txt")["refused"].get<std::string>().find("did not end within"),
               std::string::npos)
         << rows.at("d_hang-worker.txt")["refused"];
-    EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        << QDir(temp.path())
-               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-               .join(' ')
-               .toStdString();
+    for (const QTemporaryDir* d : {&temp, &memory}) {
+        EXPECT_TRUE(QDir(d->path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << QDir(d->path())
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                   .join(' ')
+                   .toStdString();
+    }
 }
