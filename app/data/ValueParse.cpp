@@ -204,13 +204,15 @@ std::size_t PortableValueLines(std::string_view text, float* out, std::size_t ma
 
 // One line shape: a blank or "-", 1 to 7 integer digits, a point, fraction
 // digits (at most 7 digits in all), then "", " ", "\r" or " \r" and "\n".
+// Each 16-byte pattern stands twice, for a line in each half of a 32-byte
+// register (two lines at once).
 struct alignas(64) LineShape {
-    uint8_t expect[16];   // the bytes that are no digits, the point as "."
-    uint8_t care[16];     // the bits of each byte compared (none for digits and past the "\n")
-    uint8_t gather[16];   // the digit values to bytes 0..7, the last in byte 7, zeros ahead
-    double divisor;       // 10^fraction digits, negative after a "-"
-    unsigned length = 0;  // the position of the "\n"; 0 for no shape
-    unsigned digits = 0;  // bit k: byte k is a digit
+    uint8_t expect[32];     // the bytes that are no digits, the point as "."
+    uint8_t care[32];       // the bits of each byte compared (none for digits and past the "\n")
+    uint8_t gather[32];     // the digit values to bytes 0..7, the last in byte 7, zeros ahead
+    double divisor;         // 10^fraction digits, negative after a "-"
+    unsigned length = ~0u;  // the position of the "\n"; no line's for no shape
+    unsigned digits = 0;    // bit k: byte k is a digit
 };
 
 // Key of a line: bits 0..8 the digits among its first 9 bytes, bit 9 a "\r"
@@ -239,7 +241,7 @@ struct ShapeTable {
                 std::string(static_cast<std::size_t>(fraction), '0') + std::string(tail) + '\n';
         unsigned digits = 0;
         int nextDigit = 8 - intDigits - fraction;
-        std::fill(std::begin(s.gather), std::end(s.gather), uint8_t{0x80});
+        std::fill(std::begin(s.gather), std::begin(s.gather) + 16, uint8_t{0x80});
         for (std::size_t i = 0; i < line.size(); ++i) {
             if (line[i] == '0') {
                 digits |= 1u << i;
@@ -257,6 +259,8 @@ struct ShapeTable {
         s.divisor = negative ? -kPow10[fraction] : kPow10[fraction];
         s.length = static_cast<unsigned>(nl);
         s.digits = digits;
+        for (uint8_t* pattern : {s.expect, s.care, s.gather})
+            std::copy(pattern, pattern + 16, pattern + 16);
         index[key] = static_cast<uint8_t>(shapes.size());
         shapes.push_back(s);
     }
@@ -279,20 +283,24 @@ const ShapeTable& Shapes() {
 __attribute__((target("avx2,bmi,bmi2"))) std::size_t VectorValueLines(std::string_view text, float* out,
                                                                       std::size_t max, std::size_t& taken) {
     const ShapeTable& table = Shapes();
-    const LineShape* last = &table.shapes[0];
+    const LineShape* last = &table.shapes[0];  // the usual shape
+    const LineShape* candidate = last;         // the shape of the last line that was not the usual one
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* line = begin;
     std::size_t n = 0;
     const __m256i newline = _mm256_set1_epi8('\n');
-    __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    __m256i zeros = _mm256_set1_epi8('0'), nines = _mm256_set1_epi8(9);
     __m128i cr = _mm_set1_epi8('\r'), minus = _mm_set1_epi8('-');
     // Opaque to the compiler, so that it keeps them in registers instead of
     // building each again in the loop after every call.
-    asm("" : "+x"(zero), "+x"(nine), "+x"(cr), "+x"(minus));
-    const __m128i tens = _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1);
-    const __m128i hundreds = _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1);
-    const __m128i tenThousands = _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1);
+    asm("" : "+x"(zeros), "+x"(nines), "+x"(cr), "+x"(minus));
+    const __m128i zero = _mm256_castsi256_si128(zeros), nine = _mm256_castsi256_si128(nines);
+    const __m256i tens2 = _mm256_set1_epi16(0x010A);              // bytes 10, 1
+    const __m256i hundreds2 = _mm256_set1_epi32(0x00010064);      // words 100, 1
+    const __m256i tenThousands2 = _mm256_set1_epi32(0x00012710);  // words 10000, 1
+    const __m128i tens = _mm256_castsi256_si128(tens2), hundreds = _mm256_castsi256_si128(hundreds2);
+    const __m128i tenThousands = _mm256_castsi256_si128(tenThousands2);
     // Line ends 64 bytes at a time, in blocks that end more than kEndRoom
     // bytes ahead of the end (each line start then has the 32 readable bytes
     // CommonValue needs); the portable path takes the lines after them.
@@ -304,53 +312,88 @@ __attribute__((target("avx2,bmi,bmi2"))) std::size_t VectorValueLines(std::strin
             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, newline))) |
             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, newline))))
                 << 32;
+        // No more lines than `max` leaves room for: the lowest line ends only.
+        if (const std::size_t room = max - n;
+            room < 64 && static_cast<std::size_t>(std::popcount(ends)) > room)
+            ends = _pdep_u64((uint64_t{1} << room) - 1, ends);
         while (ends != 0) {
+            // Two lines at once, both of the usual shape, in the halves of
+            // one register; a division of two lanes is two divisions.
+            if (const uint64_t rest = _blsr_u64(ends); rest != 0) {
+                const char* const nl1 = scan + _tzcnt_u64(ends);
+                const char* const nl2 = scan + _tzcnt_u64(rest);
+                const LineShape* const s = last;
+                if (static_cast<unsigned>(nl1 - line) == s->length &&
+                    static_cast<unsigned>(nl2 - nl1 - 1) == s->length) {
+                    const __m256i x = _mm256_inserti128_si256(
+                        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line))),
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(nl1 + 1)), 1);
+                    const __m256i d = _mm256_sub_epi8(x, zeros);
+                    const auto digitBytes = static_cast<uint32_t>(
+                        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(d, nines), d)));
+                    if (_bzhi_u32(digitBytes, s->length) == s->digits &&
+                        _bzhi_u32(digitBytes >> 16, s->length) == s->digits &&
+                        _mm256_testz_si256(
+                            _mm256_xor_si256(x,
+                                             _mm256_load_si256(reinterpret_cast<const __m256i*>(s->expect))),
+                            _mm256_load_si256(reinterpret_cast<const __m256i*>(s->care)))) {
+                        const __m256i g = _mm256_shuffle_epi8(
+                            d, _mm256_load_si256(reinterpret_cast<const __m256i*>(s->gather)));
+                        const __m256i quads = _mm256_madd_epi16(_mm256_maddubs_epi16(g, tens2), hundreds2);
+                        const __m256i eights =
+                            _mm256_madd_epi16(_mm256_packus_epi32(quads, quads), tenThousands2);
+                        const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(eights),
+                                                                _mm256_extracti128_si256(eights, 1));
+                        const __m128d values = _mm_div_pd(_mm_cvtepi32_pd(both), _mm_set1_pd(s->divisor));
+                        _mm_storel_pi(reinterpret_cast<__m64*>(out + n), _mm_cvtpd_ps(values));
+                        n += 2;
+                        line = nl2 + 1;
+                        ends = _blsr_u64(rest);
+                        continue;
+                    }
+                }
+            }
             const char* const nl = scan + _tzcnt_u64(ends);
             ends = _blsr_u64(ends);
             const auto length = static_cast<unsigned>(nl - line);
-            bool taken16 = false;
-            if (length >= 3 && length <= 12) {
-                const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-                const __m128i d = _mm_sub_epi8(x, zero);
-                const unsigned digits = _bzhi_u32(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d))),
-                    length);
-                // Most lines have the shape of the line before; the table
-                // is asked only when that does not fit.
-                const LineShape* s = last;
-                if (length != s->length || digits != s->digits) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+            const __m128i d = _mm_sub_epi8(x, zero);
+            const auto digitBytes =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, nine), d)));
+            // Most lines have the usual shape; the table is asked only when
+            // that does not fit. A shape becomes the usual one when two lines
+            // in a row have it, so that a line shorter by a trailing zero now
+            // and then does not cost its successor.
+            const LineShape* s = last;
+            if (length != s->length || _bzhi_u32(digitBytes, length) != s->digits) {
+                s = &table.shapes[0];
+                if (length >= 3 && length <= 12) {
                     const auto marks = static_cast<unsigned>(
                         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, minus))));
-                    const unsigned key = (digits & 0x1FFu) | ((marks >> (length - 1)) & 1u) << 9 |
-                                         (marks & 1u) << 10 | length << 11;
+                    const unsigned key = (_bzhi_u32(digitBytes, length) & 0x1FFu) |
+                                         ((marks >> (length - 1)) & 1u) << 9 | (marks & 1u) << 10 |
+                                         length << 11;
                     s = &table.shapes[table.index[key]];
-                }
-                if (s->length == length &&
-                    _mm_testz_si128(
-                        _mm_xor_si128(x, _mm_load_si128(reinterpret_cast<const __m128i*>(s->expect))),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(s->care)))) {
-                    const __m128i g =
-                        _mm_shuffle_epi8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(s->gather)));
-                    const __m128i pairs = _mm_maddubs_epi16(g, tens);
-                    const __m128i quads = _mm_madd_epi16(pairs, hundreds);
-                    const __m128i eight = _mm_madd_epi16(_mm_packus_epi32(quads, quads), tenThousands);
-                    out[n++] = static_cast<float>(static_cast<double>(_mm_cvtsi128_si32(eight)) / s->divisor);
-                    last = s;
-                    taken16 = true;
+                    if (s == candidate) last = s;
+                    candidate = s;
                 }
             }
-            if (!taken16) {
-                if (!OtherValueLine(line, nl, out[n])) {
-                    taken = static_cast<std::size_t>(line - begin);
-                    return n;
-                }
+            if (s->length == length &&
+                _mm_testz_si128(_mm_xor_si128(x, _mm_load_si128(reinterpret_cast<const __m128i*>(s->expect))),
+                                _mm_load_si128(reinterpret_cast<const __m128i*>(s->care)))) {
+                const __m128i g =
+                    _mm_shuffle_epi8(d, _mm_load_si128(reinterpret_cast<const __m128i*>(s->gather)));
+                const __m128i pairs = _mm_maddubs_epi16(g, tens);
+                const __m128i quads = _mm_madd_epi16(pairs, hundreds);
+                const __m128i eight = _mm_madd_epi16(_mm_packus_epi32(quads, quads), tenThousands);
+                out[n++] = static_cast<float>(static_cast<double>(_mm_cvtsi128_si32(eight)) / s->divisor);
+            } else if (OtherValueLine(line, nl, out[n])) {
                 ++n;
-            }
-            line = nl + 1;
-            if (n == max) {
+            } else {
                 taken = static_cast<std::size_t>(line - begin);
                 return n;
             }
+            line = nl + 1;
         }
     }
     // The last lines as the portable path reads them: both stop at the same line.

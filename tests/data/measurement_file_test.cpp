@@ -296,27 +296,38 @@ TEST(ValueLines, VectorPathGivesWhatThePortablePathGives) {
                                ".5",         "-.5",      "1.2.3",      "12,5,7", "\t-0,125",
                                "        -9", "12345678", " 12.345678", "x"};
     // `rough`: near misses too, most of which stop both paths; else only
-    // lines both read (blanks and tabs ahead of some).
-    auto oneLine = [&](bool rough) {
-        const unsigned pick = rng() % 100;
-        if (rough && pick < 4) return std::string(odd[rng() % std::size(odd)]) + "\n";
-        std::string l = rng() % 5 == 0 ? "-" : " ";
-        if (pick < 8) l = std::string(rng() % (rough ? 10 : 8), rng() % 2 ? ' ' : '\t') + l;
-        const int intDigits = 1 + static_cast<int>(rng() % (rough && pick < 12 ? 9 : 7));
+    // lines both read (blanks and tabs ahead of some). The shape comes from
+    // `seed`, the digits from `rng`: lines of one seed differ in digits only.
+    auto oneLine = [&](bool rough, unsigned seed) {
+        std::mt19937 shape(seed);
+        const unsigned pick = shape() % 100;
+        if (rough && pick < 4) return std::string(odd[shape() % std::size(odd)]) + "\n";
+        std::string l = shape() % 5 == 0 ? "-" : " ";
+        if (pick < 8) l = std::string(shape() % (rough ? 10 : 8), shape() % 2 ? ' ' : '\t') + l;
+        const int intDigits = 1 + static_cast<int>(shape() % (rough && pick < 12 ? 9 : 7));
         l += digits(intDigits);
-        if (rng() % 8 != 0) {
-            l += rng() % 4 == 0 ? ',' : '.';
+        if (shape() % 8 != 0) {
+            l += shape() % 4 == 0 ? ',' : '.';
             l += digits(
-                static_cast<int>(rng() % (rough && pick < 16 ? 10 : static_cast<unsigned>(8 - intDigits))));
+                static_cast<int>(shape() % (rough && pick < 16 ? 10 : static_cast<unsigned>(8 - intDigits))));
         }
-        return l + (rough && pick < 20 ? tails[rng() % std::size(tails)] : tails[rng() % 4]) + "\n";
+        return l + (rough && pick < 20 ? tails[shape() % std::size(tails)] : tails[shape() % 4]) + "\n";
     };
     std::vector<float> vec(600), port(600);
     for (int trial = 0; trial < 4000; ++trial) {
+        // Every line of its own shape, or runs of lines of one shape (as a
+        // file holds them, read two at a time by the vector path).
+        const bool runs = trial % 2 == 1;
         std::string text;
         const int lines = static_cast<int>(rng() % 400);
-        for (int i = 0; i < lines; ++i)
-            text += oneLine(trial % 4 == 0);
+        unsigned seed = rng();
+        for (int i = 0, run = 0; i < lines; ++i) {
+            if (!runs || run-- == 0) {
+                seed = rng();
+                run = static_cast<int>(rng() % 60);
+            }
+            text += oneLine(trial % 4 == 0, seed);
+        }
         text.resize(text.size() -
                     std::min<std::size_t>(text.size(), rng() % 16));  // cut anywhere near the end
         const std::size_t max = 1 + rng() % 600;
