@@ -20,6 +20,7 @@
 #include "base/UserInterface.h"
 #include "data/MeasurementFile.h"
 #include "data/ResultBuffer.h"
+#include "data/SampleFile.h"
 #include "state/ProgramState.h"
 
 namespace {
@@ -149,6 +150,9 @@ void BM_LoadFourHourChannel(benchmark::State& state) {
         t.start();
         r.buffer().LoadMeasurement(r.messages, r.wait, tmp);
         const double op = Seconds(t);
+        // The replaced sample files give back their pages on a thread of
+        // their own, after the load: not while the baselines are measured.
+        WaitForRemovedSampleFiles();
         Report(state, op, rawRead);
         // The I/O no loader can avoid: read the text, write both sample files.
         QFile::remove(rawOut);

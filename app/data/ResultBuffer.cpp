@@ -220,8 +220,12 @@ QString cResultBuffer::TakeLoaded(Trace t, LoadedTrace& loaded) {
     TraceData& d = Side(t);
     d.file.Close();
     loaded.file.Close();
+    // The file there is the empty one InitBuffer made (the measurement held
+    // before is gone by now). It goes first: renaming onto an existing file
+    // makes some file systems (ext4) write the new one out at once, to keep
+    // it across a crash, 40 ms for a four-hour trace that is only scratch.
+    QFile::remove(d.path);
     std::error_code error;
-    // One step that replaces the old file, wherever the system allows it.
     std::filesystem::rename(FileSystemPath(loaded.file.Path()), FileSystemPath(d.path), error);
     if (error) {
         d.file.Create(d.path);

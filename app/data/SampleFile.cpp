@@ -43,6 +43,10 @@ public:
         }
         m_ready.notify_one();
     }
+    void WaitUntilDone() {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_fds.empty() && !m_closing; });
+    }
 
 private:
     void Run() {
@@ -51,14 +55,18 @@ private:
             m_ready.wait(lock, [this] { return !m_fds.empty(); });
             const int fd = m_fds.front();
             m_fds.pop_front();
+            m_closing = true;
             lock.unlock();
             ::close(fd);
             lock.lock();
+            m_closing = false;
+            if (m_fds.empty()) m_done.notify_all();
         }
     }
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_ready, m_done;
     std::deque<int> m_fds;
+    bool m_closing = false;
     bool m_started = false;
 };
 
@@ -309,6 +317,12 @@ QString RemoveSampleFile(const QString& path) {
     return {};
 #else
     return file.remove() ? QString() : file.errorString();
+#endif
+}
+
+void WaitForRemovedSampleFiles() {
+#ifdef Q_OS_UNIX
+    Closer().WaitUntilDone();
 #endif
 }
 

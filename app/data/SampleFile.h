@@ -125,5 +125,8 @@ private:
 // pages, tens of milliseconds for a four-hour trace that nobody should wait
 // for.
 QString RemoveSampleFile(const QString& path);
+// Waits until the files removed so far have given their pages back: for a
+// benchmark whose next measurement must not share the machine with that.
+void WaitForRemovedSampleFiles();
 
 }  // namespace tarvex
