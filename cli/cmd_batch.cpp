@@ -705,6 +705,8 @@ Subcommand AddBatchCommand(CLI::App& root) {
         "So is one whose analysis crashes or takes longer than a minute plus a second per MB of its files.\n"
         "Ctrl+C stops it: the analyses under way end, and the table of those finished is printed.\n"
         "Progress: one line on stderr, when stderr is a terminal.\n"
+        "The sample files of a measurement under 32 MB are kept in memory, in /dev/shm or the folder\n"
+        "TARVEX_BATCH_MEMORY_DIR names (empty: on disk, in TMPDIR, as larger ones are).\n"
         "Exit status: 0 every measurement analysed and none FAILED, 1 one FAILED, 2 a file was refused\n"
         "(or bad usage), 130/143 stopped.");
     return {cmd, [o]() {
