@@ -191,17 +191,20 @@ bool SampleFile::FlushWrites() {
     // After a failure nothing more is stored: samples behind a lost stretch
     // would be read at the wrong times.
     if (!m_writeError.isEmpty()) return false;
-    if (pending == 0) return true;
+    return pending == 0 || WriteOut(m_wbuf.data(), pending);
+}
+
+bool SampleFile::WriteOut(const char* data, std::size_t bytes) {
     bool ok = m_file.isOpen() && m_file.seek(m_fileSize);
     std::size_t done = 0;
     // A short write is tried again for the rest: the attempt that fails says why.
-    while (ok && done < pending) {
-        const int64_t written = m_file.write(m_wbuf.data() + done, static_cast<int64_t>(pending - done));
+    while (ok && done < bytes) {
+        const int64_t written = m_file.write(data + done, static_cast<int64_t>(bytes - done));
         ok = written > 0;
         if (ok) done += static_cast<std::size_t>(written);
     }
     if (ok) {
-        m_fileSize += static_cast<int64_t>(pending);
+        m_fileSize += static_cast<int64_t>(bytes);
         return true;
     }
     m_writeError = m_file.errorString();
@@ -211,14 +214,21 @@ bool SampleFile::FlushWrites() {
     const std::size_t whole = done - done % 4;
     if (whole != done) m_file.resize(m_fileSize + static_cast<int64_t>(whole));
     m_fileSize += static_cast<int64_t>(whole);
-    m_held.assign(m_wbuf.begin() + static_cast<std::ptrdiff_t>(whole),
-                  m_wbuf.begin() + static_cast<std::ptrdiff_t>(pending));
+    m_held.assign(data + whole, data + bytes);
     return false;
 }
 
 void SampleFile::AppendBlock(const float* values, std::size_t count) {
     const char* from = reinterpret_cast<const char*>(values);
     std::size_t bytes = count * 4;
+    // Whole buffers' worth straight from the caller's block, not copied
+    // first (a four-hour trace is 115 MB), when nothing waits ahead of them.
+    if (m_wlen == 0 && bytes >= kBufferBytes) {
+        const std::size_t direct = bytes - bytes % kBufferBytes;
+        if (m_writeError.isEmpty()) WriteOut(from, direct);  // after a failure appends are dropped
+        from += direct;
+        bytes -= direct;
+    }
     while (bytes > 0) {
         if (m_wlen == kBufferBytes) FlushWrites();
         const std::size_t take = std::min(bytes, kBufferBytes - m_wlen);

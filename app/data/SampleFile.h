@@ -102,6 +102,9 @@ public:
 
 private:
     void Reset(const QString& path);  // closed, every buffer and position as for a new file
+    // Writes `bytes` at the end of the file; on a failure says why and keeps
+    // what the file did not take (see WriteError()).
+    bool WriteOut(const char* data, std::size_t bytes);
     QFile m_file;
     QString m_path;
     std::vector<char> m_wbuf = std::vector<char>(kBufferBytes);  // appends not yet in the file

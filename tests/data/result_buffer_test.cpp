@@ -355,6 +355,25 @@ TEST_F(ResultBufferTest, AWriteFaultKeepsTheSamplesBeforeItAndNothingAfter) {
     EXPECT_EQ(QFileInfo(b.PKFilePath()).size(), 4);
 }
 
+// The same in one block of samples (as a load appends them): what the failed
+// write did not get into the file is held, the rest of the block dropped.
+TEST_F(ResultBufferTest, AWriteFaultInsideABlockKeepsTheSamplesBeforeIt) {
+    cResultBuffer& b = Buffer();
+    std::vector<float> values(30000);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<float>(i);
+    {
+        FileSizeLimit full(50002);
+        b.AppendBlock(cResultBuffer::Trace::PK, values.data(), static_cast<int64_t>(values.size()));
+        EXPECT_FALSE(b.FlushSamples().isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(b.PKFilePath()).size(), 50000);
+    const SampleView pk = b.MapPK();
+    ASSERT_EQ(pk.size(), 16384) << "one write of 64 KiB: 50000 bytes in the file, the rest held";
+    for (int64_t i = 0; i < pk.size(); ++i)
+        ASSERT_EQ(pk[i], static_cast<float>(i));
+}
+
 TEST(TestResults, InitializeResetsButKeepsClickRatesAndReadsPassed) {
     cTestResults r;
     r.SetClickrateFD(std::array<double, 4>{1, 2, 3, 4});
