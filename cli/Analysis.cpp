@@ -151,12 +151,23 @@ struct LoadedFile {
     double measTime_us = 0;
     int32_t duration_s = 0;
     QString durationText;
+    QString startText;  // TIME (BEGINNING OF MEASUREMENT)
 };
 
 // Four files of one four-channel analysis must be one measurement: the last
 // file's period and duration would otherwise apply to every channel.
 void RefuseMixedFiles(const std::vector<LoadedFile>& loaded) {
     const LoadedFile& first = loaded.front();
+    // Files of two runs can agree on period and duration: their start tells them apart.
+    for (const LoadedFile& f : loaded) {
+        if (f.startText.trimmed() != first.startText.trimmed()) {
+            std::string starts;
+            for (const LoadedFile& g : loaded)
+                starts += (starts.empty() ? "" : ", ") + g.name + " " + g.startText.trimmed().toStdString();
+            Fail(f.name + ": TIME (BEGINNING OF MEASUREMENT) differs from " + first.name +
+                 ": the four files are not one measurement (" + starts + ")");
+        }
+    }
     for (const LoadedFile& f : loaded) {
         if (f.measTime_us != first.measTime_us) {
             Fail(f.name + ": MEASTIME " + FormatShortest(f.measTime_us).toStdString() + " us differs from " +
@@ -218,7 +229,8 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
         }
         for (const QString& r : loadReports)
             PrintWarning(command, f + ": " + r.toStdString());
-        loaded.push_back({f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration});
+        loaded.push_back(
+            {f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration, b.m_ReportFacts.MeasStartText});
     }
     SetReportObserver(nullptr);
     if (count == 4) RefuseMixedFiles(loaded);
@@ -255,7 +267,6 @@ FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>
     if (meas.settingsFromFiles) TakeFromFiles(s, files, facts);
 
     RecordingResultGrid grid;
-    grid.switchingOperations = s.N_Type == 2;
     CliWaitWindow wait;
     AnalysisHooks hooks;
     hooks.wait = &wait;

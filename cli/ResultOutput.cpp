@@ -14,6 +14,15 @@
 
 namespace tarvex::cli {
 
+nlohmann::ordered_json QualifierCodes(const cTestResults& t) {
+    nlohmann::ordered_json codes = nlohmann::ordered_json::array();
+    if (t.IsQualified()) {
+        for (const VerdictQualifier& q : t.m_Qualifiers)
+            codes.push_back(q.code.toStdString());
+    }
+    return codes;
+}
+
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStringList& warnings) {
     const cTestResults& t = b.m_TestResults;
     nlohmann::ordered_json route = nlohmann::ordered_json::array();
@@ -24,6 +33,13 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStr
     nlohmann::ordered_json texts = nlohmann::ordered_json::array();
     for (const QString& w : warnings)
         texts.push_back(w.toStdString());
+    // What the verdict stands on: codes, and each code's sentence.
+    const nlohmann::ordered_json qualifiers = QualifierCodes(t);
+    nlohmann::ordered_json notes = nlohmann::ordered_json::object();
+    if (t.IsQualified()) {
+        for (const VerdictQualifier& q : t.m_Qualifiers)
+            notes[q.code.toStdString()] = q.note.toStdString();
+    }
     nlohmann::ordered_json disturbances = nlohmann::ordered_json::array();
     for (int32_t i = 0; i < b.intClickPosCnt(); ++i) {
         disturbances.push_back({{"type", b.bytClickType(i)},
@@ -50,6 +66,8 @@ nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t n, const QStr
             {"status",
              t.m_eTestStatus == kStatusNoData ? std::string("NO_DATA") : t.GetStatusString().toStdString()},
             {"short_run", t.OnShortRun()},
+            {"qualifiers", qualifiers},
+            {"notes", notes},
             {"route", route},
             {"warnings", texts},
             {"disturbances", disturbances}};
@@ -103,12 +121,13 @@ void PrintTable(const cProgramState& state, const std::vector<PrintedChannel>& c
             std::printf("  %-28s %lld. %s\n", i == 0 ? "Route" : "", static_cast<long long>(i + 1),
                         qPrintable(steps[i]));
         }
-        if (t.OnShortRun()) {
-            std::printf("  %-28s %s\n", "Short run", qPrintable(t.m_strDataWarning));
-            std::printf("  %-28s %s (short run)\n", "Result", qPrintable(t.GetStatusString()));
-        } else {
-            std::printf("  %-28s %s\n", "Result", qPrintable(t.GetStatusString()));
+        if (t.IsQualified()) {
+            for (const VerdictQualifier& q : t.m_Qualifiers) {
+                const QString label = q.label.left(1).toUpper() + q.label.mid(1);
+                std::printf("  %-28s %s\n", qPrintable(label), qPrintable(q.note));
+            }
         }
+        std::printf("  %-28s %s\n", "Result", qPrintable(t.QualifiedStatusString()));
     }
 }
 

@@ -12,6 +12,7 @@
 namespace tarvex {
 class cProgramState;
 class cResultBuffer;
+class cTestResults;
 }  // namespace tarvex
 
 namespace tarvex::cli {
@@ -23,6 +24,9 @@ struct PrintedChannel {
     std::string source;
     std::vector<std::string> warnings = {};
 };
+
+// The codes of the qualifiers beside a final verdict (an empty array for none).
+nlohmann::ordered_json QualifierCodes(const cTestResults& t);
 
 nlohmann::ordered_json ChannelJson(const cResultBuffer& b, int32_t channel, const QStringList& warnings);
 

@@ -1,6 +1,7 @@
 // `tarvex-cli batch`: re-evaluates an archive. Finds every measurement in the
 // given folders and files (one-channel files, and four-channel sets grouped
-// by their common name stem, MEASTIME and DURATION), analyses each as
+// by what their headers say: start, MEASTIME, DURATION and the four channel
+// frequencies; by their names where that is not enough), analyses each as
 // `analyse` does, several at once, and prints one summary table (CSV or
 // JSON), with one verdict column per edition when asked to compare editions.
 //
@@ -21,6 +22,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -43,6 +45,7 @@
 #include "Analysis.h"
 #include "CliCommon.h"
 #include "MeasOptions.h"
+#include "base/Numbers.h"
 #include "data/LineIO.h"
 #include "data/MeasurementFile.h"
 
@@ -75,10 +78,15 @@ struct Measurement {
     std::string problem;  // why it cannot even be started (no such file ...)
 };
 
-// The channel number a file name ends with ("run7_ch3.txt": 3) and the name
-// without it (the stem the files of a set share); nullopt when the last
-// digits of the name are not one digit 1 to 4.
+// The channel a file name names and the stem the files of its set share:
+// "NAME_ch3_1400kHz.txt" (measure, "Save all channels as...") and
+// "NAME_ch3.txt" (record), or any name whose last digits are one digit 1 to 4
+// ("run7_3.txt"); nullopt otherwise.
 std::optional<std::pair<int, QString>> ChannelOfName(const QString& baseName) {
+    static const QRegularExpression set(QStringLiteral("^(.*_ch)([1-4])(_[0-9.]+kHz)?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch m = set.match(baseName); m.hasMatch())
+        return std::pair{m.captured(2).toInt(), m.captured(1)};
     qsizetype end = baseName.size();
     while (end > 0 && !baseName[end - 1].isDigit())
         --end;
@@ -91,9 +99,38 @@ std::optional<std::pair<int, QString>> ChannelOfName(const QString& baseName) {
     return std::pair{digit.digitValue(), stem};
 }
 
-// MEASTIME and DURATION as the header writes them; nullopt when the file
-// fails the type check (its analysis then says why).
-std::optional<std::pair<QString, QString>> PeriodAndDuration(const QString& path) {
+// What the header says of the measurement a file belongs to.
+struct SetFacts {
+    QString start, period, duration;
+    int channel = 0;  // of the four-channel mode, by FREQUENCY; 0 for none
+};
+
+// The four-channel mode's channel of a frequency (500 or 550 kHz is channel 2).
+int ChannelOfFrequency(const QString& text) {
+    QString t = text.trimmed();
+    if (t.endsWith(QLatin1String("[kHz]"), Qt::CaseInsensitive)) t.chop(5);
+    const std::optional<double> f = ToDoubleStrict(t.trimmed());
+    if (!f) return 0;
+    static constexpr std::pair<double, int> kChannels[] = {{150, 1}, {500, 2}, {550, 2}, {1400, 3}, {30000, 4}};
+    for (const auto& [kHz, channel] : kChannels) {
+        if (*f == kHz) return channel;
+    }
+    return 0;
+}
+
+// Whether the file begins as a measurement file: a notes file, a log or a
+// table in an archive folder is none and is not counted as refused.
+bool LooksLikeMeasurementFile(const QString& path) {
+    QFile file(path);
+    if (!OpenRegularFile(file).isEmpty()) return true;  // the analysis says why it cannot be read
+    QByteArray head = file.read(64);
+    if (head.startsWith("\xEF\xBB\xBF")) head.remove(0, 3);
+    return head.startsWith("REPORT FACTS");
+}
+
+// The set facts of a file; nullopt when it fails the type check (its
+// analysis then says why).
+std::optional<SetFacts> SetFactsOf(const QString& path) {
     QFile file(path);
     if (!OpenRegularFile(file).isEmpty()) return std::nullopt;
     LineReader reader(file);
@@ -102,15 +139,23 @@ std::optional<std::pair<QString, QString>> PeriodAndDuration(const QString& path
     reader.Rewind();
     FileHeader h;
     ReadHeader(reader, h);
-    QString period;
+    SetFacts facts;
+    facts.start = h.facts.MeasStartText.trimmed();
+    facts.duration = h.facts.Duration;
+    facts.channel = ChannelOfFrequency(h.facts.MeasFrequ);
     for (const auto& [label, text] : h.facts.Lines) {
-        if (label == QLatin1String("MEASTIME")) period = text;
+        if (label == QLatin1String("MEASTIME")) facts.period = text;
     }
-    return std::pair{period, h.facts.Duration};
+    return facts;
 }
 
 // The measurement files of the inputs: every *.txt of a folder and its
-// subfolders (sorted), a file as given.
+// subfolders (sorted; files that are no measurement files skipped with a
+// line), a file as given. Four files of one folder form one four-channel
+// measurement when they began at the same time with the same MEASTIME and
+// DURATION and hold the four channel frequencies, whatever their names;
+// where a folder holds more than one such file per frequency, their names
+// decide (a common stem and channels 1 to 4).
 std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs) {
     std::vector<std::string> files;
     std::vector<Measurement> out;
@@ -123,20 +168,24 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
             while (it.hasNext())
                 found << it.next();
             found.sort();
-            for (const QString& f : found)
-                files.push_back(QFile::encodeName(QDir::cleanPath(f)).toStdString());
+            for (const QString& f : found) {
+                const std::string name = QFile::encodeName(QDir::cleanPath(f)).toStdString();
+                if (!LooksLikeMeasurementFile(f)) {
+                    std::fprintf(stderr, "tarvex-cli batch: %s: skipped: not a measurement file\n", name.c_str());
+                    continue;
+                }
+                files.push_back(name);
+            }
         } else if (const std::string problem = InputProblem(path); !problem.empty()) {
             out.push_back({{input}, {}, problem});
         } else {
             files.push_back(input);
         }
     }
-    // Files that name a channel, by folder, stem, MEASTIME and DURATION.
-    struct Group {
-        std::map<int, std::vector<std::size_t>> channels;  // channel -> indexes into files
-    };
-    std::map<std::tuple<QString, QString, QString, QString>, Group> groups;
-    std::vector<std::optional<std::tuple<QString, QString, QString, QString>>> keyOf(files.size());
+    using Key = std::tuple<QString, QString, QString, QString>;  // folder, start, MEASTIME, DURATION
+    std::vector<std::optional<Key>> keyOf(files.size());
+    std::vector<int> channelOf(files.size(), 0);
+    std::map<Key, std::vector<std::size_t>> groups;
     std::set<std::string> seen;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QString path = FilePath(files[i]);
@@ -146,39 +195,69 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
             files[i].clear();
             continue;
         }
-        const auto channel = ChannelOfName(info.completeBaseName());
-        if (!channel) continue;
-        const auto facts = PeriodAndDuration(path);
+        const auto facts = SetFactsOf(path);
         if (!facts) continue;
-        keyOf[i] = std::tuple{info.absolutePath(), channel->second, facts->first, facts->second};
-        groups[*keyOf[i]].channels[channel->first].push_back(i);
+        keyOf[i] = Key{info.absolutePath(), facts->start, facts->period, facts->duration};
+        channelOf[i] = facts->channel;
+        groups[*keyOf[i]].push_back(i);
+    }
+    // setOf[i]: the files of i's set in channel order, once found.
+    std::vector<std::vector<std::size_t>> setOf(files.size());
+    for (const auto& [key, members] : groups) {
+        std::map<int, std::vector<std::size_t>> byChannel;
+        for (std::size_t i : members) {
+            if (channelOf[i] != 0) byChannel[channelOf[i]].push_back(i);
+        }
+        const bool one = byChannel.size() == 4 && std::all_of(byChannel.begin(), byChannel.end(), [](const auto& c) {
+                             return c.second.size() == 1;
+                         });
+        if (one) {
+            std::vector<std::size_t> set;
+            for (const auto& [n, index] : byChannel)
+                set.push_back(index.front());
+            for (std::size_t i : set)
+                setOf[i] = set;
+            continue;
+        }
+        // More than one file per frequency: the names tell the sets apart.
+        std::map<QString, std::map<int, std::vector<std::size_t>>> byStem;
+        for (std::size_t i : members) {
+            if (const auto named = ChannelOfName(QFileInfo(FilePath(files[i])).completeBaseName()))
+                byStem[named->second][named->first].push_back(i);
+        }
+        for (const auto& [stem, channels] : byStem) {
+            const bool set = channels.size() == 4 && std::all_of(channels.begin(), channels.end(),
+                                                                 [](const auto& c) { return c.second.size() == 1; });
+            if (!set) continue;
+            std::vector<std::size_t> list;
+            for (const auto& [n, index] : channels)
+                list.push_back(index.front());
+            for (std::size_t i : list)
+                setOf[i] = list;
+        }
     }
     std::vector<bool> taken(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].empty() || taken[i]) continue;
-        if (keyOf[i]) {
-            const Group& g = groups[*keyOf[i]];
-            const bool set =
-                g.channels.size() == 4 && std::all_of(g.channels.begin(), g.channels.end(),
-                                                      [](const auto& c) { return c.second.size() == 1; });
-            if (set) {
-                Measurement m;
-                for (const auto& [n, index] : g.channels) {
-                    m.files.push_back(files[index.front()]);
-                    taken[index.front()] = true;
-                }
-                out.push_back(std::move(m));
-                continue;
+        if (!setOf[i].empty()) {
+            Measurement m;
+            for (std::size_t index : setOf[i]) {
+                m.files.push_back(files[index]);
+                taken[index] = true;
             }
+            out.push_back(std::move(m));
+            continue;
+        }
+        taken[i] = true;
+        const bool namesChannel = ChannelOfName(QFileInfo(FilePath(files[i])).completeBaseName()).has_value();
+        if (keyOf[i] && namesChannel) {
             out.push_back({{files[i]},
-                           "analysed alone: no four-channel set of channels 1 to 4 with its name, MEASTIME "
-                           "and DURATION",
+                           "analysed alone: no four-channel set in its folder (four files with its start, "
+                           "MEASTIME and DURATION and the four channel frequencies)",
                            {}});
-            taken[i] = true;
             continue;
         }
         out.push_back({{files[i]}, {}, {}});
-        taken[i] = true;
     }
     return out;
 }
@@ -324,7 +403,8 @@ nlohmann::ordered_json Rows(const std::vector<Measurement>& measurements,
                 {"clicks_10ms", c["clicks_10ms"]},        {"clicks_10_20ms", c["clicks_10_20ms"]},
                 {"clicks_20ms", c["clicks_20ms"]},        {"cont_dist", c["cont_dist"]},
                 {"click_rate", c["click_rate"]},          {"lq", c["lq"]},
-                {"upper_quartile", c["upper_quartile"]},  {"verdict", c["status"]}};
+                {"upper_quartile", c["upper_quartile"]},  {"verdict", c["status"]},
+                {"qualifiers", c.value("qualifiers", nlohmann::ordered_json::array())}};
             if (editions.size() > 1) {
                 for (std::size_t e = 0; e < editions.size(); ++e) {
                     const Outcome& o = byEdition[e];
@@ -353,6 +433,7 @@ void PrintCsv(const nlohmann::ordered_json& rows, const std::vector<std::string>
         for (const std::string& e : editions)
             columns.push_back("verdict_ed" + e);
     }
+    columns.push_back("qualifiers");
     columns.push_back("warnings");
     columns.push_back("refused");
     std::string line;

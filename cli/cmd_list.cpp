@@ -9,6 +9,7 @@
 
 #include "Analysis.h"
 #include "CliCommon.h"
+#include "ResultOutput.h"
 #include "MeasOptions.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/DisturbanceList.h"
@@ -85,6 +86,7 @@ void PrintJson(const std::vector<ChannelRows>& channels) {
                        {"frequency_khz", ch.buffer->Frequency_kHz()},
                        {"lq_dbuv", Json32(t.m_dbl_Lq)},
                        {"result", t.GetStatusString().toStdString()},
+                       {"qualifiers", QualifierCodes(t)},
                        {"disturbances", rows}});
     }
     Print(QString::fromStdString(nlohmann::ordered_json{{"channels", all}}.dump(2)) + QLatin1Char('\n'));
@@ -101,7 +103,9 @@ void PrintTable(const std::vector<ChannelRows>& channels) {
                   .arg(QString::fromStdString(Shown(ch.file)))
                   .arg(ch.rows.size())
                   .arg(t.m_dbl_Lq, 0, 'f', 1)
-                  .arg(t.GetStatusString()));
+                  .arg(t.QualifiedStatusString()));
+        for (const QString& note : t.QualifierNotes())
+            Print(QStringLiteral("  Note: %1\n").arg(note));
         if (ch.rows.empty()) continue;
         // Each column as wide as its widest text; numbers to the right.
         std::vector<qsizetype> width(kDistColumns);

@@ -228,7 +228,6 @@ int Run(const MeasureOptions& o) {
     tmp.CopyFrom(s);
     CliPanels panels(tmp);
     RecordingResultGrid grid;
-    grid.switchingOperations = s.N_Type == 2;
     SilentWaitWindow wait;
     CliProgramEnd programEnd;
     RunEnvironment env;

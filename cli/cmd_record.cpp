@@ -145,7 +145,6 @@ int Run(const RecordOptions& o) {
     RecordRun run(state);
     scan.SetRun(&run);
     scan.DiscardFirstBlock = true;
-    state.SampleScale = 1.0;
     state.MeasStartText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     state.MeasurementRunning = true;
     std::fprintf(stderr, "Recording %s in %s from %s (Ctrl+C stops and keeps what was measured)\n",

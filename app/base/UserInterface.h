@@ -23,6 +23,15 @@ public:
                                                    const QString& initialPath) = 0;
     virtual std::optional<QString> GetSaveFileName(const QString& title, const QString& filter,
                                                    const QString& initialPath) = 0;
+    // A file measured with another frequency or limit than the channel it
+    // is loaded into (`text` says both): kResultYes takes the file's values,
+    // kResultNo keeps the channel's, kResultCancel loads nothing. Without a
+    // user (the command line warns and has --settings-from-files) the
+    // channel's settings stay.
+    virtual int32_t AskFileSettings(const QString& text) {
+        (void)text;
+        return kResultNo;
+    }
 };
 
 // The wait window: message, progress and an Abort button.

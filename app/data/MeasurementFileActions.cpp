@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -17,6 +18,7 @@
 #include "data/MeasurementFile.h"
 #include "data/SampleLines.h"
 #include "data/SampleSections.h"
+#include "settings/EntryRules.h"
 
 namespace tarvex {
 
@@ -37,6 +39,47 @@ private:
     bool& m_flag;
     bool m_owner;
 };
+
+// "150 [kHz]" as 150 when `unit` is "kHz"; a bare number too; nothing else.
+std::optional<double> HeaderValue(const QString& text, const char* unit) {
+    QString t = text.trimmed();
+    const QString bracket = QStringLiteral("[%1]").arg(QLatin1String(unit));
+    if (t.endsWith(bracket, Qt::CaseInsensitive)) t.chop(bracket.size());
+    const std::optional<double> v = ToDoubleStrict(t.trimmed());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+// A file measured at another frequency or with another limit than channel
+// `n` is set to: the user takes the file's values, keeps the channel's or
+// loads nothing (false). The four-channel mode's channels keep their
+// frequencies; there only the limit can be taken.
+bool AgreeOnFileSettings(const FileHeader& h, int32_t n, cMeasSettings& tmp, IMessages& messages) {
+    if (n < 1 || n > tmp.ChannelCount()) return true;
+    cChannelMeasSettings& ch = tmp.GetChannelMeasSetting(n);
+    const std::optional<double> f = HeaderValue(h.facts.MeasFrequ, "kHz");
+    const std::optional<double> l = HeaderValue(h.facts.Limit, "dBuV");
+    const bool otherFrequency = f && *f != ch.Frequency_kHz();
+    const bool otherLimit = l && *l != ch.Limit_dBuV;
+    if (!otherFrequency && !otherLimit) return true;
+    const bool fixed = tmp.MCM;
+    QString text = QStringLiteral("The file was measured at %1 kHz with L %2 dBuV; channel %3 is set to %4 kHz "
+                                  "with L %5 dBuV.")
+                       .arg(f ? FormatShortest(*f) : QStringLiteral("?"), l ? FormatShortest(*l) : QStringLiteral("?"))
+                       .arg(n)
+                       .arg(FormatShortest(ch.Frequency_kHz()), FormatShortest(ch.Limit_dBuV));
+    if (fixed && otherFrequency)
+        text += QStringLiteral("\r\nIn the four-channel mode the channel keeps its frequency: the file may "
+                               "belong to another channel.");
+    text += fixed ? QStringLiteral("\r\nTake the file's limit, keep the channel's settings, or cancel the load?")
+                  : QStringLiteral("\r\nTake the file's frequency and limit, keep the channel's, or cancel the load?");
+    const int32_t answer = messages.AskFileSettings(text);
+    if (answer == kResultCancel) return false;
+    if (answer != kResultYes) return true;
+    if (otherLimit && !RefuseEntry(SettingEntry::Limit, *l)) ch.Limit_dBuV = *l;
+    if (otherFrequency && !fixed && !RefuseEntry(SettingEntry::Frequency, *f)) ch.SetFrequency_kHz(*f);
+    return true;
+}
 
 }  // namespace
 
@@ -212,6 +255,7 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
         refuseDamaged(!outcome.readError.isEmpty() ? outcome.readError : outcome.damage);
         return;
     }
+    if (!AgreeOnFileSettings(h, n, tmpSettings, messages)) return;
     if (messages.MsgBox(
             QStringLiteral("Warning! If a measurement is loaded, the current measurement Data will be "
                            "lost !\r\nContinue loading results for channel %1?")
@@ -235,6 +279,8 @@ void cResultBuffer::LoadMeasurement(IMessages& messages, IWaitWindow& wait, cMea
     m_ReportFacts = std::move(h.facts);
     m_ReportFacts.Loaded = true;
     m_state.MeasStartText = m_ReportFacts.MeasStartText;
+    // Why a run of this session ended early says nothing of a loaded file.
+    m_state.CutShortReason.clear();
     ApplyLoadedSettings(h, m_state, tmpSettings, messages);
     const cMeasSettings& settings = m_state.g_MeasSettings;
     m_ReportFacts.lblCorrection = FormatShortest(settings.Correction);

@@ -1,6 +1,7 @@
 #include "data/MeasurementSet.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "data/MeasurementData.h"
+#include "data/LineIO.h"
+#include "data/MeasurementFile.h"
 #include "data/MeasurementFileActions.h"
 
 namespace tarvex {
@@ -16,6 +19,20 @@ namespace tarvex {
 namespace {
 
 const QString kFilter = QStringLiteral("Textfiles (*.txt)|*.txt");
+
+// TIME (BEGINNING OF MEASUREMENT) of a file, from its header alone; empty
+// when the header cannot be read (the load then says why).
+QString StartOf(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    LineReader reader(file);
+    int32_t expected = 1;
+    if (!CheckFileType(reader, expected)) return {};
+    reader.Rewind();
+    FileHeader h;
+    ReadHeader(reader, h);
+    return h.facts.MeasStartText.trimmed();
+}
 
 // NAME_chN_FREQkHz.txt: the stem, the channel.
 const QRegularExpression& SetFileName() {
@@ -34,6 +51,7 @@ public:
         if ((style & 0xF) == kMsgOkCancel) return kResultOk;
         return m_user.MsgBox(text, style, title);
     }
+    int32_t AskFileSettings(const QString& text) override { return m_user.AskFileSettings(text); }
     std::optional<QString> GetOpenFileName(const QString&, const QString&, const QString&) override {
         return Next();
     }
@@ -152,6 +170,22 @@ bool LoadMeasurementSet(cMeasurementData& state, IMessages& messages, IWaitWindo
                                        "in %1:\r\n")
                                 .arg(QDir::toNativeSeparators(QFileInfo(*chosen).absolutePath())) +
                             missing.join(QStringLiteral("\r\n")),
+                        kMsgOkOnly | kMsgExclamation, QStringLiteral("Load measurement set"));
+        return false;
+    }
+    // Files of two runs are not one measurement, whatever their names say.
+    QStringList starts;
+    bool mixed = false;
+    for (int32_t n = 1; n <= channels; ++n) {
+        const QString start = StartOf((*files)[n - 1]);
+        mixed = mixed || (n > 1 && start != StartOf((*files)[0]));
+        starts << QStringLiteral("%1: %2").arg(QFileInfo((*files)[n - 1]).fileName(),
+                                              start.isEmpty() ? QStringLiteral("?") : start);
+    }
+    if (mixed) {
+        messages.MsgBox(QStringLiteral("The files are not one measurement: they began at different times. "
+                                       "Nothing was loaded.\r\n") +
+                            starts.join(QStringLiteral("\r\n")),
                         kMsgOkOnly | kMsgExclamation, QStringLiteral("Load measurement set"));
         return false;
     }

@@ -182,6 +182,7 @@ public:
         // Provisional until the final analysis says otherwise.
         m_TestResults.m_blnFinal = false;
         m_TestResults.m_strDataWarning.clear();
+        m_TestResults.m_Qualifiers.clear();
         m_TestResults.m_blnValid = true;
     }
 

@@ -3,10 +3,12 @@
 // above Lq, exception-rule figures, verdict, decision route and the click rates
 // of the flow diagram. Each cResultBuffer owns one as m_TestResults.
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "settings/MeasSettings.h"
 
@@ -19,6 +21,20 @@ enum TestStatus : int32_t { kStatusUndecided = 0, kStatusFailed = 1, kStatusPass
 
 // Less data time than this gives no verdict.
 inline constexpr double kLeastDataSeconds = 1.0;
+
+// A fact about the data behind a verdict that the verdict alone does not
+// say (too short an observation, a level above L from the start, a run cut
+// short). It stands beside the verdict and never changes it.
+struct VerdictQualifier {
+    QString code;   // "observation_incomplete", "above_limit_at_start", "short_run"
+    QString label;  // the few words beside the verdict: "short run"
+    QString note;   // the sentence that says what and how much
+};
+
+// The codes, as the JSON output and the tests name them.
+inline constexpr char kQualifierObservation[] = "observation_incomplete";
+inline constexpr char kQualifierAboveLimit[] = "above_limit_at_start";
+inline constexpr char kQualifierShortRun[] = "short_run";
 
 class cTestResults {
 public:
@@ -51,14 +67,23 @@ public:
     // Written by the final analysis (not the live check, whose figures are
     // provisional): only such results may be reported.
     bool m_blnFinal = false;
-    // What the user must read beside the verdict about the data behind it:
-    // why there is no verdict, or that the run measured less than it was
-    // asked to. Empty when there is nothing to say.
+    // Why there is no verdict ("No data: ..."); empty otherwise.
     QString m_strDataWarning;
+    // What the final analysis found about the data behind the verdict, in a
+    // fixed order; empty for a plain verdict and for provisional figures.
+    std::vector<VerdictQualifier> m_Qualifiers;
     // A final verdict on real data: what reports and files may show.
     bool IsReportable() const { return m_blnValid && m_blnFinal && m_eTestStatus != kStatusNoData; }
-    // A verdict on less data than the run was asked for: shown with it, never bare.
-    bool OnShortRun() const { return IsReportable() && !m_strDataWarning.isEmpty(); }
+    bool HasQualifier(const QString& code) const;
+    // A verdict with something beside it: shown with it, never bare.
+    bool IsQualified() const { return IsReportable() && !m_Qualifiers.empty(); }
+    // A verdict on less data than the run was asked for.
+    bool OnShortRun() const { return IsReportable() && HasQualifier(QLatin1String(kQualifierShortRun)); }
+    // The words beside the verdict: "PASSED (short run)", after the first
+    // (most pressing) qualifier; the plain status string for an unqualified verdict.
+    QString QualifiedStatusString() const;
+    // Every qualifier's sentence, in order.
+    QStringList QualifierNotes() const;
 
     // Resets the object for a channel. The settings copy and the click rates
     // are kept; the verdict starts as PASSED while m_blnValid is false.

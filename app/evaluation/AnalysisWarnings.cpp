@@ -27,6 +27,10 @@ QStringList ChannelWarnings(cMeasurementData& state, int32_t channel) {
     // What the analysis said about the data behind the verdict comes first.
     const cTestResults& results = buffer->m_TestResults;
     if (!results.m_strDataWarning.isEmpty()) warnings << results.m_strDataWarning;
+    // A run cut short is a fault of the run as well as a qualifier: it is warned of too.
+    for (const VerdictQualifier& q : results.m_Qualifiers) {
+        if (q.code == QLatin1String(kQualifierShortRun)) warnings << q.note;
+    }
     if (results.m_eTestStatus == kStatusNoData) return warnings;
     if (results.m_blnOverloadOccured) {
         warnings << QStringLiteral(

@@ -7,6 +7,7 @@
 #include "base/Numbers.h"
 #include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/Qualifiers.h"
 #include "evaluation/ResultGrid.h"
 
 namespace tarvex {
@@ -36,6 +37,9 @@ void cCheckClickLive::initialize(int32_t channel) {
     m_WorkingCount = 0;
     m_ArchiveCount = 0;
     m_stopped = false;
+    m_aboveAtStart = 0;
+    m_aboveDecided = false;
+    m_aboveShown = false;
 }
 
 void cCheckClickLive::CheckClickLive(const float* values, int32_t count) {
@@ -55,6 +59,7 @@ void cCheckClickLive::CheckClickLive(std::span<const float> pk, std::span<const 
     const double Lr = RoundHalfEven(ch.Limit_dBuV);
     const double margin = ch.dblPkMargin;
     const auto T = static_cast<float>(settings.ExactMeasTime_us() / 1000);
+    if (!m_aboveDecided) WatchLevelAtStart(pk, ch.Limit_dBuV + margin);
 
     // Windows first (at most two, as long as the block then fits), then the
     // block. A block larger than the free slots is stored in pieces with as
@@ -82,6 +87,23 @@ void cCheckClickLive::CheckClickLive(std::span<const float> pk, std::span<const 
 
     const std::vector<DisturbanceRecord>* list = HandedList();
     if (list != nullptr) EvaluateLive(*list, T);
+}
+
+void cCheckClickLive::WatchLevelAtStart(std::span<const float> pk, double threshold) {
+    for (const float level : pk) {
+        if (static_cast<double>(level) <= threshold) {
+            m_aboveDecided = true;
+            break;
+        }
+        ++m_aboveAtStart;
+    }
+    const std::optional<VerdictQualifier> q =
+        AboveLimitQualifier(m_state.g_MeasSettings, m_channel, m_aboveAtStart, true);
+    if (!q) return;
+    m_aboveDecided = true;
+    m_aboveShown = true;
+    if (m_grid != nullptr)
+        m_grid->SetChannelNote(m_channel, QStringLiteral("Above L at start"), q->note);
 }
 
 void cCheckClickLive::ProcessWindow(double Lr, double margin, float T) {
@@ -450,7 +472,7 @@ void cCheckClickLive::EvaluateLive(const std::vector<DisturbanceRecord>& list, f
     // The flow's L is the limit as set, not the rounded one of the detection.
     const double L = settings.GetChannelMeasSetting(channel).Limit_dBuV;
 
-    const bool switching = m_grid != nullptr ? m_grid->SwitchingOperationsSelected() : settings.N_Type == 2;
+    const bool switching = settings.N_Type == 2;
     cLiveClickList clickList;
     const DecisionOutcome o = RunDecisionFlow(eval, DecisionPolicy::Live(), channel, list, T, L, switching,
                                               clickList, m_LiveEvalRoute, m_LiveClickrateFD);
@@ -463,10 +485,9 @@ void cCheckClickLive::EvaluateLive(const std::vector<DisturbanceRecord>& list, f
         if (settings.ChannelCount() < 2) {
             figure = ToInt32HalfEven(o.N * settings.GetMeasDuration_s() / 240);
         } else {
+            // Channel 2's provisional click count, as its live check stored it.
             double shown = 0;
-            if (m_grid != nullptr) {
-                shown = ParseDecimal(m_grid->ClicksText(2));
-            } else if (const cResultBuffer* second = m_state.g_ResultBuffer[2].get()) {
+            if (const cResultBuffer* second = m_state.g_ResultBuffer[2].get()) {
                 const cTestResults& t = second->m_TestResults;
                 shown = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
             }
@@ -475,8 +496,10 @@ void cCheckClickLive::EvaluateLive(const std::vector<DisturbanceRecord>& list, f
     }
     ShowChannelResults(m_grid, o.counts.Clicks(), o.N, o.counts.ContDist, ToInt32HalfEven(L), o.Lq,
                        o.clicksAboveLq, figure, channel, false);
+    // Channels 3 and 4 show channel 2's click rate, which they take.
     if (m_grid != nullptr && settings.m_Interpretation == 2 && channel > 2) {
-        m_grid->SetClickRateText(channel, m_grid->ClickRateText(2));
+        if (const cResultBuffer* second = m_state.g_ResultBuffer[2].get())
+            m_grid->SetClickRateText(channel, FormatFixed(second->m_TestResults.m_dbl_ClickRate, 2));
     }
 
     StoreChannelOutcome(eval, buffer, clickList, o, m_state.OverloadFlag, m_LiveEvalRoute, m_LiveClickrateFD);

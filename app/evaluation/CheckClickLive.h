@@ -102,8 +102,14 @@ public:
     const ClickRates& LiveClickrateFD() const { return m_LiveClickrateFD; }
     // A list reached its capacity: the figures stay as last shown for the rest of the run.
     bool Stopped() const { return m_stopped; }
+    // The PK level has been above the detection threshold from the first
+    // sample of the run for longer than the final analysis allows unremarked.
+    bool AboveLimitAtStart() const { return m_aboveShown; }
 
 private:
+    // Follows the level from the run's first sample while it stays above the
+    // threshold; tells the grid once it has done so too long.
+    void WatchLevelAtStart(std::span<const float> pk, double threshold);
     // One window over SampleBuffer slots 0..size-1.
     void DetectWindow(const float* pk, const float* qp, int32_t size, double Lr, double margin, float T);
     void MergeWindowList(double Lr);
@@ -120,6 +126,9 @@ private:
     cMeasurementData& m_state;
     IResultGrid* m_grid;
     int32_t m_channel = 0;
+    int64_t m_aboveAtStart = 0;  // samples above the threshold from the first one on
+    bool m_aboveDecided = false;  // a sample at or below it came, or the grid was told
+    bool m_aboveShown = false;
 
     std::array<float, kBufferSlots> m_SampleBufferPK{};
     std::array<float, kBufferSlots> m_SampleBufferQP{};

@@ -7,6 +7,7 @@
 #include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/LiveEvaluation.h"
+#include "evaluation/Qualifiers.h"
 #include "evaluation/ResultGrid.h"
 #include "evaluation/RouteFlags.h"
 
@@ -26,42 +27,25 @@ cTestResults& Channel2Results(cMeasurementData& state) {
     return second->m_TestResults;
 }
 
-// How much was measured, and what that allows.
-struct DataTime {
-    QString noDataReason;     // set: too little for a verdict
-    QString shortRunWarning;  // set: less than the requested duration
-};
-
-DataTime DataTimeOf(const cMeasurementData& state, const cResultBuffer& buffer) {
+// How much was measured, and whether that allows a verdict.
+// Set: too little for a verdict, and why.
+QString NoDataReason(const cMeasurementData& state, const cResultBuffer& buffer) {
     const cMeasSettings& s = state.g_MeasSettings;
     const int64_t samples = buffer.PKFileLength() / 4;
     const double held_s = static_cast<double>(samples) * s.ExactMeasTime_us() / 1e6;
     const QString why = state.CutShortReason.isEmpty()
                             ? QString()
                             : QStringLiteral(" (") + state.CutShortReason + QLatin1Char(')');
-    DataTime d;
-    if (samples == 0) {
-        d.noDataReason = QStringLiteral("no samples were measured") + why;
-    } else if (held_s < kLeastDataSeconds) {
-        d.noDataReason =
-            QStringLiteral("only %1 s of data were measured; a verdict needs at least %2 s")
-                .arg(FormatShortest(RoundHalfEven(held_s, 3)), FormatShortest(kLeastDataSeconds)) +
-            why;
-    } else if (state.ElapsedSeconds < kLeastDataSeconds) {
-        d.noDataReason = QStringLiteral("no data time was recorded (DURATION %1)")
-                             .arg(FormatDuration(state.ElapsedSeconds));
+    if (samples == 0) return QStringLiteral("no samples were measured") + why;
+    if (held_s < kLeastDataSeconds) {
+        return QStringLiteral("only %1 s of data were measured; a verdict needs at least %2 s")
+                   .arg(FormatShortest(RoundHalfEven(held_s, 3)), FormatShortest(kLeastDataSeconds)) +
+               why;
     }
-    if (!d.noDataReason.isEmpty()) return d;
-    const int32_t requested = s.GetMeasDuration_s();
-    // A click-count run may end early by design; a run cut short by the
-    // receiver or the user, or by time before its duration, may not.
-    const bool shortByTime = s.TestDurationType && state.ElapsedSeconds < requested;
-    if (shortByTime || !state.CutShortReason.isEmpty()) {
-        d.shortRunWarning =
-            QStringLiteral("measured %1 of the requested %2%3; the figures cover what was measured")
-                .arg(FormatDuration(state.ElapsedSeconds), FormatDuration(requested), why);
+    if (state.ElapsedSeconds < kLeastDataSeconds) {
+        return QStringLiteral("no data time was recorded (DURATION %1)").arg(FormatDuration(state.ElapsedSeconds));
     }
-    return d;
+    return {};
 }
 
 // A channel without a verdict: no click list, no route, nothing to report.
@@ -272,12 +256,11 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
         margin = ch.dblPkMargin;
     });
 
-    const DataTime data = DataTimeOf(state, *buffer);
-    if (!data.noDataReason.isEmpty()) {
-        StoreNoData(eval, state, *buffer, data.noDataReason);
+    const QString noData = NoDataReason(state, *buffer);
+    if (!noData.isEmpty()) {
+        StoreNoData(eval, state, *buffer, noData);
         ShowChannelResults(hooks.grid, 0, 0, 0, ToInt32HalfEven(L), 0, 0, 0, n, true);
-        if (hooks.grid != nullptr)
-            hooks.grid->SetChannelNote(n, QStringLiteral("No data"), data.noDataReason);
+        if (hooks.grid != nullptr) hooks.grid->SetChannelNote(n, QStringLiteral("No data"), noData);
         return;
     }
     if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->PrepareReport(n); });
@@ -289,8 +272,7 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
         eval.DetectDisturbances(list, pkCopy, L, margin, T);
     });
 
-    const bool switching =
-        hooks.grid != nullptr ? hooks.grid->SwitchingOperationsSelected() : settings.N_Type == 2;
+    const bool switching = settings.N_Type == 2;
     std::vector<ClickRecord> clickList(1);
     const DecisionOutcome o =
         RunDecisionFlow(eval, DecisionPolicy::Final(), n, list, T, L, switching, clickList, route, rates);
@@ -303,29 +285,20 @@ void AnalyseChannel(cMeasurementData& state, int32_t n, const AnalysisHooks& hoo
                                                     QLatin1String("True"), Qt::CaseInsensitive) == 0;
     StoreChannelOutcome(eval, *buffer, clickList, o, state.OverloadFlag || loadedOverload, route, rates);
     buffer->m_TestResults.m_blnFinal = true;
-    buffer->m_TestResults.m_strDataWarning = data.shortRunWarning;
-    if (hooks.grid != nullptr) {
-        hooks.grid->SetChannelNote(n,
-                                   data.shortRunWarning.isEmpty() ? QString() : QStringLiteral("Short run"),
-                                   data.shortRunWarning);
-    }
-    if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->CreateReport(n); });
+    // The qualifiers, the grid's note and the report window follow once
+    // every channel is analysed (QualifyVerdicts).
 
     // Under interpretation 2 the grid shows the maximum allowed number of
     // clicks above Lq instead of the percentage where that number is fixed.
     int32_t figure = o.X;
     if (settings.m_Interpretation == 2 && (n > 2 || (!settings.MCM && settings.N_Type != 0))) {
         if (n > 2) {
-            // The click count that channel 2 shows; without a window, the one it stored.
+            // Channel 2's click count, as it stored it.
             double shown = 0;
-            if (hooks.grid != nullptr) {
-                shown = ParseDecimal(hooks.grid->ClicksText(2));
-            } else {
-                RunStep(ReportStepError, [&] {
-                    const cTestResults& t = Channel2Results(state);
-                    shown = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
-                });
-            }
+            RunStep(ReportStepError, [&] {
+                const cTestResults& t = Channel2Results(state);
+                shown = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
+            });
             figure = static_cast<int32_t>(std::floor(shown / 4));
         } else {
             figure = ToInt32HalfEven(o.N * settings.GetMeasDuration_s() / 240);
@@ -348,6 +321,7 @@ void AnalyseAllChannels(cMeasurementData& state, const AnalysisHooks& hooks) {
     for (int32_t c = 1; c <= channels && c <= 4; ++c) {
         if (state.g_MeasSettings.GetChannelMeasSetting(c).blnActive) AnalyseChannel(state, c, hooks);
     }
+    QualifyVerdicts(state, hooks);
 }
 
 }  // namespace tarvex

@@ -1,8 +1,8 @@
 #pragma once
 // The main window's result grid as the evaluation sees it: one row of labels
 // per channel (each shown twice, on the settings page and under the graph),
-// the "Final Analysis" / "Live Analysis" caption, and the few values the
-// evaluation reads back from the window.
+// the "Final Analysis" / "Live Analysis" caption. It only receives: what the
+// evaluation and the run decide on comes from the results and the settings.
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -31,14 +31,9 @@ public:
     virtual void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) = 0;
     // lblLAnalysis / lblLAnalysis2 (the colour is that of lblLAnalysis2).
     virtual void SetAnalysisCaption(const QString& caption, uint32_t color) = 0;
-    // What lblClicks2_(channel) shows now.
-    virtual QString ClicksText(int32_t channel) const = 0;
-    // What lblClickRate_(channel) shows now, and a new text for both click-rate
-    // labels of the channel (the live check shows channel 2's rate for 3 and 4).
-    virtual QString ClickRateText(int32_t channel) const = 0;
+    // A new text for both click-rate labels of the channel (the live check
+    // shows channel 2's rate for 3 and 4).
     virtual void SetClickRateText(int32_t channel, const QString& text) = 0;
-    // True while "Counting Switching Operations" (optN(2)) is selected.
-    virtual bool SwitchingOperationsSelected() const = 0;
     // A word beside the channel's figures ("No data", "Short run") and the
     // sentence behind it; both empty to clear. Grids without room ignore it.
     virtual void SetChannelNote(int32_t channel, const QString& note, const QString& detail) {
@@ -56,16 +51,16 @@ public:
         caption = text;
         captionColor = color;
     }
-    QString ClicksText(int32_t channel) const override {
-        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clicks : QString();
-    }
-    QString ClickRateText(int32_t channel) const override {
-        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clickRate : QString();
-    }
     void SetClickRateText(int32_t channel, const QString& text) override {
         if (channel >= 1 && channel <= 4) rows[static_cast<size_t>(channel)].clickRate = text;
     }
-    bool SwitchingOperationsSelected() const override { return switchingOperations; }
+    // What the window would show now.
+    QString ClicksText(int32_t channel) const {
+        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clicks : QString();
+    }
+    QString ClickRateText(int32_t channel) const {
+        return channel >= 1 && channel <= 4 ? rows[static_cast<size_t>(channel)].clickRate : QString();
+    }
     void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override {
         if (channel >= 1 && channel <= 4) notes[static_cast<size_t>(channel)] = {note, detail};
     }
@@ -74,7 +69,6 @@ public:
     std::array<std::pair<QString, QString>, 5> notes;  // index = channel number: note, detail
     QString caption;
     uint32_t captionColor = 0;
-    bool switchingOperations = false;
 };
 
 }  // namespace tarvex

@@ -81,7 +81,8 @@ cDetailedReport FillDetailedReport(const cTestResults& t, int32_t n, const cMeas
     r.lblCorrection = Decimals(s.Correction + ch.dblChannelCorrection, 2);
     r.lblPkMargin_ = Decimals(ch.dblPkMargin, 2);
     ShowVerdict(r, t.m_eTestStatus == kStatusPassed);
-    r.dataWarning = t.m_strDataWarning;
+    // What the verdict stands on, one sentence a line.
+    r.dataWarning = t.IsQualified() ? t.QualifierNotes().join(QLatin1Char('\n')) : t.m_strDataWarning;
     ApplyActivationCaptions(r, s);
     return r;
 }

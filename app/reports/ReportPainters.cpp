@@ -126,7 +126,8 @@ void PaintResultTable(QPainter& p, const cDetailedReport& r, const QRectF& area,
     p.setFont(ReportFont(10));
     p.drawText(frame.adjusted(240, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Result"));
     if (!r.RepWinResultLabel.isEmpty()) {
-        p.setPen(enabled ? (r.Passed() ? kPassedColour : kFailedColour) : kDisabledInk);
+        const QColor pass = r.dataWarning.isEmpty() ? kPassedColour : kQualifiedColour;
+        p.setPen(enabled ? (r.Passed() ? pass : kFailedColour) : kDisabledInk);
         p.setFont(ReportFont(13.5, true));
         p.drawText(frame, Qt::AlignCenter, r.RepWinResultLabel);
     }
@@ -177,11 +178,13 @@ void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF pageTwips) {
     const QSizeF size = ResultTableSize();
     const double scale = std::min(1.0, (right - left) / size.width());
     PaintResultTable(p, r, QRectF(QPointF(left, 4900), size * scale));
-    // A verdict over less than was asked for says so under it.
+    // What the verdict stands on is said under it, a note a line.
     if (!r.dataWarning.isEmpty()) {
-        const QRectF note(left, 4900 + size.height() * scale + 300, right - left, 900);
+        const QRectF note(left, 4900 + size.height() * scale + 300, right - left, 1800);
         p.setPen(kFailedColour);
-        DrawFitted(p, note, flags, QStringLiteral("Note: ") + r.dataWarning, 10);
+        DrawFitted(p, note, flags,
+                   QStringLiteral("Note: ") + r.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")),
+                   10);
     }
 }
 
@@ -334,12 +337,19 @@ void PaintSummaryPage(QPainter& p, const cSummaryReport& r, QSizeF page, bool wi
                12, true);
     for (std::size_t n = 0; n < 4; ++n) {
         const auto& c = r.columns[n];
-        p.setPen(c.valid ? (c.passed ? kPassedColour : kFailedColour) : kMutedInk);
-        DrawFitted(p, QRectF(ox + kColumns[n], top, kColumnWidth, kRowPitch + 120), Qt::AlignCenter, c.result,
-                   12, true);
+        const QColor pass = c.qualified ? kQualifiedColour : kPassedColour;
+        p.setPen(c.valid ? (c.passed ? pass : kFailedColour) : kMutedInk);
+        DrawFitted(p, QRectF(ox + kColumns[n], top, kColumnWidth, kRowPitch + 120), Qt::AlignCenter,
+                   c.qualified ? c.result + QStringLiteral(" *") : c.result, 12, true);
     }
     p.setPen(QPen(kMutedInk, kHairline));
     p.drawLine(QPointF(left, top + kRowPitch + 120), QPointF(right, top + kRowPitch + 120));
+    // What the starred verdicts stand on.
+    if (!r.notes.isEmpty()) {
+        p.setPen(kInk);
+        DrawFitted(p, QRectF(left, top + kRowPitch + 300, right - left, 2400), wrap,
+                   QStringLiteral("* ") + r.notes.join(QStringLiteral("\n* ")), 9);
+    }
 }
 
 }  // namespace tarvex

@@ -3,6 +3,7 @@
 // test conditions and one column per channel (UpdateForm), and the rule that
 // moves its page on the screen.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 
@@ -24,11 +25,14 @@ struct cSummaryReport {
         QString result = QStringLiteral("Invalid");
         bool passed = false;
         bool valid = false;  // the channel holds a result
+        bool qualified = false;  // the verdict has a qualifier beside it (a pass is then not green)
     };
 
     ReportHeader header;
     QString DateLab;
     QString duration, lisnPhase, attenuation, overload;
+    // What the verdicts stand on: "Channel 1 (150 kHz): sentence", one a line.
+    QStringList notes;
     // Row captions that change with the settings.
     QString shortCaption = QStringLiteral("Clicks ( <= 10 ms )");
     QString midCaption = QStringLiteral("Clicks ( > 10 ms <= 20 ms )");

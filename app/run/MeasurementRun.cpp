@@ -15,6 +15,7 @@
 #include "data/ResultBuffer.h"
 #include "evaluation/CheckClickLive.h"
 #include "evaluation/ClickCheckEnd.h"
+#include "evaluation/Qualifiers.h"
 #include "evaluation/ResultGrid.h"
 #include "receiver/Connect.h"
 #include "receiver/ReceiverSetup.h"
@@ -95,6 +96,8 @@ cMeasurementRun::cMeasurementRun(cProgramState& state, RunEnvironment env)
     if (!m_env.clock) m_env.clock = m_ownClock.get();
     if (!m_env.freeSpace) m_env.freeSpace = FileSystemFreeSpace;
     m_scan.SetRun(this);
+    // The receiver's state is right from the first look, not from the first Start.
+    ReadReceiverState();
 }
 
 cMeasurementRun::~cMeasurementRun() = default;
@@ -176,7 +179,7 @@ cResultBuffer& cMeasurementRun::Buffer(int32_t channel) {
 }
 
 cCheckClickLive& cMeasurementRun::LiveCheck(int32_t channel) {
-    auto& check = m_state.g_LiveCheck[static_cast<size_t>(channel)];
+    auto& check = m_liveChecks[static_cast<size_t>(channel)];
     if (!check) {
         check = std::make_unique<cCheckClickLive>(m_state);
         check->initialize(channel);
@@ -208,7 +211,6 @@ bool cMeasurementRun::StartMeasSteps() {
     starts = !refused;
     if (starts) RunStep(ReportPlain, [&] { room = CheckDiskSpace(settings.GetMeasDuration_s()); });
     if (!room) return false;
-    m_state.SampleScale = 1.0;
 
     if (starts) {
         const int32_t seconds = settings.GetMeasDuration_s();
@@ -242,7 +244,7 @@ bool cMeasurementRun::StartMeasSteps() {
         if (m_env.grid != nullptr) ResetLiveInfo(*m_env.grid, settings, -1);
         m_state.MeasStartText = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
         for (int32_t c = 1; c <= settings.ChannelCount() && c <= 4; ++c) {
-            cCheckClickLive* check = m_state.g_LiveCheck[static_cast<size_t>(c)].get();
+            cCheckClickLive* check = m_liveChecks[static_cast<size_t>(c)].get();
             if (check == nullptr) continue;
             check->bln600msRule = false;
             check->bln600msRuleInUse = false;
@@ -483,6 +485,7 @@ int32_t cMeasurementRun::UpdateElapsedTime() {
 }
 
 void cMeasurementRun::ShowRemainingTime(int32_t seconds) {
+    m_remainingShown = seconds;
     int32_t h = 0, m = 0, s = 0;
     FormatDuration(seconds, h, m, s, false);
     m_view.remainingSeconds = TwoDigits(s);
@@ -496,8 +499,12 @@ int32_t cMeasurementRun::GetWallClockSeconds() {
 }
 
 int32_t cMeasurementRun::LiveClicks(int32_t channel) const {
-    if (m_env.grid == nullptr) return 0;
-    return static_cast<int32_t>(std::trunc(ParseDecimal(m_env.grid->ClicksText(channel))));
+    // The live check's own count, as it stored it after the last block.
+    const cResultBuffer* b = channel >= 1 && channel <= 4 ? m_state.g_ResultBuffer[static_cast<size_t>(channel)].get()
+                                                          : nullptr;
+    if (b == nullptr || !b->m_TestResults.m_blnValid) return 0;
+    const cTestResults& t = b->m_TestResults;
+    return t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
 }
 
 void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
@@ -520,11 +527,7 @@ void cMeasurementRun::CheckRunEnd(int32_t elapsed, int32_t wall) {
         HidePerformanceWarning();
         m_state.DebugOutput.DebugOut(QStringLiteral("Messdauer: ") + QString::number(wall));
         EndRun();
-        if (settings.TestDurationType) {
-            m_view.remainingSeconds = QStringLiteral("00");
-            m_view.remainingMinutes = QStringLiteral("00");
-            m_view.remainingHours = QStringLiteral("0");
-        }
+        if (settings.TestDurationType) ShowRemainingTime(0);
         return;
     }
     // A receiver that sends nothing at all is not late: say what it is.
@@ -586,16 +589,15 @@ void cMeasurementRun::ProcessEvents() {
 }
 
 bool cMeasurementRun::RemainingTimeIsUp() {
-    return m_view.remainingHours == QLatin1String("0") && m_view.remainingMinutes == QLatin1String("00") &&
-           m_view.remainingSeconds == QLatin1String("00");
+    // From the seconds the clock shows, not from its texts; an overshoot
+    // (below 0) is the run end check's to see.
+    return m_remainingShown == 0;
 }
 
 void cMeasurementRun::EndRunAtTimeUp() {
     // Like every other end of a run, the report buttons follow the results.
     EndRun();
-    m_view.remainingSeconds = QStringLiteral("00");
-    m_view.remainingMinutes = QStringLiteral("00");
-    m_view.remainingHours = QStringLiteral("0");
+    ShowRemainingTime(0);
     Changed();
 }
 
@@ -617,6 +619,19 @@ void cMeasurementRun::Stop() {
 
 bool cMeasurementRun::Continue() {
     if (m_busy || m_view.measuring || !m_view.continueEnabled) return false;
+    // A receiver lost during the run and back again is reopened before the
+    // settings are compared: the panels ask it for the automatic attenuation,
+    // and a dead session would answer 0, a change nobody made. It must be
+    // the receiver the run began with.
+    const QString identityBefore = m_state.Identity;
+    if (!LinkUsable()) return false;
+    if (!identityBefore.isEmpty() && m_state.Identity != identityBefore) {
+        m_env.messages->MsgBox(QStringLiteral("The receiver at %1 is not the one this run began with:\r\n%2\r\n"
+                                              "now answers\r\n%3\r\nPlease restart test.")
+                                   .arg(ResourceName(), identityBefore, m_state.Identity),
+                               kMsgInformation, kProgramTitle);
+        return false;
+    }
     IRunPanels& panels = *m_env.panels;
     cMeasSettings& settings = m_state.g_MeasSettings;
     if (!panels.UpdateTmpMeassettingsAll()) return false;
@@ -634,7 +649,6 @@ bool cMeasurementRun::Continue() {
                                kMsgInformation, kProgramTitle);
         return false;
     }
-    if (!LinkUsable()) return false;
     m_busy = true;
     settings.CopyFrom(tmp);
     if (m_liveAnalysisGivenUp) settings.m_NoLiveAnalysis = runNoLive;
@@ -727,6 +741,7 @@ void cMeasurementRun::EndMeasurement() {
             if (settings.GetChannelMeasSetting(c).blnActive) AnalyseChannel(m_state, c, hooks);
         });
     }
+    RunStep(EndMeasReport(20), [&] { QualifyVerdicts(m_state, hooks); });
     m_view.fileItemsEnabled = true;
     RunStep(EndMeasReport(480), [&] { ProcessEvents(); });
     if (m_env.graphs != nullptr) RunStep(EndMeasReport(500), [&] { m_env.graphs->RedrawBackground(); });
@@ -788,6 +803,11 @@ void cMeasurementRun::SetState(RunState state) {
 }
 
 void cMeasurementRun::Changed() {
+    ReadReceiverState();
+    if (m_env.observer != nullptr) m_env.observer->RunViewChanged(m_view);
+}
+
+void cMeasurementRun::ReadReceiverState() {
     m_view.receiverResource = m_state.Resource;
     m_view.receiverIdentity = m_state.Identity;
     if (m_linkLost || m_state.LinkFault != 0) {
@@ -797,7 +817,6 @@ void cMeasurementRun::Changed() {
     } else {
         m_view.receiverState = m_view.measuring ? ReceiverLinkState::Measuring : ReceiverLinkState::Connected;
     }
-    if (m_env.observer != nullptr) m_env.observer->RunViewChanged(m_view);
 }
 
 }  // namespace tarvex

@@ -15,11 +15,13 @@
 // debug log); Start, Stop, Continue and Start Analysis do nothing while the
 // run is starting or ending.
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "evaluation/CheckClickLive.h"
 #include "receiver/AcquisitionHooks.h"
 #include "receiver/Scan.h"
 #include "run/RunClock.h"
@@ -151,12 +153,15 @@ private:
     void StopOnLinkFault(const QString& what, bool receiverLost = true);
     QString ResourceName() const;
     int32_t UpdateElapsedTime();
+    // Shows `seconds` (h, mm, ss) as the remaining time.
     void ShowRemainingTime(int32_t seconds);
     void CheckRunEnd(int32_t elapsed, int32_t wall);
     void EndRun();
     void ShowPerformanceWarning(const QString& text);
     void SetTimer(bool enabled);
     void SetState(RunState state);
+    // The receiver's part of the view, from the link.
+    void ReadReceiverState();
     void Changed();
     int32_t LiveClicks(int32_t channel) const;
     void PrepareChannels();
@@ -176,6 +181,10 @@ private:
     int64_t m_startMs = 0;       // MeasStartTime on the monotonic clock
     int64_t m_stopMs = 0;        // StopTime on the monotonic clock
     bool m_stopped = false;      // m_stopMs holds the start of a pause
+    int32_t m_remainingShown = -1;  // the remaining seconds the clock shows
+    // m_liveChecks[n] checks channel n during a run (1..4; index 0 unused);
+    // the acquisition hands each active channel's blocks to it.
+    std::array<std::unique_ptr<cCheckClickLive>, 5> m_liveChecks;
     bool m_endedInTick = false;  // the run ended during the current tick
     bool m_busy = false;         // a start or an end is in progress
     // The performance watch switched the live analysis off during this run.

@@ -30,10 +30,9 @@ VerdictCell ChannelVerdict(const cResultBuffer* buffer, bool measuring) {
     if (buffer == nullptr) return {QStringLiteral("-"), grey};
     const cTestResults& t = buffer->m_TestResults;
     if (t.m_blnValid && t.m_eTestStatus == kStatusNoData) return {t.GetStatusString(), grey};
-    // A verdict on a run cut short is not a test's verdict: it says so, and a pass is not green.
-    if (t.OnShortRun())
-        return {t.GetStatusString() + QStringLiteral(" (short run)"),
-                t.m_eTestStatus == kStatusPassed ? amber : red};
+    // A verdict with something beside it (a run cut short, too short an
+    // observation, a level above L from the start) says so, and a pass is not green.
+    if (t.IsQualified()) return {t.QualifiedStatusString(), t.m_eTestStatus == kStatusPassed ? amber : red};
     if (t.m_blnValid && t.m_blnFinal)
         return {t.GetStatusString(), t.m_eTestStatus == kStatusPassed ? green : red};
     if (t.m_blnValid) return {QStringLiteral("Provisional"), grey};

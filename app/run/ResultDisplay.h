@@ -12,8 +12,8 @@ class cMeasSettings;
 class cResultBuffer;
 
 // A channel's verdict as the result strip shows it: PASSED in green, FAILED
-// in red, "PASSED (short run)" in amber for a run that measured less than
-// asked, "No data" for a run without a verdict, the loaded file's result
+// in red, "PASSED (short run)" in amber for a verdict with a qualifier beside
+// it (the first qualifier's words), "No data" for a run without a verdict, the loaded file's result
 // after a load; "Live" in grey while a run measures (its figures are
 // provisional), "Provisional" after a run stopped before its analysis, and
 // "-" while there is nothing to judge.

@@ -11,7 +11,6 @@
 
 #include "base/DebugLog.h"
 #include "data/MeasurementData.h"
-#include "evaluation/CheckClickLive.h"
 #include "receiver/visa/ReceiverLink.h"
 
 namespace tarvex {
@@ -30,12 +29,8 @@ public:
     bool ProgramEnded = false;  // EndProgram has run
 
     // Run
-    // g_LiveCheck[n] checks channel n during a run (1..4; index 0 unused);
-    // the acquisition hands each active channel's blocks to it.
-    std::array<std::unique_ptr<cCheckClickLive>, 5> g_LiveCheck;
     int32_t RemainingSeconds = 0;
     QDateTime MeasStartTime;
-    double SampleScale = 0;
 
     // The temporary folder: the trimmed variable "temp", else "tmp", else the
     // program's own folder (`programFolder`).

@@ -95,8 +95,9 @@ TEST_F(EvalTest, ChannelWithoutDisturbancesPasses) {
     EXPECT_EQ(RouteOf(1), (Route{0, 1, 2, 8, 12, 13, 16, 19, 23, 24, 27, 28, 42, 43}));
     EXPECT_EQ(Buffer(1).intClickPosCnt(), 0);
 
-    // Counting switching operations drops flags 1, 2 and 8.
-    grid.switchingOperations = true;
+    // Counting switching operations (the settings' N type, not the grid's
+    // button) drops flags 1, 2 and 8.
+    state.g_MeasSettings.N_Type = 2;
     Analyse(1);
     EXPECT_EQ(RouteOf(1), (Route{0, 12, 13, 16, 19, 23, 24, 27, 28, 42, 43}));
 }

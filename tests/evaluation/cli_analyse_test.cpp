@@ -85,6 +85,8 @@ TEST_F(CliAnalyse, JsonFollowsTheContract) {
                                            "overload",
                                            "status",
                                            "short_run",
+                                           "qualifiers",
+                                           "notes",
                                            "route",
                                            "warnings",
                                            "disturbances"};
@@ -753,4 +755,78 @@ TEST_F(CliAnalyse, SaveNeverReplacesAFileAndNeverLeavesAPartialOne) {
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected)
             << "nothing partial";
     }
+}
+
+// Beside the verdict, what it stands on, from the file alone: too short an
+// observation (fewer than 40 clicks in less than two hours), a level above L
+// from the first sample; a six-minute test with 200 clicks needs neither.
+TEST_F(CliAnalyse, QualifiersSayWhatTheVerdictStandsOn) {
+    QTemporaryDir dir;
+    // `seconds` on a 30 dBuV floor, `clicks` 5 ms clicks spread over it, the
+    // first `above` samples at 90 dBuV.
+    auto write = [&](const char* name, int seconds, int clicks, int above, const char* duration) {
+        const int n = seconds * 2000;
+        std::vector<float> pk(static_cast<std::size_t>(n), 30), qp(static_cast<std::size_t>(n), 30);
+        std::fill_n(pk.begin(), above, 90.0f);
+        std::fill_n(qp.begin(), above, 80.0f);
+        const int first = above + 4000, step = clicks > 0 ? (n - first - 4000) / clicks : 0;
+        for (int c = 0; c < clicks; ++c) {
+            std::fill_n(pk.begin() + first + c * step, 10, 80.0f);
+            std::fill_n(qp.begin() + first + c * step, 10, 70.0f);
+        }
+        return WriteMeasurement(dir.filePath(name), pk, qp, duration);
+    };
+    const struct {
+        QString file;
+        QStringList options;
+        std::vector<std::string> qualifiers;
+        const char* note;  // of the first qualifier
+    } cases[] = {
+        {write("short.txt", 30, 8, 0, "0:00:30"), {}, {"observation_incomplete"},
+         "8 of 40 clicks in 0:00:30 of 2:00:00"},
+        {write("long.txt", 360, 200, 0, "0:06:00"), {}, {}, nullptr},
+        {write("start.txt", 360, 200, 2000, "0:06:00"), {}, {"above_limit_at_start"},
+         "above L (66 dBuV) from the first sample for 1 s"},
+        // A limit below the floor: above L from the first sample to the last.
+        {write("floor.txt", 30, 0, 0, "0:00:30"), {"--limit", "20"},
+         {"above_limit_at_start", "observation_incomplete"}, "from the first sample for 30 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const CliResult r = RunAnalyse(QStringList{"--json"} + c.options + QStringList{c.file});
+        ASSERT_NE(r.exitCode, 2) << r.err;
+        const nlohmann::ordered_json ch = Json(r)["channels"][0];
+        EXPECT_EQ(ch["qualifiers"].get<std::vector<std::string>>(), c.qualifiers) << ch["notes"].dump();
+        EXPECT_EQ(ch["notes"].size(), c.qualifiers.size());
+        if (c.note == nullptr) continue;
+        const std::string note = ch["notes"][c.qualifiers.front()].get<std::string>();
+        EXPECT_NE(note.find(c.note), std::string::npos) << note;
+        // The table says it beside the verdict, in the same words.
+        const CliResult text = RunAnalyse(c.options + QStringList{c.file});
+        EXPECT_NE(text.out.find(note), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find(ch["status"].get<std::string>() + " ("), std::string::npos) << text.out;
+    }
+}
+
+// Four files of two runs are no four-channel measurement, even with the same
+// period and duration: refused, naming the files and their start times.
+TEST_F(CliAnalyse, FilesOfTwoRunsAreNotOneMeasurement) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int n = 1; n <= 4; ++n) {
+        QFile in(Data(qPrintable(QString("analyse4_ch%1.txt").arg(n))));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        if (n == 4) bytes.replace("01.02.2025 09:00:00", "01.02.2025 10:30:00");
+        files << dir.filePath(QString("ch%1.txt").arg(n));
+        QFile out(files.back());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const CliResult r = RunAnalyse(files);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    for (const char* part : {"ch4.txt: TIME (BEGINNING OF MEASUREMENT) differs", "not one measurement",
+                             "ch1.txt 01.02.2025 09:00:00", "ch4.txt 01.02.2025 10:30:00"})
+        EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
 }

@@ -132,7 +132,7 @@ TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
     EXPECT_EQ(
         lines[0],
         "file,mode,channel,frequency_khz,limit_dbuv,edition,clicks_10ms,clicks_10_20ms,clicks_20ms,cont_dist,"
-        "click_rate,lq,upper_quartile,verdict,verdict_ed5,verdict_ed6,verdict_ed7,warnings,refused");
+        "click_rate,lq,upper_quartile,verdict,verdict_ed5,verdict_ed6,verdict_ed7,qualifiers,warnings,refused");
     for (int i = 1; i <= 2; ++i) {
         const QStringList f = lines[i].split(',');
         ASSERT_GE(f.size(), 17) << lines[i].toStdString();
@@ -239,5 +239,44 @@ TEST_F(CliBatch, AWorkerThatCrashesOrHangsCostsOnlyItsFile) {
                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
                    .join(' ')
                    .toStdString();
+    }
+}
+
+// The files `measure`, `record` and "Save all channels as..." write, or any
+// names at all, form one four-channel measurement by what their headers say;
+// a log beside them is skipped with a line, not refused.
+TEST_F(CliBatch, FourFilesOfOneRunAreOneMeasurementWhateverTheirNames) {
+    const std::vector<std::vector<QString>> namings = {
+        {"tarvex_20261213-214724_ch1_150kHz.txt", "tarvex_20261213-214724_ch2_500kHz.txt",
+         "tarvex_20261213-214724_ch3_1400kHz.txt", "tarvex_20261213-214724_ch4_30000kHz.txt"},
+        {"bench_ch1.txt", "bench_ch2.txt", "bench_ch3.txt", "bench_ch4.txt"},
+        {"d.txt", "c.txt", "b.txt", "a.txt"},
+    };
+    for (const auto& names : namings) {
+        SCOPED_TRACE(names.front().toStdString());
+        QTemporaryDir run;
+        for (int n = 1; n <= 4; ++n) {
+            QFile::copy(QString(TARVEX_TEST_DATA_DIR "/analyse4_ch%1.txt").arg(n),
+                        run.filePath(names[static_cast<std::size_t>(n - 1)]));
+        }
+        QDir(run.path()).mkpath("log");
+        QFile log(run.filePath("log/results.txt"));
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("Channel 1  150 kHz\nResult PASSED\n");
+        log.close();
+        const CliResult r = RunBatch({"--json", "-j", "1", run.path()});
+        ASSERT_NE(r.exitCode, 2) << r.err;
+        const nlohmann::json j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["measurements"], 1);
+        EXPECT_EQ(j["refused"], 0);
+        ASSERT_EQ(j["rows"].size(), 4u) << r.out;
+        for (int n = 1; n <= 4; ++n) {
+            const auto& row = j["rows"][static_cast<std::size_t>(n - 1)];
+            EXPECT_EQ(row["mode"], "four-channel");
+            EXPECT_EQ(row["channel"], n);
+            EXPECT_TRUE(QString::fromStdString(row["file"].get<std::string>())
+                            .endsWith(names[static_cast<std::size_t>(n - 1)]));
+        }
+        EXPECT_NE(r.err.find("results.txt: skipped: not a measurement file"), std::string::npos) << r.err;
     }
 }

@@ -106,9 +106,10 @@ TEST_F(LiveTest, BeforeTheFirstWindowTheEmptyListPasses) {
         live = {};
         Configure(false);
         grid = RecordingResultGrid{};
-        grid.switchingOperations = c.switching;
-        state.g_MeasSettings.N_Type = c.nType;
-        state.g_MeasSettings.SetdblUserDefinedClickRate(7);
+        // Counting switching operations is the settings' N type.
+        // (no switching operations counted: a rate of 0)
+        state.g_MeasSettings.N_Type = c.switching ? 2 : c.nType;
+        state.g_MeasSettings.SetdblUserDefinedClickRate(c.switching ? 0 : 7);
         Feed(Trace(1999).Burst(100, 20), 1999);
         EXPECT_EQ(Live().WindowOffset(), 0);
         EXPECT_EQ(Live().FillLevel(), 1999);
@@ -676,5 +677,34 @@ TEST_F(LiveConvergence, RecordingsWherePKHoversAtTheThreshold) {
                  c.randomBlocks ? std::function<size_t()>([&] { return size(blocks); })
                                 : std::function<size_t()>([] { return size_t{200}; }),
                  false);
+    }
+}
+
+// A level above L from the first sample is said in the grid as soon as it has
+// lasted more than 200 ms, not only at the end; a level that falls back in
+// time, or a burst later in the run, says nothing.
+TEST_F(LiveTest, ALevelAboveLFromTheStartIsSaidWhileTheRunGoesOn) {
+    const struct {
+        int32_t aboveSamples, laterBurst;
+        bool said;
+    } cases[] = {{401, 0, true}, {400, 0, false}, {0, 2000, false}, {6000, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aboveSamples << " " << c.laterBurst);
+        live = {};
+        Configure(false);
+        grid = RecordingResultGrid{};
+        Trace t(8000);
+        if (c.aboveSamples > 0) t.Burst(0, c.aboveSamples, 90, 80);
+        if (c.laterBurst > 0) t.Burst(c.laterBurst, 1000, 90, 80);
+        // Told after the block that crosses 200 ms, with the run still measuring.
+        bool saidBeforeTheEnd = false;
+        Feed(t, 200, 1, [&] { saidBeforeTheEnd = saidBeforeTheEnd || !grid.notes[1].first.isEmpty(); });
+        EXPECT_EQ(Live().AboveLimitAtStart(), c.said);
+        EXPECT_EQ(saidBeforeTheEnd, c.said);
+        if (c.said) {
+            EXPECT_EQ(grid.notes[1].first, "Above L at start");
+            EXPECT_TRUE(grid.notes[1].second.contains("check the limit, the attenuation and the noise floor"))
+                << grid.notes[1].second.toStdString();
+        }
     }
 }

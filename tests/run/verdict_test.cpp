@@ -36,11 +36,25 @@ TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
         {true, true, false, false, "measured 0:00:04 of 0:01:00", kStatusPassed, "PASSED (short run)", amber},
         {true, true, false, false, "measured 0:00:04 of 0:01:00", kStatusFailed, "FAILED (short run)", red},
     };
+    // More than one qualifier: the first one's words, the rest in the notes.
+    b.m_TestResults.m_blnValid = b.m_TestResults.m_blnFinal = true;
+    b.m_TestResults.m_eTestStatus = kStatusPassed;
+    b.m_TestResults.m_strDataWarning.clear();
+    b.m_ReportFacts.Loaded = false;
+    b.m_TestResults.m_Qualifiers = {{kQualifierAboveLimit, "above L at start", "a"},
+                                    {kQualifierObservation, "observation incomplete", "b"}};
+    EXPECT_EQ(ChannelVerdict(&b, false).text, "PASSED (above L at start)");
+    EXPECT_EQ(ChannelVerdict(&b, false).colour, amber);
     for (const Row& r : rows) {
         b.m_TestResults.m_blnValid = r.valid;
         b.m_TestResults.m_blnFinal = r.final;
         b.m_TestResults.m_eTestStatus = r.status;
-        b.m_TestResults.m_strDataWarning = r.dataWarning;
+        // A sentence that is no "No data" reason stands beside the verdict.
+        const bool noData = r.dataWarning.startsWith(QLatin1String("No data"));
+        b.m_TestResults.m_strDataWarning = noData ? r.dataWarning : QString();
+        b.m_TestResults.m_Qualifiers.clear();
+        if (!noData && !r.dataWarning.isEmpty())
+            b.m_TestResults.m_Qualifiers.push_back({kQualifierShortRun, "short run", r.dataWarning});
         b.m_ReportFacts.Loaded = r.loaded;
         b.m_ReportFacts.Result = r.loaded ? QStringLiteral("FAILED") : QString();
         b.m_ReportFacts.ResultPassed = false;

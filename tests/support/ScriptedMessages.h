@@ -34,6 +34,11 @@ public:
         answers.pop_front();
         return answer;
     }
+    // Recorded apart from the boxes, answered by fileSettingsAnswer.
+    int32_t AskFileSettings(const QString& text) override {
+        fileSettingsAsked.push_back(Convert(text));
+        return fileSettingsAnswer;
+    }
     std::optional<QString> GetOpenFileName(const QString& title, const QString&,
                                            const QString& initialPath) override {
         dialogs.push_back(title + "|" + initialPath);
@@ -55,6 +60,8 @@ public:
 
     std::vector<Shown> shown;
     std::deque<int32_t> answers;                // given in turn; kResultOk once they are used up
+    int32_t fileSettingsAnswer = kResultNo;     // to a file of another frequency or limit
+    std::vector<Text> fileSettingsAsked;         // the texts of those questions
     std::vector<QString> dialogs;               // "title|initial path" of each file dialog
     std::optional<QString> openPath, savePath;  // nullopt: the user cancels
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace tarvex::ui {
@@ -70,6 +71,20 @@ int32_t WidgetMessages::MsgBox(const QString& text, int32_t style, const QString
     QMessageBox box(IconOf(style), title, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     ButtonsOf(style), Parent());
     return ResultOf(box.exec());
+}
+
+int32_t WidgetMessages::AskFileSettings(const QString& text) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Load measurement"),
+                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::NoButton,
+                    Parent());
+    QPushButton* take = box.addButton(QStringLiteral("Take the file's"), QMessageBox::YesRole);
+    QPushButton* keep = box.addButton(QStringLiteral("Keep the channel's"), QMessageBox::NoRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(take);
+    box.exec();
+    if (box.clickedButton() == take) return kResultYes;
+    if (box.clickedButton() == keep) return kResultNo;
+    return kResultCancel;
 }
 
 std::optional<QString> WidgetMessages::GetOpenFileName(const QString& title, const QString& filter,

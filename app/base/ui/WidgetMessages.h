@@ -16,6 +16,7 @@ public:
                                            const QString& initialPath) override;
     std::optional<QString> GetSaveFileName(const QString& title, const QString& filter,
                                            const QString& initialPath) override;
+    int32_t AskFileSettings(const QString& text) override;
 
 private:
     QWidget* Parent() const;

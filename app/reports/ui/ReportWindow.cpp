@@ -146,6 +146,13 @@ ReportWindow::ReportWindow(ReportContext context, QWidget* parent)
     main->addSpacing(10);
     main->addWidget(title);
     main->addWidget(table);
+    // What the verdict stands on, as the printed page says it under the table.
+    lblNotes = new QLabel(this);
+    lblNotes->setObjectName(QStringLiteral("lblNotes"));
+    lblNotes->setWordWrap(true);
+    lblNotes->setStyleSheet(QStringLiteral("color: rgb(170, 95, 0);"));
+    lblNotes->setVisible(false);
+    main->addWidget(lblNotes);
     auto* flowRow = new QHBoxLayout;
     flowRow->addStretch();
     flowRow->addWidget(cmdFlow);
@@ -236,6 +243,11 @@ void ReportWindow::ShowReport(const cDetailedReport& report) {
     // Four of them open after an analysis: each says whose it is.
     setWindowTitle(ChannelWindowTitle(QStringLiteral("Print test report"), m_ctx.state.g_MeasSettings,
                                       m_report.m_lngResultIndex));
+    lblNotes->setText(m_report.dataWarning.isEmpty()
+                          ? QString()
+                          : QStringLiteral("Note: ") +
+                                m_report.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")));
+    lblNotes->setVisible(!m_report.dataWarning.isEmpty());
     table->update();
     Activate();
 }

@@ -90,6 +90,7 @@ private:
     std::array<ToggleButton*, 4> chkPrintSet{};
     QPushButton* cmdFlow = nullptr;
     ResultTableView* table = nullptr;
+    QLabel* lblNotes = nullptr;
 
     void Activate();
     void Cancel_button_Click();

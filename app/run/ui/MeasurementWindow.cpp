@@ -334,7 +334,6 @@ void MeasurementWindow::UpdateTabVisibility() {
         TabMain->setTabVisible(i, true);
     TabMain->setTabVisible(kInfoTab, m_ctx.state.RunsOnInstrument);
     m_pages->UpdateDurationCaption();
-    m_strip->switchingOperations = m_pages->SelectedNType() == 2;
 }
 
 void MeasurementWindow::ShowDurationLabels(int32_t duration_s) {

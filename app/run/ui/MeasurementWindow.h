@@ -68,16 +68,13 @@ struct DesktopContext {
 };
 
 // Both result grids (results page and strip) as the one grid the evaluation
-// writes to; the run reads the click counts of the results page.
+// writes to.
 class ResultGrids final : public IResultGrid {
 public:
     ResultGrids(ResultStrip& page, ResultStrip& strip) : m_page(page), m_strip(strip) {}
     void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
     void SetAnalysisCaption(const QString& caption, uint32_t color) override;
-    QString ClicksText(int32_t channel) const override;
-    QString ClickRateText(int32_t channel) const override;
     void SetClickRateText(int32_t channel, const QString& text) override;
-    bool SwitchingOperationsSelected() const override;
     void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override;
 
 private:

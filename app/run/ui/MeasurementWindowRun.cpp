@@ -62,21 +62,9 @@ void ResultGrids::SetAnalysisCaption(const QString& caption, uint32_t color) {
     m_strip.SetAnalysisCaption(caption, color);
 }
 
-QString ResultGrids::ClicksText(int32_t channel) const {
-    return m_page.ClicksText(channel);
-}
-
-QString ResultGrids::ClickRateText(int32_t channel) const {
-    return m_page.ClickRateText(channel);
-}
-
 void ResultGrids::SetClickRateText(int32_t channel, const QString& text) {
     m_page.SetClickRateText(channel, text);
     m_strip.SetClickRateText(channel, text);
-}
-
-bool ResultGrids::SwitchingOperationsSelected() const {
-    return m_strip.switchingOperations;
 }
 
 // ---- building ----

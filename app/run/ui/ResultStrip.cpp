@@ -323,14 +323,6 @@ void ResultStrip::SetAnalysisCaption(const QString& caption, uint32_t color) {
     SetTextColor(lblLAnalysis2, ColorFromBgr(color));
 }
 
-QString ResultStrip::ClicksText(int32_t channel) const {
-    return channel >= 1 && channel <= 4 ? lblClicks2_[static_cast<size_t>(channel)]->text() : QString();
-}
-
-QString ResultStrip::ClickRateText(int32_t channel) const {
-    return channel >= 1 && channel <= 4 ? lblClickRate2_[static_cast<size_t>(channel)]->text() : QString();
-}
-
 void ResultStrip::SetClickRateText(int32_t channel, const QString& text) {
     if (channel >= 1 && channel <= 4) lblClickRate2_[static_cast<size_t>(channel)]->setText(text);
 }

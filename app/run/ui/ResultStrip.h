@@ -48,14 +48,10 @@ public:
     // IResultGrid
     void SetChannelResults(int32_t channel, const ChannelResultTexts& texts) override;
     void SetAnalysisCaption(const QString& caption, uint32_t color) override;
-    QString ClicksText(int32_t channel) const override;
-    QString ClickRateText(int32_t channel) const override;
     void SetClickRateText(int32_t channel, const QString& text) override;
-    bool SwitchingOperationsSelected() const override { return switchingOperations; }
     // "No data" or "Short run" beside the channel's caption; the sentence
     // behind it as the tool tip.
     void SetChannelNote(int32_t channel, const QString& note, const QString& detail) override;
-    bool switchingOperations = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -529,6 +529,61 @@ TEST_F(RunWindowTest, AReceiverKilledMidRun) {
         << GridLabel(window->Strip(), "lblVerdict", 1)->text().toStdString();
 }
 
+// A limit below the receiver's floor: the level is above L from the first
+// sample to the last. The grid says so while the run measures, and the
+// verdict is no clean green PASSED.
+TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
+    OpenAgainstSim("run_clicks.json", 20, false);
+    Control<QLineEdit>("txtL")->setText("20");
+    SetDuration("0", "00", "05");
+    Click(Control<QPushButton>("cmdStart"));
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 1 || Run().View().state == RunState::Idle; }));
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L at start") << "said while measuring";
+    ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
+    const cTestResults& t = state.g_ResultBuffer[1]->m_TestResults;
+    ASSERT_TRUE(t.IsReportable());
+    EXPECT_EQ(t.m_eTestStatus, kStatusPassed) << "the verdict stays what the rules compute";
+    EXPECT_TRUE(t.HasQualifier(kQualifierAboveLimit));
+    EXPECT_TRUE(t.HasQualifier(kQualifierObservation)) << "5 s, no click";
+    const QLabel* verdict = GridLabel(window->Strip(), "lblVerdict", 1);
+    EXPECT_EQ(verdict->text(), "PASSED (above L at start)");
+    EXPECT_NE(verdict->palette().color(QPalette::WindowText), QColor(0, 140, 0)) << "not green";
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L at start");
+    EXPECT_TRUE(GridLabel(window->Strip(), "lblNote", 1)->toolTip().contains("0 of 40 clicks"))
+        << GridLabel(window->Strip(), "lblNote", 1)->toolTip().toStdString();
+}
+
+// The receiver killed and back on its address: Continue reopens it and goes
+// on with the same run (nothing was changed); the status bar says
+// "connected" from the first look, before any Start.
+TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
+    OpenAgainstSim("run_clicks.json", 10, false);
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("connected"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
+    EXPECT_FALSE(Control<QLabel>("lblReceiver")->text().contains("not connected"));
+    const QString port = sim->SocketResource().section(QLatin1String("::"), 2, 2);
+    SetDuration("0", "10", "00");
+    Click(Control<QPushButton>("cmdStart"));
+    ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 2; }));
+    sim.reset();
+    messages.answers = {kResultNo};
+    ASSERT_TRUE(Until([&] { return !Control<QTimer>("Timer_Meas")->isActive(); }, 20000));
+    const int64_t kept = PkBytes();
+    messages.shown.clear();
+
+    sim = std::make_unique<SimProcess>(QStringList{"--socket-port", port, "--scenario",
+                                                   TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
+    if (!sim->Running()) GTEST_SKIP() << "the port was taken meanwhile";
+    ASSERT_TRUE(Control<QPushButton>("cmdContiue")->isEnabled());
+    Click(Control<QPushButton>("cmdContiue"));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
+    ASSERT_TRUE(Until([&] { return PkBytes() > kept; }));
+    EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("measuring"))
+        << Control<QLabel>("lblReceiver")->text().toStdString();
+    Click(Control<QPushButton>("MeasStopBtn"));
+}
+
 // Nothing measured: Start Analysis gives "No data", no report, and Save
 // refuses instead of writing RESULT : PASSED.
 TEST_F(RunWindowTest, NothingMeasuredGivesNoVerdict) {
