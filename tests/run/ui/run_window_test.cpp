@@ -557,7 +557,7 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
 // on with the same run (nothing was changed); the status bar says
 // "connected" from the first look, before any Start.
 TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
-    OpenAgainstSim("run_clicks.json", 10, false);
+    OpenAgainstSim("run_clicks.json", 10, true);
     EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("connected"))
         << Control<QLabel>("lblReceiver")->text().toStdString();
     EXPECT_FALSE(Control<QLabel>("lblReceiver")->text().contains("not connected"));
@@ -576,7 +576,7 @@ TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
     if (!sim->Running()) GTEST_SKIP() << "the port was taken meanwhile";
     ASSERT_TRUE(Control<QPushButton>("cmdContiue")->isEnabled());
     Click(Control<QPushButton>("cmdContiue"));
-    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
     EXPECT_TRUE(Control<QTimer>("Timer_Meas")->isActive());
     ASSERT_TRUE(Until([&] { return PkBytes() > kept; }));
     EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("measuring"))
