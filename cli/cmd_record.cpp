@@ -101,13 +101,25 @@ RecordPlan CheckOptions(const RecordOptions& o) {
     return plan;
 }
 
+// The files' names checked against the output folder's file system before
+// anything is measured: a name it refuses would lose the recording at the end.
+void CheckNameFits(const RecordOptions& o, const QString& outDir) {
+    // "_ch4" and ".txt", and a suffix "_10000" when the names are in use.
+    constexpr int kTailBytes = 4 + 4 + 6;
+    const QString why = FileNameRefusal(outDir, QFile::decodeName(o.name.c_str()), kTailBytes);
+    if (!why.isEmpty())
+        Fail("--name: \"" + o.name.substr(0, 40) + (o.name.size() > 40 ? "...\"" : "\"") +
+             " is too long: " + why.toStdString());
+}
+
 int Run(const RecordOptions& o) {
     const RecordPlan plan = CheckOptions(o);
     const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    CheckNameFits(o, outDir);
     if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
     if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const ReceiverSession session(state, o.resource, "record");
