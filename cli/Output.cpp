@@ -194,6 +194,15 @@ Link LinkNoReplace(const QString& temp, const QString& target, QString& reason) 
         return Link::Done;
     }
     if (errno == EEXIST) return Link::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return Link::Failed;
+    }
+    // Neither (some network shares): the name is looked at just before a
+    // plain rename. A file made in that instant would be replaced; not saving
+    // to such a folder at all would be worse.
+    if (NameInUse(target)) return Link::Taken;
+    if (::rename(from.constData(), to.constData()) == 0) return Link::Done;
     reason = QString::fromLocal8Bit(std::strerror(errno));
     return Link::Failed;
 }
