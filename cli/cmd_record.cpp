@@ -46,6 +46,10 @@ struct RecordOptions {
 
 // The longest recording the duration fields hold (9:59:59).
 constexpr int32_t kMaxDuration_s = 9 * 3600 + 59 * 60 + 59;
+// Every recording is evaluated whole: at the receiver's sample periods (500
+// and 491.699 us, under 2100 samples a second) it stays within what the
+// analysis takes.
+static_assert(int64_t{kMaxDuration_s} * 2100 <= cResultBuffer::kMaxSamples);
 
 constexpr int kTickMs = 100;
 constexpr int kStartWaitMs = 1200;
