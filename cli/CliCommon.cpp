@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -11,7 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace tarvex::cli {
@@ -31,6 +36,38 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 }  // namespace
+
+QString WorkFolderTemplate() {
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("tarvex-cli-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+void RemoveStaleWorkFolders() {
+#ifndef _WIN32
+    static const QRegularExpression name(QStringLiteral("\\Atarvex-cli-([0-9]+)-[A-Za-z0-9]{6}\\z"));
+    static const QRegularExpression sampleFile(
+        QStringLiteral("\\A(PKValues|QPValues)(_[0-9]+)?\\.(txt|loading)\\z"));
+    const QDateTime stale = QDateTime::currentDateTime().addSecs(-15 * 60);
+    const QDir temp(QDir::tempPath());
+    for (const QFileInfo& folder :
+         temp.entryInfoList({QStringLiteral("tarvex-cli-*")}, QDir::Dirs | QDir::NoSymLinks)) {
+        const QRegularExpressionMatch m = name.match(folder.fileName());
+        if (!m.hasMatch() || folder.lastModified() > stale) continue;
+        bool ok = false;
+        const pid_t pid = static_cast<pid_t>(m.captured(1).toLongLong(&ok));
+        // A process that runs (or that we may not signal) still owns it.
+        if (!ok || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        bool onlySamples = true;
+        for (const QFileInfo& f :
+             QDir(folder.filePath())
+                 .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            onlySamples = onlySamples && f.isFile() && !f.isSymLink() &&
+                          sampleFile.match(f.fileName()).hasMatch() && f.lastModified() <= stale;
+        }
+        if (onlySamples) QDir(folder.filePath()).removeRecursively();
+    }
+#endif
+}
 
 QString FilePath(const std::string& arg) {
     const QString decoded = QFile::decodeName(arg.c_str());

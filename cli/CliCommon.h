@@ -94,6 +94,16 @@ void KeepQtWarningsQuiet();
 // that reads back to the same float: 77.4, not 77.4000015258789.
 double Json32(double value);
 
+// The template of a command's temporary folder for its sample files:
+// "tarvex-cli-<pid>-XXXXXX" in the system's temporary folder, so that a later
+// start can tell the folders of processes that were killed.
+QString WorkFolderTemplate();
+// Removes the temporary folders that killed commands left (100-200 MB of
+// sample files each): those of processes that no longer run, untouched for
+// a quarter of an hour, holding sample files only (a folder where a failed
+// save kept a measurement stays).
+void RemoveStaleWorkFolders();
+
 // Ctrl+C and SIGTERM during a long command. Once armed, the first signal
 // only asks the command to stop: its wait window reports an abort, the
 // command unwinds (temporary files go with it) and exits 128 + the signal

@@ -1,9 +1,18 @@
 #include "Output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -54,13 +63,6 @@ bool SameFile(const QString& a, const QString& b) {
     const bool same = std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
                                                   QFile::encodeName(b).toStdString(), ec);
     return !ec && same;
-}
-
-// "name.txt" with "_n" before its suffix.
-QString WithSuffix(const QString& name, int n) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QStringLiteral("_%1").arg(n);
-    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
 }
 
 }  // namespace
@@ -122,35 +124,35 @@ void OutputFile::Commit() {
     if (!m_file.commit()) Refuse();
 }
 
-QStringList ReserveFreeNames(const QString& folder, const QStringList& names, QString& reason) {
+QString WithSuffix(const QString& name, int suffix) {
+    if (suffix <= 1) return name;
+    // "name.txt" with "_n" before its suffix.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString tail = QStringLiteral("_%1").arg(suffix);
+    return dot > 0 ? name.left(dot) + tail + name.mid(dot) : name + tail;
+}
+
+namespace {
+
+constexpr int kMaxSuffix = 10000;
+
+bool NameInUse(const QString& path) {
+    // A dangling link is a name in use too: linking onto it would fail.
+    return QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+}
+
+}  // namespace
+
+int FreeSuffix(const QString& folder, const QStringList& names, QString& reason) {
     const QDir dir(folder);
-    constexpr int kMaxTries = 10000;
-    for (int n = 1; n <= kMaxTries; ++n) {
-        QStringList taken;
-        bool all = true;
-        for (const QString& name : names) {
-            const QString path = dir.filePath(n == 1 ? name : WithSuffix(name, n));
-            QFile f(path);
-            if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-                taken << path;
-                continue;
-            }
-            all = false;
-            if (!QFileInfo::exists(path)) {
-                // Not a name in use: the folder cannot take a file at all.
-                reason = f.errorString();
-                for (const QString& p : taken)
-                    QFile::remove(p);
-                return {};
-            }
-            break;
-        }
-        if (all) return taken;
-        for (const QString& p : taken)
-            QFile::remove(p);
+    for (int n = 1; n <= kMaxSuffix; ++n) {
+        bool free = true;
+        for (const QString& name : names)
+            free = free && !NameInUse(dir.filePath(WithSuffix(name, n)));
+        if (free) return n;
     }
-    reason = QStringLiteral("no free name up to _%1").arg(kMaxTries);
-    return {};
+    reason = QStringLiteral("no free name up to _%1").arg(kMaxSuffix);
+    return 0;
 }
 
 QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWindow& wait) {
@@ -166,6 +168,76 @@ QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWin
     if (!reported.isEmpty()) return reported;
     if (!messages.shown.empty()) return messages.shown.front();
     return wait.AbortRequested() ? QStringLiteral("stopped") : QStringLiteral("not written");
+}
+
+namespace {
+
+enum class Link { Done, Taken, Failed };
+
+// Gives the complete file `temp` the name `target` without ever replacing a
+// file of that name (Taken then). A rename that refuses to replace where the
+// file system has one; else a second link, which fails on an existing name
+// too, and the temporary name removed.
+Link LinkNoReplace(const QString& temp, const QString& target, QString& reason) {
+    const QByteArray from = QFile::encodeName(temp), to = QFile::encodeName(target);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Link::Done;
+    if (errno == EEXIST) return Link::Taken;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return Link::Failed;
+    }
+#endif
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return Link::Done;
+    }
+    if (errno == EEXIST) return Link::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return Link::Failed;
+    }
+    // Neither (some network shares): the name is looked at just before a
+    // plain rename. A file made in that instant would be replaced; not saving
+    // to such a folder at all would be worse.
+    if (NameInUse(target)) return Link::Taken;
+    if (::rename(from.constData(), to.constData()) == 0) return Link::Done;
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+    return Link::Failed;
+}
+
+}  // namespace
+
+QString SaveMeasurementAs(cResultBuffer& buffer, const QString& folder, const QString& name, int suffix,
+                          IWaitWindow& wait, QString& path) {
+    const QDir dir(folder);
+    // The temporary name is short and of its own: a name that fits the
+    // file system fits it too, and no command takes it for a measurement.
+    QTemporaryFile reserve(dir.filePath(QStringLiteral(".tarvex-save-XXXXXX.part")));
+    if (!reserve.open()) return reserve.errorString();
+    const QString temp = reserve.fileName();
+    reserve.setAutoRemove(false);
+    reserve.close();
+    struct Remove {
+        const QString& path;
+        ~Remove() { QFile::remove(path); }  // nothing once it was linked and renamed
+    } removeTemp{temp};
+    if (const QString problem = SaveMeasurementFile(buffer, temp, wait); !problem.isEmpty()) return problem;
+    for (int n = std::max(suffix, 1); n <= kMaxSuffix; ++n) {
+        const QString target = dir.filePath(WithSuffix(name, n));
+        QString reason;
+        switch (LinkNoReplace(temp, target, reason)) {
+            case Link::Done:
+                path = target;
+                return {};
+            case Link::Taken:
+                continue;
+            case Link::Failed:
+                return reason;
+        }
+    }
+    return QStringLiteral("no free name up to _%1").arg(kMaxSuffix);
 }
 
 namespace {
@@ -194,39 +266,81 @@ void CheckRoomForRun(const QString& folder, const std::string& shown, const cMea
          " MB free");
 }
 
+QString FileNameRefusal(const QString& folder, const QString& name, int tailBytes) {
+    // The limits of the folder's file system, asked of the nearest folder that exists.
+    QString existing = QDir(folder).absolutePath();
+    while (!QFileInfo(existing).isDir() && existing != QDir::rootPath())
+        existing = QFileInfo(existing).absolutePath();
+    const QByteArray at = QFile::encodeName(existing);
+    const long nameMax = ::pathconf(at.constData(), _PC_NAME_MAX);
+    const long pathMax = ::pathconf(at.constData(), _PC_PATH_MAX);
+    const qsizetype bytes = QFile::encodeName(name).size() + tailBytes;
+    if (nameMax > 0 && bytes > nameMax) {
+        return QStringLiteral("the file names would be %1 bytes long, the file system of %2 takes at most %3")
+            .arg(bytes)
+            .arg(QString::fromStdString(Native(existing)))
+            .arg(nameMax);
+    }
+    const qsizetype path = QFile::encodeName(QDir(folder).absolutePath()).size() + 1 + bytes;
+    if (pathMax > 0 && path >= pathMax) {
+        return QStringLiteral("the file paths would be %1 bytes long, the system takes at most %2")
+            .arg(path)
+            .arg(pathMax - 1);
+    }
+    return {};
+}
+
+namespace {
+
+// A name for a run's file that any file system takes, for when its own name
+// is refused: the command, the channel and the time of the save.
+QString FallbackName(const char* command, int32_t channel) {
+    return QStringLiteral("%1_%2_ch%3.txt")
+        .arg(QString::fromLatin1(command),
+             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+        .arg(channel);
+}
+
+}  // namespace
+
 bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, const QStringList& names,
                   const QString& folder, QTemporaryDir& work, const char* command,
                   std::vector<QString>& paths) {
     // What was measured is saved whatever signal comes now.
     SilentWaitWindow wait;
     QString reason;
-    const QStringList reserved = ReserveFreeNames(folder, names, reason);
+    const int suffix = FreeSuffix(folder, names, reason);
     paths.assign(channels.size(), QString());
     bool all = true;
     bool kept = false;
     for (std::size_t i = 0; i < channels.size(); ++i) {
         cResultBuffer& buffer = *state.g_ResultBuffer[static_cast<std::size_t>(channels[i])];
-        const QString target = reserved.isEmpty() ? QDir(folder).filePath(names[static_cast<qsizetype>(i)])
-                                                  : reserved[static_cast<qsizetype>(i)];
+        const QString& name = names[static_cast<qsizetype>(i)];
         QString problem = reason;
-        if (!reserved.isEmpty()) {
-            problem = SaveMeasurementFile(buffer, target, wait);
-            if (problem.isEmpty()) {
-                paths[i] = target;
-                continue;
-            }
-            QFile::remove(target);  // the empty file that held the name
+        if (suffix > 0) {
+            problem = SaveMeasurementAs(buffer, folder, name, suffix, wait, paths[i]);
+            if (problem.isEmpty()) continue;
         }
         all = false;
+        const QString target = QDir(folder).filePath(WithSuffix(name, std::max(suffix, 1)));
         std::string line = Native(target) + ": cannot be written: " + OneLine(problem);
-        const QString fallback = QDir(work.path()).filePath(names[static_cast<qsizetype>(i)]);
-        const QString again = SaveMeasurementFile(buffer, fallback, wait);
-        if (again.isEmpty()) {
+        // Kept where it was to go under a name of the program's own, else in
+        // the working folder.
+        const QString fallback = FallbackName(command, channels[i]);
+        QString where;
+        if (SaveMeasurementAs(buffer, folder, fallback, 1, wait, where).isEmpty()) {
+            paths[i] = where;
+            line += "; the measurement is kept as " + Native(where) + ": rename it as you need";
+            PrintError(command, line, false);
+            continue;
+        }
+        const QString again = SaveMeasurementAs(buffer, work.path(), name, 1, wait, where);
+        if (again.isEmpty() || SaveMeasurementAs(buffer, work.path(), fallback, 1, wait, where).isEmpty()) {
             kept = true;
-            paths[i] = fallback;
-            line += "; the measurement is kept as " + Native(fallback) + ": move it into " + Native(folder) +
+            paths[i] = where;
+            line += "; the measurement is kept as " + Native(where) + ": move it into " + Native(folder) +
                     " once there is room, or save it there with tarvex-cli analyse --save " + Native(folder) +
-                    " " + Native(fallback);
+                    " " + Native(where);
         } else {
             line += "; nor in " + Native(work.path()) + ": " + OneLine(again) + "; channel " +
                     std::to_string(channels[i]) + " is not saved";

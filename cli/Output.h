@@ -56,18 +56,34 @@ private:
     std::string m_shown;
 };
 
-// One name of `names` (file names ending in .txt) per channel in `folder`,
-// all free: the names as given, else each with the first suffix "_2", "_3"
-// ... under which none exists. Each is created empty and exclusively, so
-// another run at the same moment cannot take it too; the caller replaces
-// them by the files or removes them. Empty, with `reason`, when the folder
-// takes no file.
-QStringList ReserveFreeNames(const QString& folder, const QStringList& names, QString& reason);
+// The names of `names` (file names ending in .txt) in `folder` with the
+// first suffix under which none of them exists: 1 for the names as given,
+// else n for "_n" ("_2", "_3" ...). 0, with `reason`, when there is none.
+int FreeSuffix(const QString& folder, const QStringList& names, QString& reason);
+// `name` with the suffix of FreeSuffix (none for 1).
+QString WithSuffix(const QString& name, int suffix);
+
+// Saves `buffer` in `folder` as `name` with `suffix` (FreeSuffix), or the
+// next free suffix when another file took that name meanwhile, never over a
+// file. The file is written whole under a temporary name in the folder and
+// only then linked to its name, so the name never shows a file that is empty
+// or cut short, whenever the program is killed. Empty when saved, with the
+// path in `path`; otherwise why not, in the system's words where there are
+// any (nothing is left in the folder then).
+QString SaveMeasurementAs(cResultBuffer& buffer, const QString& folder, const QString& name, int suffix,
+                          IWaitWindow& wait, QString& path);
 
 // Saves `buffer` as the measurement file `path` (replacing it when it
 // exists; an abort of `wait` keeps the old one). Empty when it was written
 // completely; otherwise why not, in the system's words where there are any.
 QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWindow& wait);
+
+// Why files named `name` followed by up to `tailBytes` more bytes (a
+// channel, a suffix "_n", ".txt") cannot be made in `folder` (or the folder
+// it would be made in): a name or a path longer than its file system takes.
+// Empty when they can. Checked before a run, whose files would else be lost
+// at its end.
+QString FileNameRefusal(const QString& folder, const QString& name, int tailBytes);
 
 // Refuses (Fail, naming `shown`) a run of `settings` whose measurement files
 // would not fit `folder`, as the start refuses one whose sample files would
@@ -75,11 +91,13 @@ QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWin
 void CheckRoomForRun(const QString& folder, const std::string& shown, const cMeasSettings& settings);
 
 // Saves the files of a run: channel `channels[i]` of `state` as `names[i]`
-// (or the next free names) in `folder`, never replacing a file. A file the
-// folder does not take is kept in the run's working folder `work` instead
-// (which then stays), with an error line for `command` that says where it is
-// and how to save it later. `paths` gets where each went (empty when it went
-// nowhere). True when every file is in `folder`.
+// (or the next free names) in `folder`, never replacing a file. A file that
+// cannot be saved under its name (a name the file system refuses, a full
+// disk) is kept under a fallback name in `folder`, else in the run's working
+// folder `work` (which then stays), with an error line for `command` that
+// says where it is and how to save it later. `paths` gets where each went
+// (empty when it went nowhere). True when every file is in `folder` under its
+// name.
 bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, const QStringList& names,
                   const QString& folder, QTemporaryDir& work, const char* command,
                   std::vector<QString>& paths);

@@ -69,7 +69,7 @@ int Run(const AnalyseOptions& o, nlohmann::ordered_json* result = nullptr) {
     }
 
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "analyse");
@@ -84,29 +84,25 @@ int Run(const AnalyseOptions& o, nlohmann::ordered_json* result = nullptr) {
     std::vector<std::string> saved(static_cast<std::size_t>(names.size()));
     if (!names.isEmpty()) {
         QString reason;
-        QStringList targets = ReserveFreeNames(saveDir, names, reason);
-        if (targets.isEmpty()) Fail(Native(saveDir) + ": cannot be written: " + OneLine(reason));
-        // Names held but not written are given back however the command ends.
-        struct Held {
-            QStringList& paths;
-            ~Held() {
-                for (const QString& p : paths)
-                    QFile::remove(p);
-            }
-        } held{targets};
+        const int suffix = FreeSuffix(saveDir, names, reason);
+        if (suffix == 0) Fail(Native(saveDir) + ": cannot be written: " + OneLine(reason));
         CliWaitWindow wait;
         for (int32_t n = 1; n <= count; ++n) {
-            const QString target = targets[n - 1];
+            const QString& name = names[n - 1];
             if (state.g_ResultBuffer[n]->m_TestResults.m_eTestStatus == kStatusNoData) {
                 PrintWarning("analyse", o.files[static_cast<std::size_t>(n - 1)] + ": no verdict, not saved");
                 continue;
             }
-            // The save writes beside the target and puts it in place only when complete.
-            const QString problem = SaveMeasurementFile(*state.g_ResultBuffer[n], target, wait);
+            // Written whole under a temporary name and only then given its own.
+            QString path;
+            const QString problem =
+                SaveMeasurementAs(*state.g_ResultBuffer[n], saveDir, name, suffix, wait, path);
             ThrowIfStopRequested();
-            if (!problem.isEmpty()) Fail(Native(target) + ": cannot be written: " + OneLine(problem));
-            saved[static_cast<std::size_t>(n - 1)] = Native(QFileInfo(target).absoluteFilePath());
-            targets[n - 1].clear();
+            if (!problem.isEmpty()) {
+                Fail(Native(QDir(saveDir).filePath(WithSuffix(name, suffix))) +
+                     ": cannot be written: " + OneLine(problem));
+            }
+            saved[static_cast<std::size_t>(n - 1)] = Native(QFileInfo(path).absoluteFilePath());
         }
     }
     if (result) {

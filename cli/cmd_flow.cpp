@@ -94,7 +94,7 @@ FlowRoute RouteFromAnalysis(const FlowOptions& o, int32_t& editionCode) {
         Fail("--channel " + std::to_string(o.channel) + ": the analysis has no channel " +
              std::to_string(o.channel));
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "flow");

@@ -131,7 +131,7 @@ void PrintTable(const std::vector<ChannelRows>& channels) {
 
 int Run(const ListOptions& o) {
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "list");

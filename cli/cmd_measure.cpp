@@ -211,7 +211,7 @@ int Run(const MeasureOptions& o) {
     if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
     if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
 

@@ -93,7 +93,7 @@ int Run(const PlotOptions& o) {
     CheckOutput(FilePath(o.out), o.out, *kind, inputs);
 
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     LoadFiles(state, o);

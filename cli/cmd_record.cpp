@@ -46,6 +46,10 @@ struct RecordOptions {
 
 // The longest recording the duration fields hold (9:59:59).
 constexpr int32_t kMaxDuration_s = 9 * 3600 + 59 * 60 + 59;
+// Every recording is evaluated whole: at the receiver's sample periods (500
+// and 491.699 us, under 2100 samples a second) it stays within what the
+// analysis takes.
+static_assert(int64_t{kMaxDuration_s} * 2100 <= cResultBuffer::kMaxSamples);
 
 constexpr int kTickMs = 100;
 constexpr int kStartWaitMs = 1200;
@@ -101,13 +105,25 @@ RecordPlan CheckOptions(const RecordOptions& o) {
     return plan;
 }
 
+// The files' names checked against the output folder's file system before
+// anything is measured: a name it refuses would lose the recording at the end.
+void CheckNameFits(const RecordOptions& o, const QString& outDir) {
+    // "_ch4" and ".txt", and a suffix "_10000" when the names are in use.
+    constexpr int kTailBytes = 4 + 4 + 6;
+    const QString why = FileNameRefusal(outDir, QFile::decodeName(o.name.c_str()), kTailBytes);
+    if (!why.isEmpty())
+        Fail("--name: \"" + o.name.substr(0, 40) + (o.name.size() > 40 ? "...\"" : "\"") +
+             " is too long: " + why.toStdString());
+}
+
 int Run(const RecordOptions& o) {
     const RecordPlan plan = CheckOptions(o);
     const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    CheckNameFits(o, outDir);
     if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
     if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const ReceiverSession session(state, o.resource, "record");

@@ -76,7 +76,7 @@ int Run(const ReportOptions& o) {
     CheckOutput(path, o.pdf, OutputKind::Pdf, inputs);
     const ReportHeader fileHeader = o.headerFile.empty() ? ReportHeader{} : ReadHeaderFile(o.headerFile);
     cProgramState state;
-    QTemporaryDir temp;
+    QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "report");

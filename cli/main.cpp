@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "batch") == 0 && std::strcmp(argv[2], "--worker") == 0)
         return RunBatchWorker();
+    RemoveStaleWorkFolders();
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "tarvex-cli " + tarvex::VersionText().toStdString());

@@ -2,7 +2,7 @@
 // crash, hang or read past a buffer; they refuse the same files, a file that
 // fails the type check or is damaged changes nothing, and a file that loads
 // holds no level that is not a number (NaN, infinite). The value-line
-// reader's two paths agree on any text.
+// reader's two paths agree on any text and take only whole value lines.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n != ReadCommonValueLinesPortable(text, port.data(), port.size(), portTaken) ||
             vecTaken != portTaken || std::memcmp(vec.data(), port.data(), n * sizeof(float)) != 0)
             std::abort();
+        // And neither takes a line the rule refuses (junk after a number, a
+        // NUL byte, a second number), nor reads one otherwise than the rule.
+        std::string_view rest = text.substr(0, vecTaken);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t nl = rest.find('\n');
+            if (nl == std::string_view::npos) std::abort();
+            std::string_view line = rest.substr(0, nl);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            double v = 0;
+            if (!ReadValueLine(line, v) || static_cast<float>(v) != vec[i]) std::abort();
+            rest.remove_prefix(nl + 1);
+        }
     }
 
     cResultBuffer& b = *s.state.g_ResultBuffer[1];

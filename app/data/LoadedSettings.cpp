@@ -10,9 +10,12 @@ namespace tarvex {
 
 namespace {
 
-// The file's period and duration into the working copy `tmp`, the duration
-// checked as the "Meas. Settings" page checks it; false when the page would
-// refuse it (4:00:00 is taken then).
+// The file's period and duration into the working copy `tmp`; false for a
+// duration of 0:00:00, which the "Meas. Settings" page refuses (4:00:00 is
+// taken then). A duration longer than the page's 4:00:00 (`record` measures
+// up to 9:59:59, other programs longer) is taken as it is: the analysis, the
+// graphs and the report cover every sample of it; cutting it at 4:00:00
+// would drop the clicks after that without a word.
 bool TakeLoadedFacts(const FileHeader& header, cMeasSettings& tmp, double period_us) {
     // A file without a usable period is refused as damaged before it gets here.
     if (header.measTime_us) {
@@ -21,7 +24,7 @@ bool TakeLoadedFacts(const FileHeader& header, cMeasSettings& tmp, double period
     }
     int32_t h = 0, m = 0, s = 0;
     FormatDuration(header.duration_s, h, m, s, false);
-    const bool valid = DurationValid(h, m, s);
+    const bool valid = header.duration_s > 0;  // minutes and seconds are 0..59 (ReadDuration)
     if (!valid) h = 4, m = 0, s = 0;
     tmp.Duration_h = h;
     tmp.Duration_m = m;

@@ -185,6 +185,17 @@ std::optional<int32_t> ReadDuration(const QString& text) {
     return m.captured(1).toInt() * 3600 + m.captured(2).toInt() * 60 + m.captured(3).toInt();
 }
 
+// A MEASTIME text: a plain decimal number of microseconds (a point or a
+// comma, no exponent: the saver never writes one) and, optionally, the unit
+// "[us]". Nullopt for anything else.
+std::optional<double> ReadMeasTime(const QString& text) {
+    static const QRegularExpression pattern(
+        QStringLiteral("\\A *([0-9]+(?:[.,][0-9]+)?) *(?:\\[us\\])? *\\z"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    return ToDoubleStrict(m.captured(1));
+}
+
 }  // namespace
 
 void ReadHeader(LineReader& reader, FileHeader& h) {
@@ -214,10 +225,9 @@ void ReadHeader(LineReader& reader, FileHeader& h) {
         // two: a file that does not give them readably is damaged.
         if (i == kMeasTime) {
             // MEASTIME accepts a decimal point or comma: the fraction of the
-            // sample period matters for every later analysis.
-            QString t = Text(line);
-            t.remove(QLatin1String("MEASTIME")).remove(QLatin1Char(':')).remove(QLatin1String("[us]"));
-            const std::optional<double> v = ToDoubleStrict(t);
+            // sample period matters for every later analysis (the click mode
+            // writes 491.699).
+            const std::optional<double> v = ReadMeasTime(Text(line.substr(kLabels[i].size())));
             if (v && *v > 0 && *v <= kMaxMeasTime_us) {
                 h.measTime_us = v;
             } else {

@@ -68,8 +68,10 @@ bool CheckFileType(LineReader& reader, int32_t& expectedCount, QString* reason =
 // anything of it is loaded (the reader must stand at the file's start). A
 // damaged file is refused: a PK or QP section missing or cut short (the two
 // hold different numbers of values), a count line after "PK-VALUES" that
-// disagrees with the PK values present, a value line that holds no number
-// (blank lines at the very end excepted).
+// disagrees with the PK values present, a value or count line that holds
+// anything but one number (ReadValueLine; blank lines at the very end
+// excepted), more values than the analysis can evaluate
+// (cResultBuffer::kMaxSamples).
 struct SectionCheck {
     int64_t pkSamples = 0;
     int64_t qpSamples = 0;

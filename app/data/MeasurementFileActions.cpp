@@ -146,6 +146,16 @@ bool cResultBuffer::SaveMeasurement(IMessages& messages, IWaitWindow& wait) {
 
     const SampleView pk = Map(Trace::PK);
     const SampleView qp = Map(Trace::QP);
+    // Samples that cannot be read back would make a file of fewer values
+    // (PK-VALUES 0) under a result of all of them: nothing is written.
+    if (const QString fault = !pk.Fault().isEmpty() ? pk.Fault() : qp.Fault(); !fault.isEmpty()) {
+        file.cancelWriting();
+        file.commit();
+        wait.Hide();
+        ReportError(QStringLiteral("The measurement cannot be saved: ") + fault, kMsgExclamation,
+                    QStringLiteral("Error"));
+        return false;
+    }
     WritePkHeading(out, pk.size());
     SampleWriter samples(out, wait, pk.size());
     samples.Write(pk);

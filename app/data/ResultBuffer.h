@@ -15,6 +15,7 @@
 //   no copy, for one pass in order (saving writes every sample from it).
 #include <QString>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,6 +39,10 @@ public:
     // counted in ClicksNotStored() but not stored.
     static constexpr int32_t kTracePoints = 10001;
     static constexpr int32_t kMaxClicks = 10001;
+    // The most samples per trace the analysis evaluates: sample positions and
+    // file lengths in bytes are 32-bit (74 hours at 500 us). A file holding
+    // more is refused when it is read, never cut.
+    static constexpr int64_t kMaxSamples = INT32_MAX / 4;
     // The graph picture width used for the decimation until the graph sets one.
     static constexpr int32_t kDefaultPictureWidth = 593;
 

@@ -91,6 +91,7 @@ SampleView& SampleView::operator=(SampleView&& o) noexcept {
         m_copy = std::move(o.m_copy);
         m_size = o.m_size;
         m_data = m_map ? reinterpret_cast<const float*>(m_map) : m_copy.data();
+        m_fault = std::move(o.m_fault);
         o.m_map = nullptr;
         o.m_data = nullptr;
         o.m_size = 0;
@@ -104,6 +105,7 @@ SampleView::~SampleView() {
 
 void SampleView::Release() {
     if (m_map && m_file) m_file->unmap(m_map);
+    m_fault.clear();
     m_map = nullptr;
     m_file.reset();
     m_copy.clear();
@@ -303,14 +305,30 @@ int64_t SampleFile::ReadBlock(int64_t first, float* dest, int64_t count) {
 
 SampleView SampleFile::View() {
     FlushWrites();
-    if (m_held.empty()) return SampleView::Open(m_path);
-    // Part of the samples is only in memory: a copy of all of them.
+    const int64_t stored = ByteLength() / 4;
+    if (m_held.empty()) {
+        SampleView v = SampleView::Open(m_path);
+        if (v.size() == stored) return v;
+        // Opened again by its name, the file is gone or holds fewer samples
+        // (its temporary folder removed during the run): a copy through the
+        // handle held open since it was made, which still reads them.
+    }
+    // Part of the samples is only in memory, or the name failed: a copy of all of them.
     SampleView v;
-    v.m_copy.resize(static_cast<std::size_t>(ByteLength() / 4));
+    v.m_copy.resize(static_cast<std::size_t>(stored));
     v.m_copy.resize(
         static_cast<std::size_t>(ReadBlock(0, v.m_copy.data(), static_cast<int64_t>(v.m_copy.size()))));
     v.m_data = v.m_copy.data();
     v.m_size = static_cast<int64_t>(v.m_copy.size());
+    if (v.m_size < stored) {
+        v.m_fault =
+            QStringLiteral("the sample file %1 gives %2 of its %3 samples: %4")
+                .arg(m_path)
+                .arg(v.m_size)
+                .arg(stored)
+                .arg(m_file.error() != QFileDevice::NoError ? m_file.errorString()
+                                                            : QStringLiteral("the file is cut short"));
+    }
     return v;
 }
 

@@ -34,6 +34,9 @@ public:
     // Maps `path` (or reads it whole when mapping fails or the host is not
     // little-endian). A missing or empty file gives an empty view.
     static SampleView Open(const QString& path);
+    // Why the view holds fewer samples than its file stored (SampleFile::View):
+    // a file cut short or unreadable. Empty when it holds all of them.
+    const QString& Fault() const { return m_fault; }
 
 private:
     friend class SampleFile;
@@ -43,6 +46,7 @@ private:
     std::vector<float> m_copy;
     const float* m_data = nullptr;
     int64_t m_size = 0;
+    QString m_fault;
 };
 
 class SampleFile {

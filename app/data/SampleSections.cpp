@@ -31,17 +31,24 @@ constexpr std::size_t kBlock = 16384;
 constexpr auto kEventInterval = std::chrono::milliseconds(50);
 
 // A value line holds a number: after blanks, an optional sign, then a digit
-// or a point or comma before one; and the number fits a float.
-bool HoldsNumber(std::string_view line) {
+// or a point or comma before one.
+bool StartsWithNumber(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
         ++i;
     if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
     if (i < line.size() && (line[i] == '.' || line[i] == ',')) ++i;
-    if (i >= line.size() || line[i] < '0' || line[i] > '9') return false;
+    return i < line.size() && line[i] >= '0' && line[i] <= '9';
+}
+
+// What is wrong with a value or count line that ReadValueLine refused.
+QString NotOneNumber(std::string_view line) {
+    if (!StartsWithNumber(line)) return QStringLiteral("holds no number: ") + QuotedLine(line);
     bool ok = true;
     LeadingValue(line, ok);
-    return ok;
+    if (!ok) return QStringLiteral("holds no number: ") + QuotedLine(line);
+    // Read as its leading digits, " 85junk " would pass for 85.
+    return QStringLiteral("holds more than a number: ") + QuotedLine(line);
 }
 
 bool IsBlank(std::string_view line) {
@@ -79,13 +86,12 @@ SectionStart ReadSectionStart(LineReader& reader) {
     have = next();
     if (have && line != kSeparatorLine) {
         s.countLine = lineNo;
-        if (!HoldsNumber(line)) {
-            s.damage = At(lineNo, QStringLiteral("the count line after \"PK-VALUES\" holds no number: ") +
-                                      QuotedLine(line));
+        double count = 0;
+        if (!ReadValueLine(line, count)) {
+            s.damage = At(lineNo, QStringLiteral("the count line after \"PK-VALUES\" ") + NotOneNumber(line));
             return s;
         }
-        bool ok = true;
-        const double v = RoundHalfEven(LeadingValue(line, ok));
+        const double v = RoundHalfEven(count);
         // Refused, not converted: past 2^63 the conversion would wrap to a
         // negative count.
         if (!(std::fabs(v) < 0x1p63)) {
@@ -168,14 +174,13 @@ SectionParse ParseSection(LineReader& reader, bool qp, LoadedTrace* sink, const 
             damage(p.firstBlank, QStringLiteral("an empty line among the QP values"));
             break;
         }
-        if (!HoldsNumber(line)) {
-            damage(p.lines, (qp ? QStringLiteral("a QP value line holds no number: ")
-                                : QStringLiteral("a PK value line holds no number: ")) +
-                                QuotedLine(line));
+        double value = 0;
+        if (!ReadValueLine(line, value)) {
+            damage(p.lines, (qp ? QStringLiteral("a QP value line ") : QStringLiteral("a PK value line ")) +
+                                NotOneNumber(line));
             break;
         }
-        bool ok = true;
-        block[fill++] = static_cast<float>(LeadingValue(line, ok));
+        block[fill++] = static_cast<float>(value);
         ++p.samples;
         if (fill == kBlock && !flush()) return p;
     }
@@ -197,6 +202,12 @@ QString FirstFault(const SectionStart& s, const SectionParse& pk, const SectionP
     const int64_t heading = beforePk + pk.lines;
     if (!qp->damage.isEmpty()) return At(heading + qp->damageLine, qp->damage);
     const int64_t end = heading + (qp->firstBlank != 0 ? qp->firstBlank : qp->lines + 1);
+    if (pk.samples > cResultBuffer::kMaxSamples) {
+        return At(beforePk + cResultBuffer::kMaxSamples + 1,
+                  QStringLiteral("the PK section holds %1 values, more than the %2 the analysis can evaluate")
+                      .arg(pk.samples)
+                      .arg(cResultBuffer::kMaxSamples));
+    }
     if (s.count && *s.count != pk.samples) {
         return At(s.countLine, QStringLiteral("the count line after \"PK-VALUES\" says %1 values, the PK "
                                               "section holds %2")

@@ -1,9 +1,11 @@
 #include "data/ValueParse.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "base/Numbers.h"
 #include "data/WordBytes.h"
@@ -466,6 +468,37 @@ double LeadingValue(std::string_view line, bool& ok) {
         return 0;
     }
     return number.value;
+}
+
+bool ReadValueLine(std::string_view line, double& value) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return false;
+    // The number's characters as LeadingValue takes them (the first comma as
+    // a point); the shared reader must take every one of them, and only
+    // blanks may follow.
+    std::size_t end = first;
+    bool comma = false;
+    for (; end < line.size(); ++end) {
+        const char c = line[end];
+        if (c == ',') {
+            if (comma) break;
+            comma = true;
+        } else if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+            break;
+        }
+    }
+    if (line.find_first_not_of(" \t", end) != std::string_view::npos) return false;
+    std::string_view token = line.substr(first, end - first);
+    // Longer than any float needs: LeadingValue refuses it too.
+    char copy[64];
+    if (token.size() > sizeof copy) return false;
+    std::memcpy(copy, token.data(), token.size());
+    if (comma) *std::find(copy, copy + token.size(), ',') = '.';
+    const LeadingNumber n = ReadLeadingNumber(std::string_view(copy, token.size()));
+    if (n.length == 0 || n.length != token.size()) return false;
+    bool ok = true;
+    value = LeadingValue(line, ok);
+    return ok;
 }
 
 }  // namespace tarvex

@@ -1,7 +1,7 @@
 #pragma once
-// Reading the sample values of a measurement file. LeadingValue is the rule;
+// Reading the sample values of a measurement file. ReadValueLine is the rule;
 // ReadCommonValueLines is the fast path for the shapes the program writes,
-// and gives exactly what LeadingValue gives for those lines.
+// takes no line that ReadValueLine refuses and gives exactly what it gives.
 #include <cstddef>
 #include <string_view>
 
@@ -12,6 +12,14 @@ namespace tarvex {
 // Nothing numeric gives 0; `ok` is false when the number does not fit a float
 // (1e999) or has more characters than any float needs.
 double LeadingValue(std::string_view line, bool& ok);
+
+// A value line read whole: optional blanks (spaces, tabs), one number, optional
+// blanks, and nothing else. True with the number LeadingValue gives in
+// `value`; false for a line without a number, with anything after its number
+// (" 8x5 ", " 85junk ", a NUL byte, a second number " 33.5 34.1 ") or with a
+// number that does not fit a float. The line comes without its line end (LF,
+// or CR LF).
+bool ReadValueLine(std::string_view line, double& value);
 
 // Value lines in their common form read from the start of `text`, up to
 // `max` of them into `out`: up to 8 blanks or tabs, an optional "-", 1 to 7

@@ -208,34 +208,17 @@ TEST_F(MeasurementFileTest, DisturbanceLinesReadTypeAndStartAfterTheSkippedPlace
 // Value lines in every shape the loader's quick path takes or must leave to
 // the general reader (digit counts, comma, blanks, tabs, line ends, odd
 // signs and points), many more than fit in one buffer refill: each sample is
-// what LeadingValue gives for its line.
+// what ReadValueLine gives for its line. (Lines with more than a number are
+// damage: FileThatFailsTheChecksChangesNothingAndSaysWhy.)
 TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
-    std::vector<std::string> bodies = {"33.8",
-                                       " 33.8 ",
-                                       "\t-0,125",
-                                       "-0",
-                                       "0000001.5",
-                                       "1234567.1234567",
-                                       "12345678",
-                                       "1.23456789",
-                                       ".5",
-                                       "-.5",
-                                       "5.",
-                                       " 5. ",
-                                       "1.2.3",
-                                       "12,5,7",
-                                       "+3",
-                                       "1e3",
-                                       "  7 x",
-                                       "         9",
-                                       "        -9",
-                                       "0.001234567",
-                                       "7  ",
-                                       "1234567",
-                                       "9999999.999999"};
+    std::vector<std::string> bodies = {
+        "33.8",     " 33.8 ",        "\t-0,125",   "-0",         "0000001.5",   "1234567.1234567",
+        "12345678", "1.23456789",    ".5",         "-.5",        "5.",          " 5. ",
+        "+3",       "1e3",           "         9", "        -9", "0.001234567", "7  ",
+        "1234567",  "9999999.999999"};
     // Around the edge of the shape the program writes (8 bytes after the sign place).
-    bodies.insert(bodies.end(), {" 1234567.", "-1.234567", " 12.34567", " 12.345678", "-0.0", " 1,5 ", " 9.",
-                                 " 12.3456 7"});
+    bodies.insert(bodies.end(),
+                  {" 1234567.", "-1.234567", " 12.34567", " 12.345678", "-0.0", " 1,5 ", " 9."});
     std::mt19937 rng(11);
     for (int i = 0; i < 20000; ++i) {
         std::string b(static_cast<std::size_t>(rng() % 3), ' ');
@@ -252,17 +235,18 @@ TEST_F(MeasurementFileTest, EveryValueLineReadsAsTheGeneralReaderReadsIt) {
         if (rng() % 2 == 0) b += ' ';
         bodies.push_back(b);
     }
-    const char* const endings[] = {"\r\n", "\n", "\r\r\n"};
+    const char* const endings[] = {"\r\n", "\n"};
     QByteArray lines;
     std::vector<float> expected;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const std::string ending = endings[i % 3 == 2 && i % 7 == 0 ? 2 : i % 2];
+        const std::string ending = endings[i % 2];
         lines += QByteArray::fromStdString(bodies[i] + ending);
         // The line as the reader gives it: without "\n" and one "\r".
         std::string line = bodies[i] + ending.substr(0, ending.size() - 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        bool ok = true;
-        expected.push_back(static_cast<float>(LeadingValue(line, ok)));
+        double v = 0;
+        ASSERT_TRUE(ReadValueLine(line, v)) << bodies[i];
+        expected.push_back(static_cast<float>(v));
     }
     // The same lines in both sections, which must hold as many values.
     QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
@@ -291,17 +275,37 @@ TEST(ValueLines, VectorPathGivesWhatThePortablePathGives) {
             d += static_cast<char>('0' + rng() % 10);
         return d;
     };
-    const char* const tails[] = {"", " ", "\r", " \r", "  ", "\r\r", "\t", " x"};
-    const char* const odd[] = {"QP-VALUES",  "",         " ",          "1e3",    "+3",
-                               ".5",         "-.5",      "1.2.3",      "12,5,7", "\t-0,125",
-                               "        -9", "12345678", " 12.345678", "x"};
+    // Junk after a number among them: neither path may take such a line.
+    const char* const tails[] = {"", " ", "\r", " \r", "  ", "\r\r", "\t", " x", "x5", "junk", " 34.1"};
+    const std::string odd[] = {"QP-VALUES",
+                               "",
+                               " ",
+                               "1e3",
+                               "+3",
+                               ".5",
+                               "-.5",
+                               "1.2.3",
+                               "12,5,7",
+                               "\t-0,125",
+                               "        -9",
+                               "12345678",
+                               " 12.345678",
+                               "x",
+                               " 8x5 ",
+                               " 85junk ",
+                               " 33.5 34.1 ",
+                               "2x0000",
+                               std::string(" 4\0"
+                                           "3 ",
+                                           5),
+                               std::string(" 43.5\0", 6)};
     // `rough`: near misses too, most of which stop both paths; else only
     // lines both read (blanks and tabs ahead of some). The shape comes from
     // `seed`, the digits from `rng`: lines of one seed differ in digits only.
     auto oneLine = [&](bool rough, unsigned seed) {
         std::mt19937 shape(seed);
         const unsigned pick = shape() % 100;
-        if (rough && pick < 4) return std::string(odd[shape() % std::size(odd)]) + "\n";
+        if (rough && pick < 4) return odd[shape() % std::size(odd)] + "\n";
         std::string l = shape() % 5 == 0 ? "-" : " ";
         if (pick < 8) l = std::string(shape() % (rough ? 10 : 8), shape() % 2 ? ' ' : '\t') + l;
         const int intDigits = 1 + static_cast<int>(shape() % (rough && pick < 12 ? 9 : 7));
@@ -339,6 +343,20 @@ TEST(ValueLines, VectorPathGivesWhatThePortablePathGives) {
         for (std::size_t i = 0; i < nVec; ++i)
             ASSERT_EQ(std::bit_cast<uint32_t>(vec[i]), std::bit_cast<uint32_t>(port[i]))
                 << "trial " << trial << ", value " << i;
+        // Every line taken is a whole value line, read as the rule reads it.
+        std::string_view rest(text.data(), vecTaken);
+        for (std::size_t i = 0; i < nVec; ++i) {
+            const std::size_t nl = rest.find('\n');
+            ASSERT_NE(nl, std::string_view::npos) << "trial " << trial;
+            std::string_view line = rest.substr(0, nl);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            double v = 0;
+            ASSERT_TRUE(ReadValueLine(line, v)) << "trial " << trial << ": " << line;
+            ASSERT_EQ(std::bit_cast<uint32_t>(vec[i]), std::bit_cast<uint32_t>(static_cast<float>(v)))
+                << "trial " << trial << ": " << line;
+            rest.remove_prefix(nl + 1);
+        }
+        ASSERT_TRUE(rest.empty()) << "trial " << trial;
     }
 }
 
@@ -429,9 +447,39 @@ TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
          QByteArray(good).replace("PK-VALUES\r\n 5 \r\n", "PK-VALUES\r\n 1e30 \r\n"),
          "line 31: the count line after \"PK-VALUES\" holds a number too large for a count: \" 1e30 \""},
     };
+    // Junk after a number: read as its leading digits, a FAILED file's
+    // levels would change without a word. Every line that is not blanks, one
+    // number, blanks is damage, in either section and on the count line
+    // (" 43 " is the fourth QP line, line 43).
+    const std::pair<const char*, QByteArray> junk[] = {
+        {"x inside", " 8x5 "},
+        {"letters behind", " 85junk "},
+        {"a second number", " 33.5 34.1 "},
+        {"a NUL byte inside", QByteArray(" 4\0"
+                                         "3 ",
+                                         5)},
+        {"a NUL byte behind", QByteArray(" 43\0", 4)},
+        {"a second point", " 1.2.3 "},
+        {"a second comma", " 12,5,7 "},
+        {"a sign behind", " 43- "},
+        {"an exponent without digits", " 43e "},
+        {"a unit", " 43 dBuV"},
+        {"a stray CR", " 43 \r"},
+    };
+    for (const auto& [what, line] : junk) {
+        cases.push_back({std::string("QP: ") + what,
+                         QByteArray(good).replace("\r\n 43 \r\n", "\r\n" + line + "\r\n"),
+                         "line 43: a QP value line holds more than a number: "});
+    }
+    cases.push_back({"PK: a second number", QByteArray(good).replace("\r\n-1.5 \r\n", "\r\n-1.5 2 \r\n"),
+                     "line 34: a PK value line holds more than a number: \"-1.5 2 \""});
+    cases.push_back({"count: 2x0000",
+                     QByteArray(good).replace("PK-VALUES\r\n 5 \r\n", "PK-VALUES\r\n 5x0000 \r\n"),
+                     "line 31: the count line after \"PK-VALUES\" holds more than a number: \" 5x0000 \""});
     // Header facts every sample time depends on, edited by hand into
     // something that is no period or no duration.
-    for (const char* period : {"0", "-491.699", "abc", "", "2e6", "491.699 ms"}) {
+    for (const char* period :
+         {"0", "-491.699", "abc", "", "2e6", "491.699 ms", "4.91699e2", "491:699", "491.699 [us"}) {
         const QByteArray line = QByteArray("MEASTIME : ") + period + " [us]";
         cases.push_back({line.toStdString(), QByteArray(good).replace("MEASTIME : 491.699 [us]", line),
                          "line 22: MEASTIME holds no sample period above 0 and up to 1000000 us: "});
@@ -479,6 +527,47 @@ TEST_F(MeasurementFileTest, FileThatFailsTheChecksChangesNothingAndSaysWhy) {
     LoadFresh(PathIn("blank.txt"));
     EXPECT_EQ(PK().size(), 5u);
     EXPECT_EQ(QP().size(), 5u);
+
+    // The forms of a sample period that load: the program writes a fraction
+    // (491.699 us in the click mode); a comma and a missing unit are read too.
+    for (const char* line : {"MEASTIME : 491.699 [us]", "MEASTIME : 491,699 [us]", "MEASTIME : 491.699",
+                             "MEASTIME :  491.699  [us] "}) {
+        SCOPED_TRACE(line);
+        WriteAll(PathIn("period.txt"), QByteArray(good).replace("MEASTIME : 491.699 [us]", line));
+        LoadFresh(PathIn("period.txt"));
+        EXPECT_TRUE(Buffer().m_ReportFacts.Loaded);
+        EXPECT_EQ(state->g_MeasSettings.ExactMeasTime_us(), 491.699);
+    }
+}
+
+// The temporary folder removed during a run: the save reads the samples
+// through the handles held open since the files were made, and writes every
+// one. Sample files cut short under the run cannot give their samples: the
+// save stops with the reason and writes nothing (never PK-VALUES 0 under the
+// run's results).
+TEST_F(MeasurementFileTest, SampleFilesRemovedOrCutShortDuringARun) {
+    FillChannel1();
+    ASSERT_TRUE(QFile::remove(Buffer().PKFilePath()));
+    ASSERT_TRUE(QFile::remove(Buffer().QPFilePath()));
+    Save(PathIn("gone.txt"));
+    EXPECT_EQ(ReadAll(PathIn("gone.txt")), ReadAll(Data("measdata_saved.txt")));
+    EXPECT_TRUE(reports.empty());
+
+    cResultBuffer& cut = Buffer(2);
+    for (float v : {30.0f, 31.0f, 32.0f, 33.0f, 34.0f}) {
+        cut.AppendPK(v);
+        cut.AppendQP(v);
+    }
+    Results(cut.m_TestResults).Verdict(kStatusFailed);
+    ASSERT_TRUE(cut.FlushSamples().isEmpty());  // every sample in the files
+    ASSERT_EQ(::truncate(QFile::encodeName(cut.PKFilePath()).constData(), 8), 0)
+        << cut.PKFilePath().toStdString() << ": " << std::strerror(errno);
+    messages.savePath = PathIn("cut.txt");
+    EXPECT_FALSE(cut.SaveMeasurement(messages, wait));
+    EXPECT_FALSE(QFile::exists(PathIn("cut.txt")));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].text.contains("gives 2 of its 5 samples")) << reports[0].text.toStdString();
+    EXPECT_FALSE(wait.visible);
 }
 
 TEST_F(MeasurementFileTest, CancelsAndTheOverwriteQuestion) {
@@ -539,7 +628,7 @@ TEST_F(MeasurementFileTest, ReSavingALoadedFileKeepsItsHeaderTexts) {
     EXPECT_TRUE(ReadAll(PathIn("run.txt")).contains("COMPANY NAME : Company Name\r\n"));
 }
 
-TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
+TEST_F(MeasurementFileTest, BadValuesAndADurationPastFourHoursAreHandled) {
     QByteArray bytes = ReadAll(Data("measdata_comma.txt"));
     bytes.replace("DURATION : 0:00:02", "DURATION : 5:00:00");
     bytes.replace(" 47 \r\n", " 1,5e1 \r\n");
@@ -547,9 +636,10 @@ TEST_F(MeasurementFileTest, BadValuesAndAnOutOfRangeDurationAreHandled) {
     LoadFresh(PathIn("odd.txt"));
     EXPECT_EQ(PK(), (std::vector<float>{45.3f, -2.5f, 15}));
     EXPECT_EQ(QP().size(), 3u);
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[1].title, "Error in time declaration");
-    EXPECT_EQ(state->g_MeasSettings.GetMeasDuration_s(), 14400);
+    // Longer than the pages' 4:00:00 (record measures up to 9:59:59): the
+    // test is the file's whole duration, not cut at 4:00:00.
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(state->g_MeasSettings.GetMeasDuration_s(), 18000);
     EXPECT_EQ(state->ElapsedSeconds, 18000) << "the data time is the file's";
     EXPECT_TRUE(reports.empty());
 
