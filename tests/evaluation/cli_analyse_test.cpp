@@ -754,3 +754,26 @@ TEST_F(CliAnalyse, SaveNeverReplacesAFileAndNeverLeavesAPartialOne) {
             << "nothing partial";
     }
 }
+
+// A result printed into a full disk or a closed pipe is no result: whatever
+// the command computed, the exit status says the output is incomplete.
+TEST_F(CliAnalyse, AnOutputThatCannotBeWrittenIsAnErrorNamingStandardOutput) {
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    const QString pass = Data("analyse_pass.txt");
+    const QString fail = Data("analyse_fail.txt");
+    const std::vector<QStringList> rows = {
+        {"analyse", "--json", pass}, {"analyse", fail},         {"info", "--json", pass},
+        {"list", "--csv", fail},     {"batch", "--json", pass}, {"settings"},
+    };
+    for (const QStringList& args : rows) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString() << "\n" << err;
+        EXPECT_NE(err.find("could not write to standard output"), std::string::npos)
+            << args.join(' ').toStdString() << "\n"
+            << err;
+    }
+}
