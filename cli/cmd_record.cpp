@@ -3,6 +3,10 @@
 // 100 ms until the duration is measured, run the final analysis and save one
 // measurement file per channel. The desktop program's run control does the
 // same with its live displays; this is the plain loop for automation.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 
 #include "CliCommon.h"
@@ -101,18 +106,9 @@ RecordPlan CheckOptions(const RecordOptions& o) {
     return plan;
 }
 
-int Run(const RecordOptions& o) {
-    const RecordPlan plan = CheckOptions(o);
-    const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
-    if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
-    if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
-    cProgramState state;
-    QTemporaryDir temp;
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
-    const ReceiverSession session(state, o.resource, "record");
-
-    cMeasSettings& s = state.g_MeasSettings;
+// The settings of the recording. Before connecting, with MCM_av set, they
+// are those of a receiver with the click mode: the larger run.
+void MakeSettings(cMeasSettings& s, const RecordPlan& plan, const RecordOptions& o) {
     s.MCM = s.MCM_av && !o.oneChannel;
     s.SetToDefault();
     s.blnAttenuation = false;
@@ -120,6 +116,47 @@ int Run(const RecordOptions& o) {
     s.Duration_m = plan.duration_s / 60 % 60;
     s.Duration_s = plan.duration_s % 60;
     if (!s.MCM) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
+}
+
+// The longest --name whose files the folder takes: NAME_ch4_99.txt must be
+// a name of the file system (its bytes, in the file names' encoding), with
+// room for a number a name in use gets. Checked before measuring: a name
+// refused at the end loses the whole recording.
+void CheckNameFits(const std::string& name, const QString& folder) {
+    constexpr long kSuffixBytes = 12;  // "_ch4" + "_999" + ".txt"
+    long most = 255;
+#ifndef _WIN32
+    errno = 0;
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    if (limit > 0) most = limit;
+#endif
+    const long bytes = static_cast<long>(QFile::encodeName(QFile::decodeName(name.c_str())).size());
+    if (bytes + kSuffixBytes > most) {
+        Fail("--name: \"" + Shown(name.size() > 40 ? name.substr(0, 40) + "..." : name) +
+             "\": " + std::to_string(bytes) + " bytes; the file names in " + Native(folder) +
+             " take at most " + std::to_string(most - kSuffixBytes) + " with _ch1.txt and a number added");
+    }
+}
+
+int Run(const RecordOptions& o) {
+    const RecordPlan plan = CheckOptions(o);
+    const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    RunFolder folder(outDir, o.outDir);
+    CheckNameFits(o.name, outDir);
+    cProgramState state;
+    QTemporaryDir temp;
+    if (!temp.isValid()) Fail("no temporary folder");
+    state.TempFolder = temp.path();
+    {
+        cProgramState scratch;
+        scratch.g_MeasSettings.MCM_av = true;
+        MakeSettings(scratch.g_MeasSettings, plan, o);
+        CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(scratch.g_MeasSettings));
+    }
+    const ReceiverSession session(state, o.resource, "record");
+
+    cMeasSettings& s = state.g_MeasSettings;
+    MakeSettings(s, plan, o);
     if (!plan.limits.empty()) {
         // Four limits need the four channels of the click mode.
         if (static_cast<int32_t>(plan.limits.size()) != 1 &&
@@ -129,7 +166,7 @@ int Run(const RecordOptions& o) {
             s.GetChannelMeasSetting(n).Limit_dBuV =
                 plan.limits[plan.limits.size() == 1 ? 0 : static_cast<std::size_t>(n - 1)];
     }
-    CheckRoomForRun(outDir, o.outDir, s);
+    CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(s));
     cReceiverAttenuation attenuation(state);
     s.SetReceiver(&attenuation);
     state.CreateResultBuffers();
@@ -157,6 +194,7 @@ int Run(const RecordOptions& o) {
     } else {
         SetupScanMode(state, state, s);
     }
+    folder.Keep();
     QThread::msleep(kStartWaitMs);
 
     QElapsedTimer sinceData;
@@ -193,11 +231,19 @@ int Run(const RecordOptions& o) {
     AnalysisHooks hooks;
     hooks.wait = &wait;
     hooks.grid = &grid;
+    // Not asked of a link that failed: a late answer could be read for it.
+    // Only one integer answers it; anything else is no overload.
     hooks.statusQuery = [&state](const QString& command, int32_t maxChars) -> std::optional<QString> {
+        if (state.LinkFault != 0) return std::nullopt;
         VisaWrite(state, command);
         QString reply = Blanks(maxChars);
         VisaRead(state, reply, maxChars);
-        return reply;
+        const std::optional<int64_t> value = IntegerReply(reply.toLatin1());
+        if (!value) {
+            state.ClearBeforeNext = true;
+            return std::nullopt;
+        }
+        return QString::number(*value);
     };
     AnalyseAllChannels(state, hooks);
     CloseReceiver(state);

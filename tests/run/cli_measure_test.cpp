@@ -140,7 +140,7 @@ TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     CliRun r = Finish(p);
     r.err = QString::fromUtf8(err) + r.err;
-    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 130) << "a stopped run is no complete test: " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Stopped; analysing what was measured")));
     const auto json = nlohmann::json::parse(r.out.toStdString());
     ASSERT_EQ(json["channels"].size(), 1u);
@@ -220,6 +220,54 @@ TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
     const QStringList files = SavedFiles(out.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(ch["file"].get<std::string>(), files[0].toStdString()) << "the JSON names the file it saved";
+}
+
+// A receiver stopped past the time-out and then running again answers the
+// questions it was asked meanwhile, late: none of those answers may be read
+// as another question's. The run ends as a lost receiver, and no channel
+// gets an overload it never had (the scenario has none), over either link.
+TEST(CliMeasureFaults, AReceiverStoppedPastTheTimeOutGivesNoFalseOverload) {
+    for (const bool vxi11 : {false, true}) {
+        SCOPED_TRACE(vxi11 ? "VXI-11" : "socket");
+        SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "2"});
+        ASSERT_TRUE(sim.Running());
+        QProcessEnvironment env = BuiltinVisa();
+        QString resource = sim.SocketResource();
+        if (vxi11) {
+            env.insert("TARVEX_VXI11_PORT", QString::number(sim.InstrPort()));
+            resource = QStringLiteral("TCPIP::127.0.0.1::INSTR");
+        }
+        QTemporaryDir out;
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+                {"measure", "--resource", resource, "--duration", "1:00:00", "--out", out.path(), "--json"});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("measured,") && p.waitForReadyRead(10000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+        QThread::msleep(2000);  // data to keep
+        ::kill(static_cast<pid_t>(sim.Pid()), SIGSTOP);
+        QThread::msleep(13000);  // past the 10 s time-out
+        ::kill(static_cast<pid_t>(sim.Pid()), SIGCONT);
+        CliRun r = Finish(p);
+        r.err = QString::fromUtf8(err) + r.err;
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("VI_ERROR_TMO")) << r.err.toStdString();
+        const auto json = nlohmann::json::parse(r.out.toStdString());
+        ASSERT_EQ(json["channels"].size(), 4u);
+        for (const auto& ch : json["channels"])
+            EXPECT_FALSE(ch["overload"].get<bool>()) << ch.dump();
+        const QStringList files = SavedFiles(out.path());
+        EXPECT_EQ(files.size(), 4);
+        for (const QString& f : files) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains("OVERLOAD : True")) << f.toStdString();
+        }
+    }
 }
 
 // An overload in the middle of a run and levels that are not numbers: the
