@@ -228,9 +228,10 @@ void CheckRoomForRun(const QString& folder, const std::string& shown, const QStr
     // Not told: the run or the save says so if it fails.
     if (shared) {
         if (outFree && *outFree < need.files + need.samples) {
-            Fail(shown + ": not enough free space for the run: " + Mebibytes(need.files) +
-                 " MB of measurement files and " + Mebibytes(need.samples) + " MB of sample files in " +
-                 Native(tempFolder) + " on the same file system, " + Mebibytes(*outFree) + " MB free");
+            Fail(shown + ": not enough free space for the measurement files: " + Mebibytes(need.files) +
+                 " MB needed, and " + Mebibytes(need.samples) +
+                 " MB for the sample files of the temporary folder on the same file system; " +
+                 Mebibytes(*outFree) + " MB free");
         }
         return;
     }
