@@ -573,6 +573,7 @@ TEST_F(CliAnalyse, NoDataTimeGivesNoVerdict) {
     EXPECT_EQ(text.exitCode, 2);
     EXPECT_NE(text.out.find("No data"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("PASSED"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("FAILED"), std::string::npos) << "no verdict in the route either: " << text.out;
     const CliResult save = RunAnalyse({"--save", dir.filePath("saved"), none});
     EXPECT_EQ(save.exitCode, 2);
     EXPECT_FALSE(QFile::exists(dir.filePath("saved/none.txt"))) << "no file of no verdict";
