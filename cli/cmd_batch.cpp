@@ -394,7 +394,8 @@ void PrintCsv(const nlohmann::ordered_json& rows, const std::vector<std::string>
             }
             // Appended piece by piece: "," + Csv(...) trips GCC 12's -Wrestrict at -O3.
             if (i > 0) line += ',';
-            line += Csv(field);
+            // Control characters of a file's name or text shown, never sent to a terminal.
+            line += Csv(Shown(field));
         }
         std::printf("%s\n", line.c_str());
     }

@@ -833,3 +833,29 @@ TEST_F(CliAnalyse, AnOutputThatCannotBeWrittenIsAnErrorNamingStandardOutput) {
             << err;
     }
 }
+
+// What the loader says of a temporary folder that takes no more files (a
+// file system out of inodes) is in the JSON's warnings as on stderr: a
+// script reading the JSON learns it too. Needs a small file system of its
+// own (root may mount one); skipped elsewhere.
+TEST_F(CliAnalyse, WhatTheLoaderSaysOfTheTemporaryFolderIsInTheJsonToo) {
+    QTemporaryDir mountPoint;
+    const QString dir = mountPoint.path();
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=8m,nr_inodes=12", "tmpfs", dir}) != 0)
+        GTEST_SKIP() << "no small file system to fill (mount needs root)";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {dir}); }
+    } unmount{dir};
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TMPDIR", dir);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"analyse", "--json", Data("analyse_pass.txt")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(p.readAllStandardOutput().toStdString());
+    const std::string warnings = j["channels"][0]["warnings"].dump();
+    EXPECT_NE(warnings.find("No space left on device"), std::string::npos) << warnings << "\n" << err;
+}
