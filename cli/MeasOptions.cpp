@@ -30,8 +30,10 @@ void MeasOptions::Add(CLI::App* cmd, bool measurementFiles) {
     maxClicksOpt =
         cmd->add_option("--max-clicks-above-lq", maxClicksAboveLq,
                         "Maximum number of clicks above Lq (interpretation 2, 0 or more, default 0)");
-    cmd->add_option("--settings", settingsFile,
-                    "Start from this settings file (store format); options override it");
+    cmd->add_option(
+        "--settings", settingsFile,
+        "Start from this settings file (store format; one that is none, or holds a value that does "
+        "not read, is refused); options override it");
     if (measurementFiles) {
         cmd->add_flag("--settings-from-files", settingsFromFiles,
                       "Take each channel's frequency and limit from its measurement file (FREQUENCY, LIMIT)");

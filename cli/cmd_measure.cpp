@@ -348,7 +348,9 @@ Subcommand AddMeasureCommand(CLI::App& root) {
     cmd->footer(
         "Ctrl+C or SIGTERM stops the run as the Stop button does; what was measured is analysed and saved\n"
         "(a second signal ends at once).\n"
-        "Every option is checked before the receiver is connected (which resets it).\n"
+        "Every option is checked before the receiver is connected (which resets it), and so are --out (a\n"
+        "file is made there and removed) and the free space of --out and TMPDIR; a folder made for a run\n"
+        "that never starts is removed again.\n"
         "A file the --out folder does not take is kept in the temporary folder, and the error says where.\n"
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start, an\n"
         "acquisition error or a file not saved in --out (the data measured are still analysed and kept),\n"

@@ -296,7 +296,9 @@ Subcommand AddRecordCommand(CLI::App& root) {
     cmd->add_option("--stall", o->stallSeconds, "Give up after this many seconds without data (default 30)")
         ->check(CLI::Range(1, 3600));
     cmd->footer(
-        "Every option is checked before the receiver is connected (which resets it). Ctrl+C or SIGTERM\n"
+        "Every option is checked before the receiver is connected (which resets it), and so are --out (a\n"
+        "file is made there and removed), the length of --name and the free space of --out and TMPDIR.\n"
+        "A folder made for a run that never starts is removed again. Ctrl+C or SIGTERM\n"
         "stops and saves what was measured (a second signal ends at once). The paths written go to stdout.\n"
         "Exit status: 0 saved, 2 bad usage, no receiver, no data for --stall seconds or a file not saved\n"
         "in --out (the error says where it is kept).");
