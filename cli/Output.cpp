@@ -1,11 +1,11 @@
 #include "Output.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -260,16 +260,12 @@ RunFolder::RunFolder(const QString& folder, const std::string& shown) : m_folder
     }
     // Whether files can be made there is known only by making one: the
     // permission bits do not tell (root, ACLs, a read-only mount).
-    const QString probe =
-        QDir(folder).filePath(QStringLiteral(".tarvex-probe-%1").arg(QCoreApplication::applicationPid()));
-    QFile file(probe);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const std::string why = file.errorString().toStdString();
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarvex-probe-XXXXXX")));
+    if (!probe.open()) {
+        const std::string why = probe.errorString().toStdString();
         RemoveCreated();
         Fail(shown + ": cannot write files there: " + why);
     }
-    file.close();
-    file.remove();
 }
 
 RunFolder::~RunFolder() {
