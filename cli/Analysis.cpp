@@ -195,7 +195,8 @@ void CheckFiles(const std::vector<std::string>& files) {
     }
 }
 
-void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command) {
+void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command,
+                          FileNotes* notes) {
     const int32_t count = static_cast<int32_t>(files.size());
     cMeasSettings& s = state.g_MeasSettings;
     // Loading: the main window's working copy takes the loaded period and
@@ -227,8 +228,14 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
                                                   : QStringLiteral("cannot be loaded");
             Fail(f + ": " + why.toStdString());
         }
-        for (const QString& r : loadReports)
-            PrintWarning(command, f + ": " + r.toStdString());
+        for (const QString& r : loadReports) {
+            if (notes != nullptr) {
+                notes->resize(files.size());
+                (*notes)[static_cast<std::size_t>(n - 1)].push_back(r.toStdString());
+            } else {
+                PrintWarning(command, f + ": " + r.toStdString());
+            }
+        }
         loaded.push_back(
             {f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration, b.m_ReportFacts.MeasStartText});
     }
@@ -261,7 +268,8 @@ FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>
             n, n <= s.ChannelCount() ? s.GetChannelMeasSetting(n).Frequency_kHz() : 0);
     }
 
-    LoadMeasurementFiles(files, state, command);
+    FileNotes loadNotes;
+    LoadMeasurementFiles(files, state, command, &loadNotes);
     // Loading copied the working copy into the settings; the options still rule.
     ApplyOptions(s, meas);
     if (meas.settingsFromFiles) TakeFromFiles(s, files, facts);
@@ -273,7 +281,12 @@ FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>
     hooks.grid = &grid;
     AnalyseAllChannels(state, hooks);
     ThrowIfStopRequested();
-    return Differences(s, facts);
+    // What the load said (a temporary folder that took no file, ...) comes
+    // first among each channel's warnings: on stderr and in the JSON alike.
+    FileNotes notes = Differences(s, facts);
+    for (std::size_t i = 0; i < loadNotes.size() && i < notes.size(); ++i)
+        notes[i].insert(notes[i].begin(), loadNotes[i].begin(), loadNotes[i].end());
+    return notes;
 }
 
 }  // namespace tarvex::cli

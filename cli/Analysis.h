@@ -17,18 +17,23 @@ namespace tarvex::cli {
 // One measurement file or four, each readable; else Fail.
 void CheckFiles(const std::vector<std::string>& files);
 
+// Per file, what the caller should warn of.
+using FileNotes = std::vector<std::vector<std::string>>;
+
 // Loads the files into channels 1.. of `state`, whose settings and result
 // buffers are prepared, as the window's "Load" does; four files must be one
-// measurement (one sample period, one duration). The loader's warnings go to
-// stderr in the style of `command`; a file that cannot be loaded fails.
-void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command);
+// measurement (one sample period, one duration). The loader's warnings go
+// into `notes` (per file) when given, else to stderr in the style of
+// `command`; a file that cannot be loaded fails.
+void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& state, const char* command,
+                          FileNotes* notes = nullptr);
 
 // Checks the files, loads them into `state` (whose TempFolder the caller has
 // set) and runs the final analysis, as `analyse` does: one file in
-// one-channel mode, four in four-channel mode. The loader's warnings go to
-// stderr in the style of `command`. Returns, per file, what the caller
-// should warn of: a FREQUENCY or LIMIT in the file other than the one used.
-using FileNotes = std::vector<std::vector<std::string>>;
+// one-channel mode, four in four-channel mode. Returns, per file, what the
+// caller should warn of (on stderr and in the JSON's warnings alike): what
+// the loader said, and a FREQUENCY or LIMIT in the file other than the one
+// used.
 FileNotes LoadAndAnalyse(const MeasOptions& meas, const std::vector<std::string>& files, cProgramState& state,
                          const char* command);
 

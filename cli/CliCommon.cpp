@@ -111,6 +111,23 @@ std::string Shown(const std::string& text) {
     return out;
 }
 
+std::string ShownText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f) {
+            out += QString::fromStdString(Shown(std::string(1, static_cast<char>(u))));
+        } else if (u >= 0x80 && u <= 0x9f) {
+            out +=
+                QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+        } else {
+            out += c;
+        }
+    }
+    return out.toStdString();
+}
+
 void PrintError(const std::string& command, const std::string& what, bool json) {
     std::fprintf(stderr, "tarvex-cli %s: %s\n", command.c_str(), Shown(what).c_str());
     if (json) {

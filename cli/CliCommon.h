@@ -75,6 +75,10 @@ void PrintWarning(const std::string& command, const std::string& what);
 // control characters written as \n, \r, \t or \xNN, so a newline cannot
 // split a line or forge another.
 std::string Shown(const std::string& text);
+// The same for a text read from a file (a header's fact) on its way to a
+// terminal or a CSV line, with the C1 controls too (U+0080 to U+009F, which
+// terminals may take for the start of an escape sequence) as \u0080 ...
+std::string ShownText(const QString& text);
 
 // Why the file `path` cannot be read as an input, in the same words for
 // every command ("no such file", "not a regular file", ...); empty

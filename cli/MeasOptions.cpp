@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 #include "CliCommon.h"
@@ -28,8 +30,10 @@ void MeasOptions::Add(CLI::App* cmd, bool measurementFiles) {
     maxClicksOpt =
         cmd->add_option("--max-clicks-above-lq", maxClicksAboveLq,
                         "Maximum number of clicks above Lq (interpretation 2, 0 or more, default 0)");
-    cmd->add_option("--settings", settingsFile,
-                    "Start from this settings file (store format); options override it");
+    cmd->add_option(
+        "--settings", settingsFile,
+        "Start from this settings file (store format; one that is none, or holds a value that does "
+        "not read, is refused); options override it");
     if (measurementFiles) {
         cmd->add_flag("--settings-from-files", settingsFromFiles,
                       "Take each channel's frequency and limit from its measurement file (FREQUENCY, LIMIT)");
@@ -40,9 +44,116 @@ std::string OneLine(const QString& message) {
     return QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("; ")).toStdString();
 }
 
+namespace {
+
+// The sections of the store a settings file may hold, and the keys whose
+// values the settings read as numbers or as flags. The store's reading
+// keeps the default for a value it cannot read; a file given on the command
+// line is refused instead, so that no run goes on with a value the user
+// did not give.
+const char* const kSections[] = {"General", "MeasSettings", "ReportHeader", "ReportSettings", "Startup"};
+const char* const kNumbers[] = {"Duration_h",
+                                "Duration_m",
+                                "Duration_s",
+                                "TestDurationNoClicks",
+                                "Attenuation",
+                                "MeasTime_us",
+                                "Correction",
+                                "LisnType",
+                                "LisnPhase",
+                                "FactorF",
+                                "dblUserDefinedClickRate",
+                                "lngSwitchingOperations",
+                                "N",
+                                "ClicksEnd",
+                                "Interpretation",
+                                "Interpretation2",
+                                "FD_Type",
+                                "Input_",
+                                "Frequency_kHz",
+                                "Color",
+                                "Limit_dBuV",
+                                "dblPkMargin",
+                                "dblChannelCorrection"};
+const char* const kFlags[] = {"TestDurationType", "blnAttenuation", "LisnFilter", "Force_FFS",
+                              "No_Live_Analysis", "DenanLaw",       "blnActive"};
+
+bool OneOf(const QString& name, const auto& list) {
+    return std::any_of(std::begin(list), std::end(list),
+                       [&](const char* k) { return name == QLatin1String(k); });
+}
+
+// "MeasSettings\ChannelSettings_2" or "MeasSettings/ChannelSettings_2".
+bool ChannelSection(const QString& section) {
+    static const QRegularExpression re(QStringLiteral("\\AMeasSettings[\\\\/]ChannelSettings_[1-4]\\z"));
+    return re.match(section).hasMatch();
+}
+
+std::string Cut(const QString& text) {
+    return Shown((text.size() > 40 ? text.left(40) + QStringLiteral("...") : text).toStdString());
+}
+
+// Refuses (Fail, naming the file and the line, key, value or section) a
+// --settings file that is not one: binary data, a measurement file, a line
+// that is no setting, a section the store does not have, a number or a flag
+// that does not read as one.
+void CheckSettingsText(const std::string& file, const QByteArray& bytes) {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7f)
+            Fail(file + ": binary data (byte " + std::to_string(i) + "), not a settings file");
+    }
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QString section = QStringLiteral("General");
+    bool any = false;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        const std::string at = file + ":" + std::to_string(n + 1) + ": ";
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line == QLatin1String("REPORT FACTS"))
+            Fail(file + ": a measurement file, not a settings file (give it as a measurement file)");
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            section = line.mid(1, line.size() - 2).trimmed();
+            if (!OneOf(section, kSections) && !ChannelSection(section)) {
+                Fail(at + "section [" + Cut(section) +
+                     "] is none of a settings file's: [MeasSettings], [ReportHeader], [ReportSettings]");
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) Fail(at + "\"" + Cut(line) + "\" is no setting (key=value)");
+        any = true;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        const QString name = key.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
+        const bool measured = section.startsWith(QLatin1String("MeasSettings"));
+        if (measured && OneOf(name, kNumbers)) {
+            const std::optional<double> v = ToDoubleStrict(value);
+            if (!v || !std::isfinite(*v))
+                Fail(at + Cut(key) + "=" + Cut(value) + ": \"" + Cut(value) + "\" is not a number");
+        } else if (measured && OneOf(name, kFlags) && !ToBoolStrict(value)) {
+            Fail(at + Cut(key) + "=" + Cut(value) + ": \"" + Cut(value) + "\" is not True or False");
+        }
+    }
+    if (!any) Fail(file + ": holds no settings (key=value lines under [MeasSettings])");
+}
+
+}  // namespace
+
 void LoadSettingsFile(cMeasSettings& s, const std::string& file, const QString& commandLine) {
     const QString path = FilePath(file);
     if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable()) Fail(file + ": cannot be read");
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) Fail(file + ": cannot be read");
+        // A settings file is small: a larger one is not one (and is not read whole).
+        constexpr qint64 kSettingsBytesMost = 1 << 20;
+        if (f.size() > kSettingsBytesMost) Fail(file + ": larger than 1 MB, not a settings file");
+        CheckSettingsText(file, f.readAll());
+    }
     // A store of its own on a copy, so reading never changes the given file.
     QTemporaryDir config;
     const QString ini = config.path() + QStringLiteral("/Tarvex.ini");

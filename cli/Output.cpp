@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "base/ErrorSink.h"
 #include "base/UserInterface.h"
 #include "data/ResultBuffer.h"
+#include "receiver/Connect.h"
 #include "settings/MeasSettings.h"
 #include "state/ProgramState.h"
 
@@ -242,28 +245,108 @@ QString SaveMeasurementAs(cResultBuffer& buffer, const QString& folder, const QS
 
 namespace {
 
-// Bytes of a value line as the files hold them on average (" 33.8 " CR LF).
-constexpr double kBytesPerValueLine = 8;
 constexpr double kBytesPerMiB = 1048576;
 
-}  // namespace
+std::string Mebibytes(double bytes) {
+    return QString::number(bytes / kBytesPerMiB, 'f', 1).toStdString();
+}
 
-void CheckRoomForRun(const QString& folder, const std::string& shown, const cMeasSettings& s) {
-    int32_t channels = 0;
-    for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c)
-        channels += s.GetChannelMeasSetting(c).blnActive ? 1 : 0;
-    const double samples = s.GetMeasDuration_s() * 1e6 / s.ExactMeasTime_us();
-    const double needed = channels * (2 * samples * kBytesPerValueLine + 4096);
+// The file system holding `path` (its nearest folder that exists), for
+// telling whether two folders share their free space.
+QStorageInfo VolumeOf(const QString& path) {
+    QFileInfo at(path);
+    while (!at.exists() && !at.isRoot() && at.absolutePath() != at.absoluteFilePath())
+        at = QFileInfo(at.absolutePath());
+    return QStorageInfo(at.absoluteFilePath());
+}
+
+std::optional<double> FreeBytes(const QString& folder) {
     std::error_code ec;
     const std::filesystem::space_info space =
         std::filesystem::space(QFile::encodeName(folder).toStdString(), ec);
-    // Not told: the save at the end says so if it fails.
-    if (ec) return;
-    if (static_cast<double>(space.available) >= needed) return;
-    Fail(shown + ": not enough free space for the measurement files: " +
-         QString::number(needed / kBytesPerMiB, 'f', 1).toStdString() + " MB needed, " +
-         QString::number(static_cast<double>(space.available) / kBytesPerMiB, 'f', 1).toStdString() +
-         " MB free");
+    if (ec) return std::nullopt;
+    return static_cast<double>(space.available);
+}
+
+}  // namespace
+
+RunSpace EstimateRunSpace(const cMeasSettings& s) {
+    int32_t channels = 0;
+    for (int32_t c = 1; c <= s.ChannelCount() && c <= 4; ++c)
+        channels += s.GetChannelMeasSetting(c).blnActive ? 1 : 0;
+    // The click mode's period is the receiver's: the shortest any receiver uses.
+    const double period_us =
+        s.MCM ? std::min(s.ExactMeasTime_us(), kExactMeasTimeSlow_us) : s.ExactMeasTime_us();
+    const double samples = period_us > 0 ? std::ceil(s.GetMeasDuration_s() * 1e6 / period_us) : 0;
+    RunSpace need;
+    need.files = channels * (2 * samples * kSampleLineBytesMost + kFileHeaderBytesMost);
+    need.samples = channels * 2 * samples * kSampleFileBytesPerValue;
+    return need;
+}
+
+void CheckRoomForRun(const QString& folder, const std::string& shown, const QString& tempFolder,
+                     const RunSpace& need) {
+    const std::optional<double> outFree = FreeBytes(folder);
+    const std::optional<double> tempFree = FreeBytes(tempFolder);
+    const QStorageInfo outVolume = VolumeOf(folder);
+    const QStorageInfo tempVolume = VolumeOf(tempFolder);
+    // One file system for both: the sample files are still there while the
+    // measurement files are written.
+    const bool shared = outVolume.isValid() && tempVolume.isValid() &&
+                        outVolume.rootPath() == tempVolume.rootPath() &&
+                        outVolume.device() == tempVolume.device();
+    // Not told: the run or the save says so if it fails.
+    if (shared) {
+        if (outFree && *outFree < need.files + need.samples) {
+            Fail(shown + ": not enough free space for the measurement files: " + Mebibytes(need.files) +
+                 " MB needed, and " + Mebibytes(need.samples) +
+                 " MB for the sample files of the temporary folder on the same file system; " +
+                 Mebibytes(*outFree) + " MB free");
+        }
+        return;
+    }
+    if (outFree && *outFree < need.files) {
+        Fail(shown + ": not enough free space for the measurement files: " + Mebibytes(need.files) +
+             " MB needed, " + Mebibytes(*outFree) + " MB free");
+    }
+    if (tempFree && *tempFree < need.samples) {
+        Fail("the temporary folder " + Native(tempFolder) +
+             " (TMPDIR): not enough free space for the sample files: " + Mebibytes(need.samples) +
+             " MB needed, " + Mebibytes(*tempFree) + " MB free");
+    }
+}
+
+RunFolder::RunFolder(const QString& folder, const std::string& shown) : m_folder(folder) {
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir()) Fail(shown + ": is not a folder");
+    // The folders this creates, deepest first, so that they can go again.
+    for (QFileInfo at(folder); !at.exists() && !at.isRoot(); at = QFileInfo(at.absolutePath())) {
+        if (at.absolutePath() == at.absoluteFilePath()) break;
+        m_created << at.absoluteFilePath();
+    }
+    if (!QDir().mkpath(folder)) {
+        RemoveCreated();
+        Fail(shown + ": cannot create the folder");
+    }
+    // Whether files can be made there is known only by making one: the
+    // permission bits do not tell (root, ACLs, a read-only mount).
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tarvex-probe-XXXXXX")));
+    if (!probe.open()) {
+        const std::string why = probe.errorString().toStdString();
+        RemoveCreated();
+        Fail(shown + ": cannot write files there: " + why);
+    }
+}
+
+RunFolder::~RunFolder() {
+    if (!m_keep) RemoveCreated();
+}
+
+void RunFolder::RemoveCreated() {
+    // rmdir only: a folder something was put into stays.
+    for (const QString& folder : std::as_const(m_created))
+        QDir().rmdir(folder);
+    m_created.clear();
 }
 
 QString FileNameRefusal(const QString& folder, const QString& name, int tailBytes) {

@@ -85,10 +85,49 @@ QString SaveMeasurementFile(cResultBuffer& buffer, const QString& path, IWaitWin
 // at its end.
 QString FileNameRefusal(const QString& folder, const QString& name, int tailBytes);
 
-// Refuses (Fail, naming `shown`) a run of `settings` whose measurement files
-// would not fit `folder`, as the start refuses one whose sample files would
-// not fit the temporary folder: hours are not measured to be lost at the end.
-void CheckRoomForRun(const QString& folder, const std::string& shown, const cMeasSettings& settings);
+// The room a run of `settings` takes, an upper bound:
+//   samples  = ceil(duration / sample period) per channel, with the shortest
+//              period the receiver may use;
+//   files    = channels x (2 x samples x 13 + 64 KiB) in the output folder:
+//              a sample line is at most 13 bytes (a blank or '-', at most 7
+//              significant digits, "0.1234567" for a level under 1, a blank,
+//              CR LF), plus the header and the disturbance list;
+//   samples  = channels x 2 x samples x 4 in the temporary folder: one
+//              32-bit float per PK and QP value in the raw sample files.
+inline constexpr double kSampleLineBytesMost = 13;
+inline constexpr double kFileHeaderBytesMost = 65536;
+inline constexpr double kSampleFileBytesPerValue = 4;
+struct RunSpace {
+    double files = 0;    // bytes of the measurement files
+    double samples = 0;  // bytes of the raw sample files
+};
+RunSpace EstimateRunSpace(const cMeasSettings& settings);
+
+// Refuses (Fail, naming `shown`) a run needing `need` whose measurement files
+// would not fit `folder`, or whose sample files would not fit `tempFolder`
+// (both, on one file system): hours are not measured to be lost at the end.
+void CheckRoomForRun(const QString& folder, const std::string& shown, const QString& tempFolder,
+                     const RunSpace& need);
+
+// The output folder of a run, checked before the receiver is touched: Fail
+// (naming `shown`) when it is not a folder, cannot be created or takes no
+// file (a probe file is created and removed there). Folders it created are
+// removed again unless Keep() was called: a run that never started leaves
+// nothing behind.
+class RunFolder {
+public:
+    RunFolder(const QString& folder, const std::string& shown);
+    ~RunFolder();
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+    void Keep() { m_keep = true; }
+
+private:
+    void RemoveCreated();
+    QString m_folder;
+    QStringList m_created;
+    bool m_keep = false;
+};
 
 // Saves the files of a run: channel `channels[i]` of `state` as `names[i]`
 // (or the next free names) in `folder`, never replacing a file. A file that

@@ -66,6 +66,7 @@ struct BatchOptions {
     MeasOptions meas;
     int jobs = 0;  // 0: every core
     std::string compareEditions;
+    CLI::Option* compareEditionsOpt = nullptr;
     bool json = false;
     std::vector<std::string> inputs;
     std::vector<CLI::Option*> forwarded;  // the analysis options, handed on to each analysis
@@ -163,18 +164,23 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
         const QString path = FilePath(input);
         if (QFileInfo(path).isDir()) {
             QStringList found;
-            QDirIterator it(path, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")}, QDir::Files,
-                            QDirIterator::Subdirectories);
+            // System: FIFOs, devices and links to nothing get a row of their
+            // own, refused with the reason, never opened (a FIFO would block).
+            QDirIterator it(path, {QStringLiteral("*.txt"), QStringLiteral("*.TXT")},
+                            QDir::Files | QDir::System, QDirIterator::Subdirectories);
             while (it.hasNext())
                 found << it.next();
             found.sort();
             for (const QString& f : found) {
                 const std::string name = QFile::encodeName(QDir::cleanPath(f)).toStdString();
-                if (!LooksLikeMeasurementFile(f)) {
+                // A FIFO or a link to nothing is refused, never opened.
+                if (const std::string problem = InputProblem(f); !problem.empty()) {
+                    out.push_back({{name}, {}, problem});
+                } else if (!LooksLikeMeasurementFile(f)) {
                     std::fprintf(stderr, "tarvex-cli batch: %s: skipped: not a measurement file\n", name.c_str());
-                    continue;
+                } else {
+                    files.push_back(name);
                 }
-                files.push_back(name);
             }
         } else if (const std::string problem = InputProblem(path); !problem.empty()) {
             out.push_back({{input}, {}, problem});
@@ -271,12 +277,19 @@ struct Outcome {
 };
 
 std::vector<std::string> Editions(const BatchOptions& o) {
-    if (o.compareEditions.empty()) return {o.meas.edition};
+    const bool given = o.compareEditionsOpt != nullptr && o.compareEditionsOpt->count() > 0;
+    if (!given) return {o.meas.edition};
     std::vector<std::string> list;
     for (const QString& e : Q(o.compareEditions).split(QLatin1Char(','))) {
         const std::string edition = e.trimmed().toStdString();
+        if (edition.empty())
+            Fail("--compare-editions: \"" + Shown(o.compareEditions) +
+                 "\": an edition is missing (5, 6 or 7)");
         EditionOption(edition);  // refuses what is no edition
-        if (std::find(list.begin(), list.end(), edition) == list.end()) list.push_back(edition);
+        if (std::find(list.begin(), list.end(), edition) != list.end())
+            Fail("--compare-editions: \"" + Shown(o.compareEditions) + "\": edition " + edition +
+                 " given twice");
+        list.push_back(edition);
     }
     return list;
 }
@@ -459,7 +472,8 @@ void PrintCsv(const nlohmann::ordered_json& rows, const std::vector<std::string>
             }
             // Appended piece by piece: "," + Csv(...) trips GCC 12's -Wrestrict at -O3.
             if (i > 0) line += ',';
-            line += Csv(field);
+            // Control characters of a file's name or text shown, never sent to a terminal.
+            line += Csv(Shown(field));
         }
         std::printf("%s\n", line.c_str());
     }
@@ -675,9 +689,19 @@ int Run(const BatchOptions& o) {
     const std::size_t refused = refusedCount();
 
     const nlohmann::ordered_json rows = Rows(measurements, outcomes, editions);
+    // FAILED under any of the editions compared, whatever their order.
     bool failed = false;
-    for (const auto& byEdition : outcomes)
-        failed = failed || (byEdition.front().done && byEdition.front().failed);
+    for (const auto& byEdition : outcomes) {
+        for (const Outcome& e : byEdition)
+            failed = failed || (e.done && e.failed);
+    }
+    // A channel without data has no verdict: as analyse, that is no pass.
+    bool noData = false;
+    for (const auto& r : rows) {
+        for (const auto& [key, value] : r.items()) {
+            if ((key == "verdict" || key.rfind("verdict_ed", 0) == 0) && value == "NO_DATA") noData = true;
+        }
+    }
     if (o.json) {
         const nlohmann::ordered_json all = {{"measurements", measurements.size()},
                                             {"analysed", measurementsDone()},
@@ -696,7 +720,7 @@ int Run(const BatchOptions& o) {
             PrintWarning("batch", r.value("file", "") + ": refused: " + r.value("refused", ""));
     }
     if (stopping) return StopExitCode();
-    if (refused > 0) return kExitUsage;
+    if (refused > 0 || noData) return kExitUsage;
     return failed ? kExitFailed : kExitOk;
 }
 
@@ -772,9 +796,10 @@ Subcommand AddBatchCommand(CLI::App& root) {
     }
     cmd->add_option("-j,--jobs", o->jobs, "Analyses at once (default: one per processor core)")
         ->check(CLI::Range(1, 256));
-    cmd->add_option("--compare-editions", o->compareEditions,
-                    "Analyse each measurement under each of these editions (\"5,6,7\"): one verdict column "
-                    "per edition; the first gives the other columns");
+    o->compareEditionsOpt = cmd->add_option(
+        "--compare-editions", o->compareEditions,
+        "Analyse each measurement under each of these editions (\"5,6,7\"): one verdict column "
+        "per edition; the first gives the other columns; exit 1 when one of them gives FAILED");
     cmd->add_flag("--json", o->json, "Print the table as one JSON object {\"rows\": [...]} instead of CSV");
     cmd->add_option("inputs", o->inputs, "Folders (searched with their subfolders for *.txt) and files")
         ->required();
@@ -788,8 +813,9 @@ Subcommand AddBatchCommand(CLI::App& root) {
         "Progress: one line on stderr, when stderr is a terminal.\n"
         "The sample files of a measurement under 32 MB are kept in memory, in /dev/shm or the folder\n"
         "TARVEX_BATCH_MEMORY_DIR names (empty: on disk, in TMPDIR, as larger ones are).\n"
-        "Exit status: 0 every measurement analysed and none FAILED, 1 one FAILED, 2 a file was refused\n"
-        "(or bad usage), 130/143 stopped.");
+        "A FIFO, a device or a link to nothing in a folder is listed as REFUSED, never opened.\n"
+        "Exit status: 0 every measurement analysed and none FAILED (under any edition compared), 1 one\n"
+        "FAILED, 2 a file was refused, a channel had no data (or bad usage), 130/143 stopped.");
     return {cmd, [o]() {
                 ArmStopSignals();
                 try {

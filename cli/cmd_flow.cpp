@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "Analysis.h"
 #include "CliCommon.h"
@@ -64,7 +65,10 @@ FlowRoute RouteFromJson(const nlohmann::json& doc, int channel, const std::strin
     for (const nlohmann::json& f : *flags) {
         if (!f.is_number_integer() || f.get<long long>() < 0 ||
             f.get<long long>() >= static_cast<long long>(route.size())) {
-            Fail(source + ": route flags are whole numbers from 0 to 44, not " + f.dump());
+            // The offending value as text, cut: it may be a large structure.
+            std::string shown = f.is_structured() ? (f.is_array() ? "an array" : "an object") : f.dump();
+            if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+            Fail(source + ": route flags are whole numbers from 0 to 44, not " + Shown(shown));
         }
         route[f.get<std::size_t>()] = true;
     }
@@ -79,10 +83,28 @@ FlowRoute RouteFromFile(const FlowOptions& o) {
         Fail(o.routeFile + ": cannot be read: " + f.errorString().toStdString());
     const QByteArray text = f.readAll();
     nlohmann::json doc;
+    // A route file nests four levels (channels, channel, route, flag): far
+    // deeper is no route file, and its values are refused before they are
+    // built, as their text would be built by recursion.
+    constexpr int kDepthMost = 32;
+    bool tooDeep = false;
     try {
-        doc = nlohmann::json::parse(text.constData(), text.constData() + text.size());
+        doc = nlohmann::json::parse(text.constData(), text.constData() + text.size(),
+                                    [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                                        if (depth > kDepthMost) {
+                                            tooDeep = true;
+                                            throw std::length_error("nested too deep");
+                                        }
+                                        return true;
+                                    });
     } catch (const nlohmann::json::exception&) {
         Fail(o.routeFile + ": not JSON");
+    } catch (const std::length_error&) {
+    }
+    if (tooDeep) {
+        Fail(o.routeFile + ": nested deeper than " + std::to_string(kDepthMost) +
+             " levels: not a route (the JSON of analyse, an object with \"route\" or an array of flag "
+             "indices)");
     }
     return RouteFromJson(doc, o.channel, o.routeFile);
 }

@@ -31,14 +31,16 @@ nlohmann::ordered_json ToJson(const std::string& file, const MeasurementFileInfo
 }
 
 void PrintText(const std::string& file, const MeasurementFileInfo& info) {
-    std::printf("%s\n", file.c_str());
+    // The header's texts as they are in the file could hold anything:
+    // terminal escape sequences are shown, never run.
+    std::printf("%s\n", Shown(file).c_str());
     std::printf("  PK samples     %lld\n", static_cast<long long>(info.pkSamples));
     std::printf("  QP samples     %lld\n", static_cast<long long>(info.qpSamples));
     std::printf("  Sample period  %s us\n", qPrintable(FormatShortest(info.measTime_us)));
     std::printf("  Duration       %s (%d s)\n", qPrintable(FormatDuration(info.duration_s)), info.duration_s);
     std::printf("  Disturbances   %d\n", info.disturbances);
     for (const auto& [label, text] : info.facts.Lines) {
-        std::printf("  %s: %s\n", qPrintable(label), qPrintable(text));
+        std::printf("  %s: %s\n", ShownText(label).c_str(), ShownText(text).c_str());
     }
 }
 

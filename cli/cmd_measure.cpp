@@ -160,21 +160,25 @@ void PrepareSettings(cProgramState& state, const MeasureOptions& o) {
 // Every option checked before the receiver is touched, since connecting
 // resets it: the settings are made as for each kind of receiver the
 // resource may be, and options that no kind takes are refused now. What
-// only one kind refuses is refused once the receiver is known.
-void CheckBeforeConnecting(const MeasureOptions& o) {
+// only one kind refuses is refused once the receiver is known. Returns the
+// room the largest of those runs takes, for the space checks.
+RunSpace CheckBeforeConnecting(const MeasureOptions& o) {
     std::optional<std::string> refusal;
+    std::optional<RunSpace> most;
     for (const bool fourChannels : {false, true}) {
         if (fourChannels && o.oneChannel) break;
         cProgramState scratch;
         scratch.g_MeasSettings.MCM_av = fourChannels;
         try {
             PrepareSettings(scratch, o);
-            return;
+            const RunSpace need = EstimateRunSpace(scratch.g_MeasSettings);
+            if (!most || need.files + need.samples > most->files + most->samples) most = need;
         } catch (const CliError& e) {
             if (!refusal) refusal = e.text;
         }
     }
-    Fail(*refusal);
+    if (!most) Fail(*refusal);
+    return *most;
 }
 
 // Before the start, messages are kept for the one error line of a refused
@@ -206,21 +210,21 @@ QString SaveName(const QDateTime& start, int32_t channel, const cChannelMeasSett
 }
 
 int Run(const MeasureOptions& o) {
-    CheckBeforeConnecting(o);
+    const RunSpace most = CheckBeforeConnecting(o);
     const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
-    if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
-    if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
+    RunFolder folder(outDir, o.outDir);
     cProgramState state;
     QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
+    CheckRoomForRun(outDir, o.outDir, temp.path(), most);
 
     const ReceiverSession session(state, o.resource, "measure");
     cReceiverAttenuation attenuation(state);
     state.g_MeasSettings.SetReceiver(&attenuation);
     PrepareSettings(state, o);
     cMeasSettings& s = state.g_MeasSettings;
-    CheckRoomForRun(outDir, o.outDir, s);
+    CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(s));
     state.CreateResultBuffers();
 
     RunMessages messages;
@@ -253,6 +257,7 @@ int Run(const MeasureOptions& o) {
         if (why.startsWith(notStarted)) why.remove(0, notStarted.size());
         Fail("the measurement did not start" + (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
+    folder.Keep();
     messages.print = [&progress](const QString& line) { progress.Line(line); };
     for (const QString& line : messages.kept)
         progress.Line(line);
@@ -278,6 +283,7 @@ int Run(const MeasureOptions& o) {
     // Ctrl+C, an acquisition error or the fatal reading error: stop as the
     // Stop button does and analyse what was measured.
     const bool failed = run.View().acquisitionStoppedAfterError || programEnd.ended;
+    const bool stopped = StopRequested();
     if (run.View().state == RunState::Running) {
         if (StopRequested()) progress.Line(QStringLiteral("Stopped; analysing what was measured"));
         run.Stop();
@@ -308,6 +314,9 @@ int Run(const MeasureOptions& o) {
     PrintResults(state, printed, o.json, "measure");
     const int verdict = VerdictExitStatus(state, printed);
     if (failed || !saved) return kExitUsage;
+    // A run stopped by a signal is no complete test, whatever its verdict:
+    // 130 (Ctrl+C) or 143 (SIGTERM), as every command that was stopped.
+    if (stopped) return StopExitCode();
     return verdict;
 }
 
@@ -338,10 +347,13 @@ Subcommand AddMeasureCommand(CLI::App& root) {
     cmd->footer(
         "Ctrl+C or SIGTERM stops the run as the Stop button does; what was measured is analysed and saved\n"
         "(a second signal ends at once).\n"
-        "Every option is checked before the receiver is connected (which resets it).\n"
+        "Every option is checked before the receiver is connected (which resets it), and so are --out (a\n"
+        "file is made there and removed) and the free space of --out and TMPDIR; a folder made for a run\n"
+        "that never starts is removed again.\n"
         "A file the --out folder does not take is kept in the temporary folder, and the error says where.\n"
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start, an\n"
-        "acquisition error or a file not saved in --out (the data measured are still analysed and kept).");
+        "acquisition error or a file not saved in --out (the data measured are still analysed and kept),\n"
+        "130 stopped by Ctrl+C and 143 by SIGTERM (what was measured is analysed and saved).");
     return {cmd, [o]() {
                 // The first signal only asks the loop to stop; the analysis
                 // and the saving that follow are not aborted by it.

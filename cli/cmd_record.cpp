@@ -3,6 +3,10 @@
 // 100 ms until the duration is measured, run the final analysis and save one
 // measurement file per channel. The desktop program's run control does the
 // same with its live displays; this is the plain loop for automation.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +14,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <cstdio>
 
 #include "CliCommon.h"
@@ -105,6 +110,18 @@ RecordPlan CheckOptions(const RecordOptions& o) {
     return plan;
 }
 
+// The settings of the recording. Before connecting, with MCM_av set, they
+// are those of a receiver with the click mode: the larger run.
+void MakeSettings(cMeasSettings& s, const RecordPlan& plan, const RecordOptions& o) {
+    s.MCM = s.MCM_av && !o.oneChannel;
+    s.SetToDefault();
+    s.blnAttenuation = false;
+    s.Duration_h = plan.duration_s / 3600;
+    s.Duration_m = plan.duration_s / 60 % 60;
+    s.Duration_s = plan.duration_s % 60;
+    if (!s.MCM) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
+}
+
 // The files' names checked against the output folder's file system before
 // anything is measured: a name it refuses would lose the recording at the end.
 void CheckNameFits(const RecordOptions& o, const QString& outDir) {
@@ -119,23 +136,22 @@ void CheckNameFits(const RecordOptions& o, const QString& outDir) {
 int Run(const RecordOptions& o) {
     const RecordPlan plan = CheckOptions(o);
     const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
+    RunFolder folder(outDir, o.outDir);
     CheckNameFits(o, outDir);
-    if (QFileInfo(outDir).exists() && !QFileInfo(outDir).isDir()) Fail(o.outDir + ": is not a folder");
-    if (!QDir().mkpath(outDir)) Fail(o.outDir + ": cannot create the folder");
     cProgramState state;
     QTemporaryDir temp(WorkFolderTemplate());
     if (!temp.isValid()) Fail("no temporary folder");
     state.TempFolder = temp.path();
+    {
+        cProgramState scratch;
+        scratch.g_MeasSettings.MCM_av = true;
+        MakeSettings(scratch.g_MeasSettings, plan, o);
+        CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(scratch.g_MeasSettings));
+    }
     const ReceiverSession session(state, o.resource, "record");
 
     cMeasSettings& s = state.g_MeasSettings;
-    s.MCM = s.MCM_av && !o.oneChannel;
-    s.SetToDefault();
-    s.blnAttenuation = false;
-    s.Duration_h = plan.duration_s / 3600;
-    s.Duration_m = plan.duration_s / 60 % 60;
-    s.Duration_s = plan.duration_s % 60;
-    if (!s.MCM) s.GetChannelMeasSetting(1).SetFrequency_kHz(o.frequency);
+    MakeSettings(s, plan, o);
     if (!plan.limits.empty()) {
         // Four limits need the four channels of the click mode.
         if (static_cast<int32_t>(plan.limits.size()) != 1 &&
@@ -145,7 +161,7 @@ int Run(const RecordOptions& o) {
             s.GetChannelMeasSetting(n).Limit_dBuV =
                 plan.limits[plan.limits.size() == 1 ? 0 : static_cast<std::size_t>(n - 1)];
     }
-    CheckRoomForRun(outDir, o.outDir, s);
+    CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(s));
     cReceiverAttenuation attenuation(state);
     s.SetReceiver(&attenuation);
     state.CreateResultBuffers();
@@ -172,6 +188,7 @@ int Run(const RecordOptions& o) {
     } else {
         SetupScanMode(state, state, s);
     }
+    folder.Keep();
     QThread::msleep(kStartWaitMs);
 
     QElapsedTimer sinceData;
@@ -208,11 +225,19 @@ int Run(const RecordOptions& o) {
     AnalysisHooks hooks;
     hooks.wait = &wait;
     hooks.grid = &grid;
+    // Not asked of a link that failed: a late answer could be read for it.
+    // Only one integer answers it; anything else is no overload.
     hooks.statusQuery = [&state](const QString& command, int32_t maxChars) -> std::optional<QString> {
+        if (state.LinkFault != 0) return std::nullopt;
         VisaWrite(state, command);
         QString reply = Blanks(maxChars);
         VisaRead(state, reply, maxChars);
-        return reply;
+        const std::optional<int64_t> value = IntegerReply(reply.toLatin1());
+        if (!value) {
+            state.ClearBeforeNext = true;
+            return std::nullopt;
+        }
+        return QString::number(*value);
     };
     AnalyseAllChannels(state, hooks);
     CloseReceiver(state);
@@ -265,7 +290,9 @@ Subcommand AddRecordCommand(CLI::App& root) {
     cmd->add_option("--stall", o->stallSeconds, "Give up after this many seconds without data (default 30)")
         ->check(CLI::Range(1, 3600));
     cmd->footer(
-        "Every option is checked before the receiver is connected (which resets it). Ctrl+C or SIGTERM\n"
+        "Every option is checked before the receiver is connected (which resets it), and so are --out (a\n"
+        "file is made there and removed), the length of --name and the free space of --out and TMPDIR.\n"
+        "A folder made for a run that never starts is removed again. Ctrl+C or SIGTERM\n"
         "stops and saves what was measured (a second signal ends at once). The paths written go to stdout.\n"
         "Exit status: 0 saved, 2 bad usage, no receiver, no data for --stall seconds or a file not saved\n"
         "in --out (the error says where it is kept).");

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -57,6 +58,23 @@ std::optional<std::string> NotACommand(const char* arg, const std::vector<Subcom
     return what + "; the commands are " + names + " (tarvex-cli --help)";
 }
 
+// Everything a command printed reaches standard output only when the buffer
+// is flushed: a full disk or a closed pipe shows up here, after the command
+// thought it was done. Such an output is cut short and must not pass for a
+// result, whatever the command's own exit status.
+int CheckedStdout(const std::string& command, int code) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && std::ferror(stdout) == 0) return code;
+    const int error = errno;
+    PrintError(command,
+               std::string("could not write to standard output") +
+                   (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) +
+                   "; what was printed there is incomplete",
+               false);
+    return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +87,7 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> qapp = draws ? std::make_unique<QGuiApplication>(argc, argv)
                                                          : std::make_unique<QCoreApplication>(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "batch") == 0 && std::strcmp(argv[2], "--worker") == 0)
-        return RunBatchWorker();
+        return CheckedStdout("batch", RunBatchWorker());
     RemoveStaleWorkFolders();
     CLI::App app{"Tarvex command line: the measurement engine without windows"};
     app.require_subcommand(1);
@@ -113,7 +131,7 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     for (const auto& c : commands) {
-        if (c.app->parsed()) return c.action();
+        if (c.app->parsed()) return CheckedStdout(c.app->get_name(), c.action());
     }
     return kExitUsage;
 }

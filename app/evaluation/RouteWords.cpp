@@ -20,6 +20,9 @@ bool AllSet(const std::array<bool, cTestResults::kRouteFlags>& route, RouteStep 
 QStringList RouteInWords(const cTestResults& t, int32_t nType, bool repetitiveIgniters) {
     const auto& route = t.GetEvalRoute();
     const auto& rates = t.GetClickrateFD();
+    // No data, no route: the flow was never gone through, and a verdict
+    // line (FAILED by default) would read as one.
+    if (t.m_eTestStatus == kStatusNoData) return {QStringLiteral("No data: no verdict")};
     const bool passed = t.m_eTestStatus == kStatusPassed;
     auto rate = [](double n) { return FormatFixed(n, 2); };
     QStringList words;
@@ -85,7 +88,9 @@ QStringList RouteInWords(const cTestResults& t, int32_t nType, bool repetitiveIg
                          .arg(figure, verdict);
         }
     }
-    words << QStringLiteral("verdict: %1").arg(passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED"));
+    if (passed || t.m_eTestStatus == kStatusFailed)
+        words << QStringLiteral("verdict: %1")
+                     .arg(passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED"));
     return words;
 }
 

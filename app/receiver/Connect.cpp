@@ -15,8 +15,6 @@ namespace tarvex {
 namespace {
 
 constexpr int32_t kReplyBufferSize = 100;
-constexpr double kExactMeasTimeFast_us = 499.973;
-constexpr double kExactMeasTimeSlow_us = 491.699;
 
 // Model names in the order they are tried; the first found wins.
 struct ReceiverFamily {
@@ -92,6 +90,7 @@ bool Connect(cReceiverLink& link, cMeasSettings& settings, IMessages& messages, 
         link.Resource = visaAddr;
         link.Identity.clear();
         link.LinkFault = 0;
+        link.ClearBeforeNext = false;
         const QByteArray resource = visaAddr.toLatin1();
         link.VisaStatus = link.Visa ? link.Visa->viOpen(link.VisaDefaultRM, resource.constData(), 0, 0, &vi)
                                     : VI_ERROR_SYSTEM_ERROR;
@@ -165,6 +164,7 @@ bool ReopenSession(cReceiverLink& link) {
     if (link.VisaStatus < 0) return false;
     link.VisaSession = vi;
     link.LinkFault = 0;
+    link.ClearBeforeNext = false;
     link.Visa->viSetAttribute(vi, VI_ATTR_TMO_VALUE, kLinkTimeoutMs);
     QString reply = Blanks(kReplyBufferSize);
     VisaWrite(link, QLatin1String(scpi::kIdentify));

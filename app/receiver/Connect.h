@@ -9,6 +9,11 @@ class cMeasSettings;
 class cReceiverLink;
 class IMessages;
 
+// The sample periods of the click mode: receivers of a newer firmware and
+// the older ones. The shorter gives the most samples a run can have.
+inline constexpr double kExactMeasTimeFast_us = 499.973;
+inline constexpr double kExactMeasTimeSlow_us = 491.699;
+
 // Opens the VISA session for `visaAddr`, identifies the receiver and sets
 // ReceiverType, FirmwareVersion, ReceiverOptions and the settings members
 // MCM, MCM_av, blnQ47Mandatory and ExactMeasTime_us. The messages the user

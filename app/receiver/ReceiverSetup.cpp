@@ -243,7 +243,10 @@ bool ReadOverloadEvent(cReceiverLink& link) {
     Send(link, scpi::kPowerEventQuery);
     QString reply = Blanks(kOverloadReplyBytes);
     VisaRead(link, reply, kOverloadReplyBytes);
-    return ParseDecimal(reply.trimmed()) != 0;
+    // Only one integer is this question's answer: a late answer of another
+    // question ("1" of "*OPC?" comes with more, a block with '#') is no overload.
+    const std::optional<int64_t> value = IntegerReply(reply.toLatin1());
+    return value && *value != 0;
 }
 
 double cReceiverAttenuation::SetReceiverAttenuation(double attenuation_dB) {

@@ -108,20 +108,6 @@ std::span<const float> Qp(const float* values, int32_t count) {
     return {values + count, static_cast<size_t>(count)};
 }
 
-// The leading number of a status reply as a 32-bit integer (blanks first,
-// an optional sign, digits; nothing numeric gives 0).
-int32_t LeadingInteger(const uint8_t* text, uint32_t size) {
-    uint32_t i = 0;
-    while (i < size && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int64_t value = 0;
-    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), INT32_MAX);
-    return static_cast<int32_t>(negative ? -value : value);
-}
-
 // Reads straight from the session: the block bytes do not go through
 // VisaRead's reply-buffer rules, and the caller needs how many arrived.
 ViStatus ReadRaw(cReceiverLink& link, uint8_t* buffer, uint32_t count, uint32_t* got) {
@@ -195,13 +181,23 @@ bool cScan::IsDataReady() {
     uint8_t reply[kReplyBuffer];
     std::memset(reply, ' ', sizeof reply);
     const uint32_t got = VisaReadBytes(m_link, reply, sizeof reply, kOperationReplyBytes);
-    return (LeadingInteger(reply, got) & kOperationData) != 0;
+    // Only an answer of one integer is this question's; anything else (a
+    // late data block, a text) says nothing about new data.
+    const std::optional<int64_t> value =
+        IntegerReply(QByteArrayView(reinterpret_cast<const char*>(reply), static_cast<qsizetype>(got)));
+    return value && (*value & kOperationData) != 0;
 }
 
 bool cScan::ReadBlockLength(uint32_t* length) {
     *length = 0;
     uint8_t head[2];
     if (VisaReadBytes(m_link, head, sizeof head, 2) < 2) return false;
+    // A definite-length block starts with '#': any other answer is not the
+    // block asked for (a late answer of an earlier question).
+    if (head[0] != '#') {
+        m_link.ClearBeforeNext = true;
+        return false;
+    }
     const int32_t digits = head[1] >= '1' && head[1] <= '9' ? head[1] - '0' : 0;
     if (digits <= 0) return false;
     uint8_t count[kHeaderDigitsMax];
@@ -282,7 +278,7 @@ bool cScan::ReadScanBlock() {
     if (m_ended) return false;
     uint16_t stb = 0;
     bool stbRead = false;
-    if (m_link.VisaSession != 0 && m_link.Visa) {
+    if (m_link.VisaSession != 0 && m_link.Visa && ClearStaleSession(m_link)) {
         m_link.VisaStatus = m_link.Visa->viReadSTB(m_link.VisaSession, &stb);
         NoteLinkStatus(m_link, m_link.VisaStatus);
         stbRead = m_link.VisaStatus >= 0;

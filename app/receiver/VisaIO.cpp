@@ -46,6 +46,8 @@ constexpr NamedStatus kNamedErrors[] = {
     {0xBFFF00A6, "VI_ERROR_CONN_LOST"},
 };
 
+constexpr ViStatus kViErrorAbort = StatusOf(0xBFFF0030);
+
 // Known error codes that have no name in the program's table.
 bool HasEmptyName(uint32_t code) {
     static constexpr uint32_t kSingles[] = {0x3F, 0x41, 0x42, 0x46, 0x4A, 0x4E, 0x51, 0x52, 0x54, 0x55,
@@ -78,12 +80,48 @@ void Checked(cReceiverLink& link, ViStatus status) {
 
 }  // namespace
 
+bool ClearStaleSession(cReceiverLink& link) {
+    if (!link.ClearBeforeNext) return true;
+    if (link.VisaSession == 0 || !link.Visa) return true;
+    const ViStatus s = link.Visa->viClear(link.VisaSession);
+    if (s == VI_SUCCESS || s == VI_ERROR_NSUP_OPER) {
+        link.ClearBeforeNext = false;
+        return true;
+    }
+    Checked(link, s);
+    return false;
+}
+
+std::optional<int64_t> IntegerReply(QByteArrayView reply) {
+    qsizetype i = 0;
+    const qsizetype n = reply.size();
+    const auto blank = [&](qsizetype at) {
+        return reply[at] == ' ' || reply[at] == '\t' || reply[at] == '\r' || reply[at] == '\n';
+    };
+    while (i < n && blank(i))
+        ++i;
+    bool negative = false;
+    if (i < n && (reply[i] == '+' || reply[i] == '-')) negative = reply[i++] == '-';
+    const qsizetype digitsFrom = i;
+    int64_t value = 0;
+    for (; i < n && reply[i] >= '0' && reply[i] <= '9'; ++i) {
+        if (i - digitsFrom >= 10) return std::nullopt;  // more digits than any status register has
+        value = value * 10 + (reply[i] - '0');
+    }
+    if (i == digitsFrom) return std::nullopt;
+    while (i < n && blank(i))
+        ++i;
+    if (i != n) return std::nullopt;
+    return negative ? -value : value;
+}
+
 bool IsLinkFailure(ViStatus status) {
     return status == VI_ERROR_CONN_LOST || status == VI_ERROR_IO || status == VI_ERROR_TMO ||
            status == VI_ERROR_INV_OBJECT;
 }
 
 void NoteLinkStatus(cReceiverLink& link, ViStatus status) {
+    if (IsLinkFailure(status) || status == kViErrorAbort) link.ClearBeforeNext = true;
     if (link.LinkFault == 0 && IsLinkFailure(status)) link.LinkFault = status;
 }
 
@@ -146,13 +184,13 @@ void WriteChecked(cReceiverLink& state, const char* bytes, size_t size) {
 }  // namespace
 
 void VisaWrite(cReceiverLink& state, const QString& command) {
-    if (state.VisaSession == 0) return;
+    if (state.VisaSession == 0 || !ClearStaleSession(state)) return;
     const QByteArray bytes = command.toLatin1();
     WriteChecked(state, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 void VisaWrite(cReceiverLink& state, const char* command) {
-    if (state.VisaSession == 0) return;
+    if (state.VisaSession == 0 || !ClearStaleSession(state)) return;
     WriteChecked(state, command, std::strlen(command));
 }
 

@@ -3,6 +3,7 @@
 // its caller: a failure goes to the error sink and the caller carries on.
 // With no session open (VisaSession 0) both do nothing.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,20 @@ bool IsLinkFailure(ViStatus status);
 // Keeps the first link failure of `status` in the link's LinkFault; for
 // callers that go to the session directly (status byte, raw block reads).
 void NoteLinkStatus(cReceiverLink& link, ViStatus status);
+// Clears the session when a read or write was given up on since the last
+// clear (see cReceiverLink::ClearBeforeNext): VISA device clear, which the
+// built-in raw socket does by reading the owed answers and dropping them.
+// False when the clear failed (the receiver still has not answered): the
+// caller then sends nothing, as its answer could be an earlier question's.
+// A library without device clear counts as cleared.
+bool ClearStaleSession(cReceiverLink& link);
+
+// An answer that must be one integer: blanks, an optional sign, one to ten
+// digits, blanks and the message end (newline) allowed around it. Anything
+// else (a data block, a text, two numbers, nothing) is nullopt: the answer
+// of another question, never this one's.
+std::optional<int64_t> IntegerReply(QByteArrayView reply);
+
 // "no answer within 10 s (VI_ERROR_TMO)", "connection lost (VI_ERROR_CONN_LOST)", ...
 QString DescribeLinkFailure(ViStatus status);
 

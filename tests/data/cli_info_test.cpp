@@ -119,3 +119,36 @@ TEST(CliInfo, JsonForAFileNameThatIsNotUtf8StillEndsWithStatusTwo) {
 }
 
 }  // namespace
+
+// A header's text and a file's name may hold anything: terminal escape
+// sequences (ESC, BEL, the C1 CSI) are shown as text by info and in the CSV
+// of batch, never sent to the terminal as they are.
+TEST(CliInfo, TerminalEscapesOfAHeaderAreShownNotRun) {
+    if (!QFile::exists(QString(TARVEX_BIN_DIR) + "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
+    QFile in(QStringLiteral(TARVEX_TEST_DATA_DIR "/analyse_pass.txt"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    text.replace("COMPANY NAME : Test Lab",
+                 "COMPANY NAME : \x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                 "31mLab");
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QString::fromUtf8("esc\x1b[31m.txt"));
+    QFile out(name);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text);
+    out.close();
+    const CliRun info = Info({name});
+    ASSERT_EQ(info.status, 0) << info.err.toStdString();
+    QProcess batch;
+    batch.start(QString(TARVEX_BIN_DIR) + "/tarvex-cli", {"batch", dir.path()});
+    ASSERT_TRUE(batch.waitForFinished(60000));
+    const QByteArray csv = batch.readAllStandardOutput();
+    for (const QByteArray& shown : {info.out, csv}) {
+        EXPECT_FALSE(shown.contains('\x1b')) << shown.toStdString();
+        EXPECT_FALSE(shown.contains('\x07')) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("\xc2\x9b")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("esc\\x1B[31m.txt")) << shown.toStdString();
+    }
+    EXPECT_TRUE(info.out.contains("COMPANY NAME: \\x1B]0;owned\\x07\\x1B[2J\\u009B31mLab"))
+        << info.out.toStdString();
+}

@@ -280,6 +280,61 @@ TEST_F(CliAnalyse, SettingsFileIsTheStartingPoint) {
     EXPECT_EQ(Json(r)["channels"][0]["cont_dist"], 1);
 }
 
+// A settings file that is not one, or holds a value that does not read, is
+// refused with its line, key and value (or section): never the defaults in
+// its place.
+TEST_F(CliAnalyse, ASettingsFileThatIsNoneIsRefusedNamingWhatIsWrong) {
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::string message;
+    } cases[] = {
+        {"binary.ini", QByteArray("[MeasSettings]\nN=0\n\0\x01\x02", 22), "binary data (byte 19)"},
+        {"meas.ini", "REPORT FACTS\r\n----\r\nLIMIT : 66 [dBuV]\r\n",
+         "a measurement file, not a settings file"},
+        {"limit.ini", "[MeasSettings]\nChannelSettings_1\\Limit_dBuV=abc\n",
+         "limit.ini:2: ChannelSettings_1\\Limit_dBuV=abc: \"abc\" is not a number"},
+        {"group.ini", "[MeasSettings\\ChannelSettings_1]\nLimit_dBuV=1e999\n",
+         "group.ini:2: Limit_dBuV=1e999: \"1e999\" is not a number"},
+        {"flag.ini", "[MeasSettings]\nDenanLaw=maybe\n",
+         "flag.ini:2: DenanLaw=maybe: \"maybe\" is not True or False"},
+        {"section.ini", "[MeasSetings]\nFD_Type=1\n", "section.ini:1: section [MeasSetings] is none of"},
+        {"line.ini", "[MeasSettings]\nFD_Type 1\n", "line.ini:2: \"FD_Type 1\" is no setting (key=value)"},
+        {"empty.ini", "\n\n", "empty.ini: holds no settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(dir.filePath(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        for (const char* command : {"analyse", "list", "measure"}) {
+            QProcess p;
+            QStringList args = {command, "--settings", f.fileName()};
+            if (std::string(command) == "measure") {
+                args << "--resource"
+                     << "TCPIP::127.0.0.1::1::SOCKET"
+                     << "--out" << dir.filePath("out");
+            } else {
+                args << Data("analyse_fail.txt");
+            }
+            p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            const std::string err = p.readAllStandardError().toStdString();
+            EXPECT_EQ(p.exitCode(), 2) << command << ": " << err;
+            EXPECT_NE(err.find(c.message), std::string::npos) << command << ": " << err;
+        }
+    }
+    // The store the program writes is a settings file.
+    env.Store().SaveProgramSetting("MeasSettings", "FD_Type", "1");
+    env.Store().SaveProgramSetting("MeasSettings\\ChannelSettings_1", "Limit_dBuV", "90");
+    env.Store().SaveProgramSetting("Startup", "VisaAddr", "TCPIP::1.2.3.4::INSTR");
+    const CliResult r =
+        RunAnalyse({"--settings", env.ConfigHome() + "/Norvik/Tarvex.ini", Data("analyse_fail.txt")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 // The temporary folder fills up while the file is loaded: half of it would
 // analyse to a verdict of its own (PASSED for a failing measurement). The
 // load stops there, nothing is analysed, and one line names the folder and
@@ -520,6 +575,7 @@ TEST_F(CliAnalyse, NoDataTimeGivesNoVerdict) {
     EXPECT_EQ(text.exitCode, 2);
     EXPECT_NE(text.out.find("No data"), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("PASSED"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("FAILED"), std::string::npos) << "no verdict in the route either: " << text.out;
     const CliResult save = RunAnalyse({"--save", dir.filePath("saved"), none});
     EXPECT_EQ(save.exitCode, 2);
     EXPECT_FALSE(QFile::exists(dir.filePath("saved/none.txt"))) << "no file of no verdict";
@@ -829,4 +885,52 @@ TEST_F(CliAnalyse, FilesOfTwoRunsAreNotOneMeasurement) {
     for (const char* part : {"ch4.txt: TIME (BEGINNING OF MEASUREMENT) differs", "not one measurement",
                              "ch1.txt 01.02.2025 09:00:00", "ch4.txt 01.02.2025 10:30:00"})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+
+// A result printed into a full disk or a closed pipe is no result: whatever
+// the command computed, the exit status says the output is incomplete.
+TEST_F(CliAnalyse, AnOutputThatCannotBeWrittenIsAnErrorNamingStandardOutput) {
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    const QString pass = Data("analyse_pass.txt");
+    const QString fail = Data("analyse_fail.txt");
+    const std::vector<QStringList> rows = {
+        {"analyse", "--json", pass}, {"analyse", fail},         {"info", "--json", pass},
+        {"list", "--csv", fail},     {"batch", "--json", pass}, {"settings"},
+    };
+    for (const QStringList& args : rows) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << args.join(' ').toStdString();
+        const std::string err = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString() << "\n" << err;
+        EXPECT_NE(err.find("could not write to standard output"), std::string::npos)
+            << args.join(' ').toStdString() << "\n"
+            << err;
+    }
+}
+
+// What the loader says of a temporary folder that takes no more files (a
+// file system out of inodes) is in the JSON's warnings as on stderr: a
+// script reading the JSON learns it too. Needs a small file system of its
+// own (root may mount one); skipped elsewhere.
+TEST_F(CliAnalyse, WhatTheLoaderSaysOfTheTemporaryFolderIsInTheJsonToo) {
+    QTemporaryDir mountPoint;
+    const QString dir = mountPoint.path();
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {"-t", "tmpfs", "-o", "size=8m,nr_inodes=12", "tmpfs", dir}) != 0)
+        GTEST_SKIP() << "no small file system to fill (mount needs root)";
+    struct Unmount {
+        QString dir;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {dir}); }
+    } unmount{dir};
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("TMPDIR", dir);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"analyse", "--json", Data("analyse_pass.txt")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    const nlohmann::ordered_json j = nlohmann::ordered_json::parse(p.readAllStandardOutput().toStdString());
+    const std::string warnings = j["channels"][0]["warnings"].dump();
+    EXPECT_NE(warnings.find("No space left on device"), std::string::npos) << warnings << "\n" << err;
 }

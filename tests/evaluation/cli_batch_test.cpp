@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <QDir>
@@ -145,6 +146,52 @@ TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
     EXPECT_TRUE(lines[2].contains("FAILED"));
     // What no edition is refused before anything runs.
     EXPECT_EQ(RunBatch({"--compare-editions", "5,8", dir.path()}).exitCode, 2);
+}
+
+// The exit status hides nothing a row says: FAILED under any edition
+// compared, whatever their order; a folder of files without data; a FIFO or
+// a link to nothing in a folder (a row of its own, never opened: a FIFO
+// would block). An empty or repeated edition is refused.
+TEST_F(CliBatch, TheExitStatusHidesNothingTheRowsSay) {
+    QStringList set;
+    for (int c = 1; c <= 4; ++c)
+        set << dir.filePath(QStringLiteral("analyse4_ch%1.txt").arg(c));  // channel 3 FAILED under Ed. 7 only
+    QTemporaryDir noData, special;
+    QFile::copy(QStringLiteral(TARVEX_TEST_DATA_DIR "/measdata_saved.txt"), noData.filePath("a.txt"));
+    QFile::copy(QStringLiteral(TARVEX_TEST_DATA_DIR "/measdata_comma.txt"), noData.filePath("b.txt"));
+    QFile::copy(QStringLiteral(TARVEX_TEST_DATA_DIR "/analyse_pass.txt"), special.filePath("pass.txt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(special.filePath("fifo.txt")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(special.filePath("gone.txt"), special.filePath("dangling.txt")));
+    const struct {
+        QStringList args;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {QStringList{"--compare-editions", "5,7"} + set, 1, ""},
+        {QStringList{"--compare-editions", "7,5"} + set, 1, ""},
+        {QStringList{"--compare-editions", "7,5,6"} + set, 1, ""},
+        {QStringList{"--compare-editions", "5,6"} + set, 0, ""},
+        {QStringList{"--compare-editions", ""} + set, 2, "an edition is missing"},
+        {QStringList{"--compare-editions", "5,"} + set, 2, "an edition is missing"},
+        {QStringList{"--compare-editions", "5,5"} + set, 2, "edition 5 given twice"},
+        {{noData.path()}, 2, ""},
+        {{special.path()}, 2, "fifo.txt: refused: not a regular file"},
+        {{special.path()}, 2, "dangling.txt: refused: a link to nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliResult r = RunBatch(QStringList{"--json"} + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        if (!c.said.empty()) {
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        }
+    }
+    const CliResult r = RunBatch({"--json", special.path()});
+    const auto byName = ByName(nlohmann::json::parse(r.out)["rows"]);
+    ASSERT_EQ(byName.size(), 3u) << r.out;
+    EXPECT_EQ(byName.at("pass.txt")["verdict"], "PASSED");
+    EXPECT_EQ(byName.at("fifo.txt")["verdict"], "REFUSED");
+    EXPECT_EQ(byName.at("dangling.txt")["verdict"], "REFUSED");
 }
 
 // A stop signal ends the analyses under way and prints the table of those

@@ -103,6 +103,18 @@ TEST_F(CliFlow, BadInputIsRefused) {
         {{"--route", Write("r.json", "[0]"), "--limit", "60", "--out", Out("x.png")},
          "--limit: is for the analysis of measurement files, not for --route"},
         {{file, "--channel", "2", "--out", Out("x.png")}, "--channel 2: the analysis has no channel 2"},
+        // Nesting deep enough to end a recursion: refused, never a crash.
+        {{"--route", Write("deep.json", QByteArray(200000, '[') + QByteArray(200000, ']')), "--out",
+          Out("x.png")},
+         "nested deeper than 32 levels"},
+        {{"--route", Write("deep2.json", "{\"route\": " + QByteArray(40, '[') + QByteArray(40, ']') + "}"),
+          "--out", Out("x.png")},
+         "nested deeper than 32 levels"},
+        {{"--route", Write("nest.json", "[0, " + QByteArray(20, '[') + "1" + QByteArray(20, ']') + "]"),
+          "--out", Out("x.png")},
+         "from 0 to 44, not an array"},
+        // A settings file that is not one is refused, never read as the defaults.
+        {{file, "--settings", file, "--out", Out("x.png")}, "a measurement file, not a settings file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

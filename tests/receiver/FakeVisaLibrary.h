@@ -96,6 +96,14 @@ public:
         renCalls.emplace_back(vi, mode);
         return VI_SUCCESS;
     }
+    // Device clear: counted, answered with `clearStatus` (by default as a
+    // library without it).
+    ViStatus viClear(ViSession) override {
+        ++clears;
+        return clearStatus;
+    }
+    ViStatus clearStatus = VI_ERROR_NSUP_OPER;
+    int clears = 0;
     std::string Name() const override { return "fake"; }
 
 private:

@@ -152,6 +152,73 @@ TEST_F(SocketLinkTest, SilentDeviceTimesOutWithinTheTimeOut) {
     EXPECT_TRUE(r.empty());
 }
 
+// A device stopped past the time-out answers every question once it runs
+// again, in order: the answer to the question given up on must never be
+// read as the next one's. While it is still owed nothing is sent (the link
+// is out of step: a time-out, taken once, then at once); once it has come
+// and gone, the link is in step again.
+TEST_F(SocketLinkTest, ALateAnswerIsNeverTakenForTheNextQuestion) {
+    std::string seen;
+    OneShotServer server([&](net::TcpSocket& c) {
+        seen += ReadLine(c) + "|";
+        std::this_thread::sleep_for(900ms);  // stopped past the time-out and the wait of the next command
+        c.SendAll("#15LATE!\n", 9, net::Deadline::AfterMs(1000));
+        seen += ReadLine(c) + "|";
+        c.SendAll("0\n", 2, net::Deadline::AfterMs(1000));
+    });
+    Open(server.Resource(), 300);
+    Write("TRACE:DATA?");
+    std::string r;
+    EXPECT_EQ(Read(&r, 100), VI_ERROR_TMO);
+    uint32_t n = 0;
+    const auto* q = reinterpret_cast<const uint8_t*>("STAT:QUES:POW?");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(visa->viWrite(vi, q, 14, &n), VI_ERROR_TMO) << "the late answer is owed: nothing is asked";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(visa->viWrite(vi, q, 14, &n), VI_ERROR_TMO);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms) << "waited for once, not for every command";
+    std::this_thread::sleep_for(700ms);  // the device runs again and sends the late answer
+    Write("STAT:QUES:POW?");
+    EXPECT_EQ(Read(&r, 100), VI_SUCCESS_TERM_CHAR);
+    EXPECT_EQ(r, "0\n") << "the answer to this question, not the late block";
+    EXPECT_EQ(seen, "TRACE:DATA?|STAT:QUES:POW?|");
+}
+
+// The rest of an answer read in part is dropped before the next command
+// even when it arrives after that command is written; a device that sends
+// without end is an I/O error, never an answer.
+TEST_F(SocketLinkTest, TheRestOfAnAnswerIsDroppedWhenItComesLate) {
+    OneShotServer server([&](net::TcpSocket& c) {
+        ReadLine(c);
+        c.SendAll("#210abc", 7, net::Deadline::AfterMs(1000));
+        std::this_thread::sleep_for(150ms);
+        c.SendAll("defghij;1\n", 11, net::Deadline::AfterMs(1000));
+        ReadLine(c);
+        c.SendAll("4\n", 2, net::Deadline::AfterMs(1000));
+        ReadLine(c);
+        const std::string endless(4096, 'x');
+        const auto until = std::chrono::steady_clock::now() + 1500ms;
+        while (std::chrono::steady_clock::now() < until &&
+               c.SendAll(endless.data(), endless.size(), net::Deadline::AfterMs(1000)) ==
+                   net::NetStatus::Ok) {
+        }
+    });
+    Open(server.Resource(), 500);
+    Write("TRAC? SCAN;*OPC?");
+    std::string r;
+    EXPECT_EQ(Read(&r, 4), VI_SUCCESS_MAX_CNT);  // the block head only
+    Write("*ESR?");
+    EXPECT_EQ(Read(&r, 100), VI_SUCCESS_TERM_CHAR);
+    EXPECT_EQ(r, "4\n");
+    Write("*IDN?");
+    EXPECT_EQ(Read(&r, 100), VI_SUCCESS_MAX_CNT);
+    uint32_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(visa->viWrite(vi, reinterpret_cast<const uint8_t*>("*STB?"), 5, &n), VI_ERROR_IO);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "bounded by the time-out";
+}
+
 TEST_F(SocketLinkTest, PeerVanishingMidReplyIsConnectionLost) {
     OneShotServer server([&](net::TcpSocket& c) {
         ReadLine(c);

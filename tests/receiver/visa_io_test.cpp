@@ -6,6 +6,7 @@
 #include "FakeVisaLibrary.h"
 #include "TempEnv.h"
 #include "base/ErrorSink.h"
+#include "receiver/ReceiverSetup.h"
 #include "receiver/VisaIO.h"
 #include "state/ProgramState.h"
 
@@ -176,6 +177,65 @@ TEST_F(VisaIoTest, BytesAboveAsciiBecomeOneCharacterEach) {
     VisaRead(state, buffer, 4);
     EXPECT_EQ(buffer.at(0).unicode(), 0xB5);
     EXPECT_EQ(buffer.size(), 4);
+}
+
+// After a time-out the receiver may still answer late: the session is
+// cleared once before the next command, and while the clear fails (the
+// receiver is still silent) nothing is sent that its late answer could meet.
+TEST_F(VisaIoTest, AfterATimeOutTheSessionIsClearedBeforeTheNextCommand) {
+    fake->clearStatus = VI_SUCCESS;
+    QString reply = Blanks(8);
+    VisaWrite(state, "STAT:QUES:POW?");
+    VisaRead(state, reply, 8);  // no answer: a time-out
+    EXPECT_EQ(fake->clears, 0);
+    VisaWrite(state, "*ESR?");
+    EXPECT_EQ(fake->clears, 1);
+    VisaWrite(state, "*CLS");
+    EXPECT_EQ(fake->clears, 1) << "once per time-out";
+    VisaRead(state, reply, 8);
+    fake->clearStatus = VI_ERROR_TMO;
+    VisaWrite(state, "*RST");
+    EXPECT_EQ(fake->writes, (std::vector<std::string>{"STAT:QUES:POW?", "*ESR?", "*CLS"})) << "nothing sent";
+    fake->clearStatus = VI_SUCCESS;
+    VisaWrite(state, "*RST");
+    EXPECT_EQ(fake->writes.back(), "*RST");
+    EXPECT_EQ(fake->clears, 3);
+}
+
+// A status answer is one integer; anything else is the answer of another
+// question (a data block, "1;1" of a query with "*OPC?", a text) and is
+// never read as a number.
+TEST(IntegerReply, OnlyOneIntegerIsTheAnswer) {
+    const std::pair<QByteArray, std::optional<int64_t>> cases[] = {
+        {"0\n", 0},
+        {" +12 \r\n", 12},
+        {"-3", -3},
+        {"4096", 4096},
+        {"1;1\n", {}},
+        {"#15LATE!\n", {}},
+        {"", {}},
+        {"   \n", {}},
+        {"1 2\n", {}},
+        {"1.0\n", {}},
+        {"8x5\n", {}},
+        {QByteArray("1\0", 2), {}},
+        {"12345678901", {}},
+        {"+\n", {}},
+        {"Norvik,VANT-7,1,1.50\n", {}},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(IntegerReply(text), value) << text.toStdString();
+}
+
+TEST_F(VisaIoTest, AnOverloadIsReadOnlyFromAnAnswerOfOneInteger) {
+    const std::pair<std::string, bool> cases[] = {
+        {"1\n", true}, {"0\n", false}, {"1;1\n", false}, {"#11X;1\n", false}, {"", false},
+    };
+    for (const auto& [answer, overload] : cases) {
+        fake->replies.clear();
+        if (!answer.empty()) fake->replies["STATus:QUEStionable:POWer?"] = answer;
+        EXPECT_EQ(ReadOverloadEvent(state), overload) << answer;
+    }
 }
 
 }  // namespace

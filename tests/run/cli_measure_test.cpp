@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -140,7 +141,7 @@ TEST(CliMeasureStop, CtrlCStopsAnalysesAndSaves) {
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     CliRun r = Finish(p);
     r.err = QString::fromUtf8(err) + r.err;
-    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 130) << "a stopped run is no complete test: " << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Stopped; analysing what was measured")));
     const auto json = nlohmann::json::parse(r.out.toStdString());
     ASSERT_EQ(json["channels"].size(), 1u);
@@ -220,6 +221,54 @@ TEST(CliMeasureFaults, AReceiverGoneMidRunIsNamedAndWhatArrivedIsKept) {
     const QStringList files = SavedFiles(out.path());
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(ch["file"].get<std::string>(), files[0].toStdString()) << "the JSON names the file it saved";
+}
+
+// A receiver stopped past the time-out and then running again answers the
+// questions it was asked meanwhile, late: none of those answers may be read
+// as another question's. The run ends as a lost receiver, and no channel
+// gets an overload it never had (the scenario has none), over either link.
+TEST(CliMeasureFaults, AReceiverStoppedPastTheTimeOutGivesNoFalseOverload) {
+    for (const bool vxi11 : {false, true}) {
+        SCOPED_TRACE(vxi11 ? "VXI-11" : "socket");
+        SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "2"});
+        ASSERT_TRUE(sim.Running());
+        QProcessEnvironment env = BuiltinVisa();
+        QString resource = sim.SocketResource();
+        if (vxi11) {
+            env.insert("TARVEX_VXI11_PORT", QString::number(sim.InstrPort()));
+            resource = QStringLiteral("TCPIP::127.0.0.1::INSTR");
+        }
+        QTemporaryDir out;
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"),
+                {"measure", "--resource", resource, "--duration", "1:00:00", "--out", out.path(), "--json"});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        p.setReadChannel(QProcess::StandardError);
+        QByteArray err;
+        while (!err.contains("measured,") && p.waitForReadyRead(10000))
+            err += p.readAllStandardError();
+        ASSERT_TRUE(err.contains("measured,")) << err.toStdString();
+        QThread::msleep(2000);  // data to keep
+        ::kill(static_cast<pid_t>(sim.Pid()), SIGSTOP);
+        QThread::msleep(13000);  // past the 10 s time-out
+        ::kill(static_cast<pid_t>(sim.Pid()), SIGCONT);
+        CliRun r = Finish(p);
+        r.err = QString::fromUtf8(err) + r.err;
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("VI_ERROR_TMO")) << r.err.toStdString();
+        const auto json = nlohmann::json::parse(r.out.toStdString());
+        ASSERT_EQ(json["channels"].size(), 4u);
+        for (const auto& ch : json["channels"])
+            EXPECT_FALSE(ch["overload"].get<bool>()) << ch.dump();
+        const QStringList files = SavedFiles(out.path());
+        EXPECT_EQ(files.size(), 4);
+        for (const QString& f : files) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_FALSE(file.readAll().contains("OVERLOAD : True")) << f.toStdString();
+        }
+    }
 }
 
 // An overload in the middle of a run and levels that are not numbers: the
@@ -348,6 +397,91 @@ TEST(CliRunOptions, AreCheckedBeforeTheReceiverIsTouched) {
         EXPECT_TRUE(QDir(out.path()).isEmpty());
     }
     EXPECT_EQ(sim.Log(), std::vector<std::string>{}) << "nothing was sent to the receiver";
+}
+
+// The output folder, the file names and the room a run takes are checked
+// before the receiver is touched: a folder that takes no file, a --name the
+// file system does not take, a TMPDIR too small for the sample files. A
+// folder made for a run that then never starts (no receiver) is gone again.
+TEST(CliRunOptions, OutputNamesAndRoomAreCheckedBeforeTheReceiverIsTouched) {
+    if (!HaveFullDisk()) GTEST_SKIP() << "the full-disk library is built on Linux only";
+    if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no second file system";
+    SimProcess sim({"--speed", "10"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir base, smallTemp;
+    QTemporaryDir shm(QStringLiteral("/dev/shm/tarvex-test-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    QProcessEnvironment tinyTemp = FullDisk(smallTemp.path(), std::nullopt, 100000, BuiltinVisa());
+    tinyTemp.insert("TMPDIR", smallTemp.path());
+    const QString longName(300, QLatin1Char('n'));
+    const struct {
+        QStringList args;
+        QProcessEnvironment env;
+        QString message;
+    } cases[] = {
+        {{"measure", "--out", "/proc/tarvex-no/such"},
+         BuiltinVisa(),
+         "/proc/tarvex-no/such: cannot create the folder"},
+        {{"record", "--out", "/proc"}, BuiltinVisa(), "/proc: cannot write files there: "},
+        {{"measure", "--out", "/proc"}, BuiltinVisa(), "/proc: cannot write files there: "},
+        {{"record", "--out", base.filePath("new"), "--name", longName}, BuiltinVisa(), "--name: \"nnnnn"},
+        {{"measure", "--one-channel", "--duration", "1:00:00", "--out", shm.filePath("a")},
+         tinyTemp,
+         "(TMPDIR): not enough free space for the sample files: "},
+        {{"record", "--one-channel", "--duration", "1:00:00", "--out", shm.filePath("b")},
+         tinyTemp,
+         "(TMPDIR): not enough free space for the sample files: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').left(120).toStdString());
+        const CliRun r = Cli(c.args + QStringList{"--resource", sim.SocketResource()}, c.env);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.startsWith("tarvex-cli " + c.args[0] + ": ")) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    EXPECT_EQ(sim.Log(), std::vector<std::string>{}) << "nothing was sent to the receiver";
+    EXPECT_TRUE(QDir(base.path()).isEmpty()) << "no folder is left of a refused run";
+    EXPECT_TRUE(QDir(shm.path()).isEmpty()) << "no folder is left of a refused run";
+
+    // No receiver at the resource: the folder made for the run goes again.
+    for (const char* command : {"measure", "record"}) {
+        SCOPED_TRACE(command);
+        const QString deep = base.filePath(QStringLiteral("made/for/%1").arg(command));
+        const CliRun r = Cli({command, "--resource", "TCPIP::127.0.0.1::1::SOCKET", "--out", deep});
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(base.filePath("made"))) << r.err.toStdString();
+    }
+}
+
+// The room a run is refused for is what its files take, a little more,
+// never less: the estimate of a ten-minute channel against the file it
+// saves and its raw sample files (8 bytes a sample).
+TEST(CliRunFiles, TheRoomEstimateIsAtLeastWhatTheFilesTake) {
+    if (!HaveFullDisk()) GTEST_SKIP() << "the full-disk library is built on Linux only";
+    SimProcess sim({"--scenario", TARVEX_TEST_DATA_DIR "/scenario_known_clicks.json", "--speed", "100"});
+    ASSERT_TRUE(sim.Running());
+    QTemporaryDir out;
+    const QStringList args = {"measure",       "--resource", sim.SocketResource(), "--duration", "0:10:00",
+                              "--one-channel", "--out",      out.path(),           "--json"};
+    const CliRun refused = Cli(args, FullDisk(out.path(), std::nullopt, 1000, BuiltinVisa()));
+    const QRegularExpressionMatch m =
+        QRegularExpression(
+            QStringLiteral("files: ([0-9.]+) MB needed, and ([0-9.]+) MB for the sample files"))
+            .match(refused.err);
+    ASSERT_TRUE(m.hasMatch()) << refused.err.toStdString();
+    const double files = m.captured(1).toDouble() * 1048576, samples = m.captured(2).toDouble() * 1048576;
+    const CliRun run = Cli(args);
+    ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.err.toStdString();
+    const QStringList saved = SavedFiles(out.path());
+    ASSERT_EQ(saved.size(), 1);
+    const double real = static_cast<double>(QFileInfo(saved[0]).size());
+    const double rawSamples =
+        8.0 * nlohmann::json::parse(run.out.toStdString())["channels"][0]["samples"].get<double>();
+    EXPECT_GE(files, real);
+    EXPECT_LE(files, real * 1.15) << "not wildly above";
+    EXPECT_GE(samples, rawSamples);
+    EXPECT_LE(samples, rawSamples * 1.05);
 }
 
 // The default duration is the one `settings` shows for a fresh store, and

@@ -41,6 +41,8 @@ public:
     bool Running() const { return !m_socketResource.isEmpty() && m_instrPort != 0; }
     QString SocketResource() const { return m_socketResource; }
     uint16_t InstrPort() const { return m_instrPort; }
+    // For stopping the simulator (SIGSTOP) and letting it go on (SIGCONT).
+    qint64 Pid() const { return m_process.processId(); }
 
     // Waits (up to 3 s) until the log holds at least `count` messages: the
     // simulator handles what arrives on its own threads.

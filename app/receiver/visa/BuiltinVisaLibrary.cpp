@@ -96,6 +96,12 @@ public:
         return s->transport->GoToLocal(s->timeoutMs);
     }
 
+    ViStatus viClear(ViSession vi) override {
+        Session* s = Find(vi);
+        if (!s) return VI_ERROR_INV_OBJECT;
+        return s->transport->Clear(s->timeoutMs);
+    }
+
     std::string Name() const override { return "builtin"; }
 
 private:

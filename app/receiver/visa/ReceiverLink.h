@@ -38,6 +38,10 @@ public:
     // answer in time. 0 while the link is sound. Writes and reads still never
     // raise; the run reads this after every tick and stops on it.
     int32_t LinkFault = 0;
+    // A read or write was given up on (time-out, I/O error, abort): the
+    // receiver may still answer it late. The next command clears the session
+    // first, so the late answer is never read as the next question's.
+    bool ClearBeforeNext = false;
 
 protected:
     ~cReceiverLink() = default;

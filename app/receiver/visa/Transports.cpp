@@ -40,7 +40,11 @@ public:
 
     ViStatus Write(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs) override {
         *written = 0;
-        DropUnreadReply();
+        // A device still owing an answer would send it after this command
+        // and it would be read as this command's answer: nothing is sent
+        // until it has come (the link is then out of step, a time-out).
+        const ViStatus dropped = DropEarlierReplies(timeoutMs);
+        if (dropped != VI_SUCCESS) return dropped;
         const Deadline deadline = DeadlineFor(timeoutMs);
         NetStatus s = m_socket.SendAll(data, count, deadline);
         if (s != NetStatus::Ok) return FromNet(s);
@@ -62,6 +66,9 @@ public:
             if (m_inPos == m_in.size()) {
                 const NetStatus s = Fill(deadline);
                 if (s != NetStatus::Ok) {
+                    // Nothing of the answer came: the device owes it whole
+                    // and may still send it. Part of it came: its rest is owed.
+                    if (!m_inMessage) ++m_owed;
                     *received = got;
                     return FromNet(s);
                 }
@@ -69,7 +76,8 @@ public:
             while (m_inPos < m_in.size() && got < count) {
                 const auto c = static_cast<unsigned char>(m_in[m_inPos++]);
                 buffer[got++] = c;
-                if (m_scanner.Take(c)) {
+                m_inMessage = !m_scanner.Take(c);
+                if (!m_inMessage) {
                     *received = got;
                     return VI_SUCCESS_TERM_CHAR;
                 }
@@ -87,16 +95,24 @@ public:
         uint8_t reply[64];
         s = Read(reply, sizeof reply, &n, timeoutMs);
         if (s != VI_SUCCESS_TERM_CHAR) return s == VI_SUCCESS_MAX_CNT ? VI_ERROR_IO : s;
+        // One integer and nothing else: any other text is not this answer.
         const std::string text(reinterpret_cast<const char*>(reply), n);
         char* end = nullptr;
         const long value = std::strtol(text.c_str(), &end, 10);
         if (end == text.c_str() || value < 0 || value > 255) return VI_ERROR_IO;
+        auto rest = static_cast<size_t>(end - text.c_str());
+        while (rest < text.size() && (text[rest] == ' ' || text[rest] == '\r' || text[rest] == '\n'))
+            ++rest;
+        if (rest != text.size()) return VI_ERROR_IO;
         *stb = static_cast<uint16_t>(value);
         return VI_SUCCESS;
     }
 
     // A socket has no remote/local state.
     ViStatus GoToLocal(uint32_t) override { return VI_SUCCESS; }
+
+    // A raw socket has no device clear: the answers owed are read and dropped.
+    ViStatus Clear(uint32_t timeoutMs) override { return DropEarlierReplies(timeoutMs); }
 
 private:
     NetStatus Fill(Deadline deadline) {
@@ -109,24 +125,64 @@ private:
     }
 
     // A new command starts a new exchange: whatever is left of an earlier
-    // reply that was not read in full must not be taken for the new reply,
-    // just as a device clears its output queue when a command arrives.
-    void DropUnreadReply() {
+    // reply must not be taken for the new reply. What has arrived is
+    // dropped. A stream keeps the answers in the order of the questions, so
+    // the answers still owed (to reads given up on, and the rest of a reply
+    // read in part) are counted by their message ends and waited for too:
+    // a device that was stopped past the time-out sends them once it runs
+    // again, before the answer to anything asked after. The wait takes the
+    // time-out once; while the same answers stay owed, later commands fail
+    // at once. Data that keeps coming past the time-out is an I/O error.
+    ViStatus DropEarlierReplies(uint32_t timeoutMs) {
+        uint32_t owed = m_owed + (m_inMessage ? 1 : 0);
+        const auto drop = [&](const char* bytes, size_t size) {
+            for (size_t i = 0; i < size; ++i) {
+                if (m_scanner.Take(static_cast<unsigned char>(bytes[i])) && owed > 0) --owed;
+            }
+        };
+        drop(m_in.data() + m_inPos, m_in.size() - m_inPos);
         m_in.clear();
         m_inPos = 0;
+        m_inMessage = false;
+        const Deadline wait = m_waitedInVain ? Deadline::AfterMs(0) : DeadlineFor(timeoutMs);
+        const Deadline bound = DeadlineFor(timeoutMs);
+        ViStatus result = VI_SUCCESS;
+        bool cameAny = false;
         char scratch[4096];
-        while (m_socket.Readable()) {
-            size_t got = 0;
-            if (m_socket.RecvSome(scratch, sizeof scratch, &got, Deadline::AfterMs(0)) != NetStatus::Ok)
+        while (owed > 0 || m_socket.Readable()) {
+            if (bound.Expired()) {  // still coming after a whole time-out: no answer ends so
+                result = cameAny ? VI_ERROR_IO : VI_ERROR_TMO;
                 break;
+            }
+            size_t got = 0;
+            const NetStatus s =
+                m_socket.RecvSome(scratch, sizeof scratch, &got, owed > 0 ? wait : Deadline::AfterMs(0));
+            if (s != NetStatus::Ok) {
+                if (s != NetStatus::Timeout) {
+                    result = FromNet(s);
+                } else if (owed > 0) {
+                    result = cameAny ? VI_ERROR_IO : VI_ERROR_TMO;
+                }
+                break;
+            }
+            cameAny = true;
+            drop(scratch, got);
         }
-        m_scanner.Reset();
+        m_owed = owed;
+        m_waitedInVain = owed > 0;
+        if (owed == 0) m_scanner.Reset();
+        return result;
     }
 
     net::TcpSocket m_socket;
     std::string m_in;
     size_t m_inPos = 0;
     MessageEndScanner m_scanner;
+    // Answers whose end the device still owes, and whether the last read
+    // stopped inside an answer (its end is owed as well).
+    uint32_t m_owed = 0;
+    bool m_inMessage = false;
+    bool m_waitedInVain = false;  // the owed answers were waited for a whole time-out
 };
 
 // ---- VXI-11 core channel ----------------------------------------------------
@@ -219,6 +275,12 @@ public:
     ViStatus Write(const uint8_t* data, uint32_t count, uint32_t* written, uint32_t timeoutMs) override {
         *written = 0;
         if (m_lost) return VI_ERROR_CONN_LOST;
+        // After a time-out the device may still hold the answer to the
+        // question given up on: cleared before anything else is asked.
+        if (m_clearPending) {
+            const ViStatus cleared = Clear(timeoutMs);
+            if (cleared != VI_SUCCESS) return cleared;
+        }
         const Deadline deadline = DeadlineFor(timeoutMs, kRpcGraceMs);
         // The device takes at most maxRecvSize bytes per call (at least 1024 by the standard).
         const uint32_t chunkMax = m_maxRecvSize >= 1024 ? m_maxRecvSize : 1024;
@@ -234,14 +296,14 @@ public:
             args.Opaque(std::string_view(reinterpret_cast<const char*>(data) + sent, chunk));
             std::string results;
             const ViStatus s = Call(vxi11::kDeviceWrite, args.Bytes(), &results, deadline);
-            if (s != VI_SUCCESS) return s;
+            if (s != VI_SUCCESS) return Given(s);
             rpc::XdrReader reader(results);
             const uint32_t error = reader.U32();
             const uint32_t size = reader.U32();
-            if (!reader.Ok()) return VI_ERROR_IO;
+            if (!reader.Ok()) return Given(VI_ERROR_IO);
             sent += std::min(size, chunk);
             *written = sent;
-            if (error != vxi11::kNoError) return FromDeviceError(error);
+            if (error != vxi11::kNoError) return Given(FromDeviceError(error));
             if (size == 0 && chunk > 0) return VI_ERROR_IO;
         } while (sent < count);
         return VI_SUCCESS;
@@ -264,7 +326,7 @@ public:
             const ViStatus s = Call(vxi11::kDeviceRead, args.Bytes(), &results, deadline);
             if (s != VI_SUCCESS) {
                 *received = got;
-                return s;
+                return Given(s);
             }
             rpc::XdrReader reader(results);
             const uint32_t error = reader.U32();
@@ -272,7 +334,7 @@ public:
             const std::string data = reader.Opaque(rpc::kMaxRecordSize);
             if (!reader.Ok()) {
                 *received = got;
-                return VI_ERROR_IO;
+                return Given(VI_ERROR_IO);
             }
             // A device that sends more than asked for is cut at the buffer.
             const uint32_t take = static_cast<uint32_t>(std::min<size_t>(data.size(), count - got));
@@ -280,10 +342,10 @@ public:
             std::memcpy(buffer + got, data.data(), take);
             got += take;
             *received = got;
-            if (error != vxi11::kNoError) return FromDeviceError(error);
+            if (error != vxi11::kNoError) return Given(FromDeviceError(error));
             if (reason & vxi11::kReasonEnd) return VI_SUCCESS;
             if (reason & vxi11::kReasonTermChar) return VI_SUCCESS_TERM_CHAR;
-            if (deadline.Expired()) return VI_ERROR_TMO;
+            if (deadline.Expired()) return Given(VI_ERROR_TMO);
         }
         return VI_SUCCESS_MAX_CNT;
     }
@@ -311,7 +373,28 @@ public:
         return FromDeviceError(error);
     }
 
+    // device_clear: the device drops its pending output (a late answer
+    // among it); a late RPC reply is dropped by its transaction id.
+    ViStatus Clear(uint32_t timeoutMs) override {
+        std::string results;
+        const ViStatus s = GenericCall(vxi11::kDeviceClear, timeoutMs, &results);
+        if (s != VI_SUCCESS) return s;
+        rpc::XdrReader reader(results);
+        const uint32_t error = reader.U32();
+        if (!reader.Ok()) return VI_ERROR_IO;
+        const ViStatus status = FromDeviceError(error);
+        if (status == VI_SUCCESS) m_clearPending = false;
+        return status;
+    }
+
 private:
+    // A write or read given up on (time-out, abort, error): the device may
+    // still act on it and answer; the next command clears it first.
+    ViStatus Given(ViStatus status) {
+        m_clearPending = true;
+        return status;
+    }
+
     ViStatus Call(uint32_t procedure, const std::string& args, std::string* results,
                   const Deadline& deadline) {
         const rpc::CallStatus s = m_rpc.Call(procedure, args, results, deadline);
@@ -336,6 +419,7 @@ private:
     int32_t m_link;
     uint32_t m_maxRecvSize;
     bool m_lost = false;
+    bool m_clearPending = false;
 };
 
 }  // namespace

@@ -20,6 +20,9 @@ public:
     virtual ViStatus Read(uint8_t* buffer, uint32_t count, uint32_t* received, uint32_t timeoutMs) = 0;
     virtual ViStatus ReadStb(uint16_t* stb, uint32_t timeoutMs) = 0;
     virtual ViStatus GoToLocal(uint32_t timeoutMs) = 0;
+    // Drops every answer the device still owes or has sent unread, so that
+    // the next read gets the answer to the next question.
+    virtual ViStatus Clear(uint32_t timeoutMs) = 0;
 };
 
 // Opens the link a parsed resource names. GPIB and other interfaces have no

@@ -28,6 +28,7 @@ using FnRead = ViStatus(TARVEX_VI_FUNC*)(ViSession, uint8_t*, uint32_t, uint32_t
 using FnWrite = ViStatus(TARVEX_VI_FUNC*)(ViSession, const uint8_t*, uint32_t, uint32_t*);
 using FnReadSTB = ViStatus(TARVEX_VI_FUNC*)(ViSession, uint16_t*);
 using FnGpibControlREN = ViStatus(TARVEX_VI_FUNC*)(ViSession, uint16_t);
+using FnClear = ViStatus(TARVEX_VI_FUNC*)(ViSession);
 
 class SharedLibrary {
 public:
@@ -75,6 +76,9 @@ public:
         : m_lib(std::move(lib)), m_path(std::move(path)) {}
 
     bool BindAll() {
+        // Device clear is taken where the library has it; without it a
+        // session is not cleared, as before.
+        m_lib->Bind("viClear", m_clear);
         return m_lib->Bind("viOpenDefaultRM", m_openDefaultRM) && m_lib->Bind("viOpen", m_open) &&
                m_lib->Bind("viClose", m_close) && m_lib->Bind("viSetAttribute", m_setAttribute) &&
                m_lib->Bind("viRead", m_read) && m_lib->Bind("viWrite", m_write) &&
@@ -98,6 +102,7 @@ public:
     }
     ViStatus viReadSTB(ViSession vi, uint16_t* status) override { return m_readSTB(vi, status); }
     ViStatus viGpibControlREN(ViSession vi, uint16_t mode) override { return m_gpibControlREN(vi, mode); }
+    ViStatus viClear(ViSession vi) override { return m_clear ? m_clear(vi) : VI_ERROR_NSUP_OPER; }
     std::string Name() const override { return m_path; }
 
 private:
@@ -111,6 +116,7 @@ private:
     FnWrite m_write = nullptr;
     FnReadSTB m_readSTB = nullptr;
     FnGpibControlREN m_gpibControlREN = nullptr;
+    FnClear m_clear = nullptr;
 };
 
 std::unique_ptr<VisaLibrary> TryLoad(const std::string& path) {

@@ -1,5 +1,5 @@
 #pragma once
-// The eight VISA calls the program makes, behind one interface, so that the
+// The nine VISA calls the program makes, behind one interface, so that the
 // program runs on a vendor VISA installation, on the built-in LAN
 // implementation, or on a fake in the tests.
 #include <cstdint>
@@ -22,6 +22,10 @@ public:
     virtual ViStatus viWrite(ViSession vi, const uint8_t* buffer, uint32_t count, uint32_t* returnCount) = 0;
     virtual ViStatus viReadSTB(ViSession vi, uint16_t* status) = 0;
     virtual ViStatus viGpibControlREN(ViSession vi, uint16_t mode) = 0;
+    // Device clear: the device drops its pending output and the session what
+    // it buffered, so the next reply is the next question's. A library or
+    // fake without it has nothing to clear.
+    virtual ViStatus viClear(ViSession) { return VI_ERROR_NSUP_OPER; }
 
     // Which implementation this is, for diagnostics ("builtin" or the file loaded).
     virtual std::string Name() const = 0;
