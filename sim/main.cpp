@@ -137,11 +137,11 @@ int main(int argc, char** argv) {
     Vxi11Server vxi11Server(device, faults);
     if (!socketServer.Listen(static_cast<uint16_t>(socketPort))) {
         std::fprintf(stderr, "tarvex-sim: cannot listen on socket port %d\n", socketPort);
-        return 1;
+        return 2;
     }
     if (!vxi11Server.Listen(static_cast<uint16_t>(vxi11Port))) {
         std::fprintf(stderr, "tarvex-sim: cannot listen on VXI-11 port %d\n", vxi11Port);
-        return 1;
+        return 2;
     }
     socketServer.Start();
     vxi11Server.Start();
