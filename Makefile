@@ -5,7 +5,8 @@ CMAKE_FLAGS ?=
 # WERROR=ON (CI) or OFF sets TARVEX_WERROR for every build a target configures.
 WERROR ?=
 
-# `make install PREFIX=...` and `make package` (a Release build in build-release/).
+# `make install PREFIX=...` and `make package` (a Release build in build-release/
+# of what the package holds: no tests, no benchmarks).
 PREFIX ?= /usr/local
 RELEASE_BUILD ?= build-release
 
@@ -35,7 +36,7 @@ install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 package:
-	@$(MAKE) configure BUILD=$(RELEASE_BUILD) CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)"
+	@$(MAKE) configure BUILD=$(RELEASE_BUILD) CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DTARVEX_BUILD_TESTS=OFF -DTARVEX_BUILD_BENCH=OFF $(CMAKE_FLAGS)"
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target package
 
 bench: build

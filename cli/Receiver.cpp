@@ -47,7 +47,13 @@ std::string Problem(const cProgramState& state, const std::string& resource, con
         const QString r = Q(resource);
         static const QRegularExpression vxi11(QStringLiteral("^TCPIP\\d*::[^:]+(::[^:]+)?::INSTR$"),
                                               QRegularExpression::CaseInsensitiveOption);
-        if (vxi11.match(r).hasMatch() && qEnvironmentVariableIsEmpty("TARVEX_VXI11_PORT")) {
+        if (openName == QLatin1String("VI_ERROR_INV_RSRC_NAME")) {
+            what +=
+                "; a resource reads TCPIP::host::INSTR (VXI-11), TCPIP::host::port::SOCKET (raw socket) or "
+                "GPIB0::address::INSTR";
+            static const QRegularExpression bareHost(QStringLiteral("^[A-Za-z0-9.-]+$"));
+            if (bareHost.match(r).hasMatch()) what += ", for example TCPIP::" + resource + "::INSTR";
+        } else if (vxi11.match(r).hasMatch() && qEnvironmentVariableIsEmpty("TARVEX_VXI11_PORT")) {
             what +=
                 "; hint: a VXI-11 resource is found through the portmapper of its host (port 111); without "
                 "one, give the receiver's port: TARVEX_VXI11_PORT=<port>";

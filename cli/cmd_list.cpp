@@ -11,6 +11,7 @@
 #include "CliCommon.h"
 #include "ResultOutput.h"
 #include "MeasOptions.h"
+#include "base/Numbers.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/DisturbanceList.h"
 #include "state/ProgramState.h"
@@ -71,9 +72,11 @@ void PrintJson(const std::vector<ChannelRows>& channels) {
         for (const DisturbanceRow& r : ch.rows) {
             const QString rule = DisturbanceRuleCode(r.rule);
             rows.push_back({{"number", r.number},
-                            {"start_s", r.start_s},
+                            // To the nanosecond (the sample period's resolution is far coarser),
+                            // so the number has its short form: 45.997516, not 45.997516000000005.
+                            {"start_s", RoundHalfEven(r.start_s, 9)},
                             {"start", DisturbanceCell(r, kDistStart).toStdString()},
-                            {"duration_ms", r.duration_ms},
+                            {"duration_ms", Json32(r.duration_ms)},
                             {"class", DisturbanceClassCode(r.type).toStdString()},
                             {"pk_dbuv", Json32(r.pk_dBuV)},
                             {"qp_dbuv", Json32(r.qp_dBuV)},
@@ -121,7 +124,11 @@ void PrintTable(const std::vector<ChannelRows>& channels) {
                 const bool left = c == kDistClass || c == kDistRule;
                 parts << (left ? text.leftJustified(width[c]) : text.rightJustified(width[c]));
             }
-            Print(parts.join(QStringLiteral("  ")).trimmed() + QLatin1Char('\n'));
+            // Only the trailing blanks go: the leading ones right-align the first column.
+            QString text = parts.join(QStringLiteral("  "));
+            while (text.endsWith(QLatin1Char(' ')))
+                text.chop(1);
+            Print(text + QLatin1Char('\n'));
         };
         line([](int c) { return DisturbanceColumnTitle(c); });
         for (const DisturbanceRow& r : ch.rows)

@@ -121,9 +121,12 @@ Subcommand AddPlotCommand(CLI::App& root) {
                     "input or a file of another kind)")
         ->required();
     cmd->add_option("--width", o->width,
-                    "Width of the graph in pixels, one display column each (default 593)")
+                    "Width of the graph itself in pixels, one display column each (default 593); the "
+                    "picture adds the scale labels and the legend around it")
         ->check(CLI::Range(100, cResultBuffer::kTracePoints));
-    cmd->add_option("--height", o->height, "Height of the graph in pixels (default 353)")
+    cmd->add_option("--height", o->height,
+                    "Height of the graph itself in pixels (default 353); at the defaults a picture of one "
+                    "channel is 638 x 418")
         ->check(CLI::Range(100, 10000));
     cmd->add_option("--traces", o->traces, "Traces drawn: pk, qp or both (default both)")
         ->check(CLI::IsMember({"pk", "qp", "both"}));

@@ -47,13 +47,19 @@ constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 ReportHeader ReadHeaderFile(const std::string& path) {
     // A pipe or a device would be read forever; a header is a few lines, so
     // anything larger is refused, not cut.
-    if (const std::string problem = InputProblem(FilePath(path)); !problem.empty())
-        Fail(path + ": " + problem);
+    // The option is named: a text given where the file belongs ("--header
+    // 'ACME Lab'") is then plain to see.
+    const std::string named = "--header " + path;
+    if (const std::string problem = InputProblem(FilePath(path)); !problem.empty()) {
+        if (problem == "no such file")
+            Fail(named + ": no such file (--header takes a file with the header's lines)");
+        Fail(named + ": " + problem);
+    }
     QFile f(FilePath(path));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        Fail(path + ": cannot be read: " + f.errorString().toStdString());
+        Fail(named + ": cannot be read: " + f.errorString().toStdString());
     const QByteArray bytes = f.read(kMaxHeaderBytes + 1);
-    if (bytes.size() > kMaxHeaderBytes) Fail(path + ": larger than 64 KiB: not a report header");
+    if (bytes.size() > kMaxHeaderBytes) Fail(named + ": larger than 64 KiB: not a report header");
     QString text = QString::fromUtf8(bytes);
     // A byte-order mark some editors write is no part of the company name.
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
@@ -113,7 +119,22 @@ int Run(const ReportOptions& o) {
             options.mode = o.pages == "all" ? 1 : (o.pages == "exceptions" ? 2 : 0);
             options.flowDiagram = o.flow;
             CliWaitWindow wait;
+            // Several channels in one document: its pages numbered through,
+            // each naming its channel ("Channel 2 · page 5 of 12").
+            std::vector<int32_t> pages(static_cast<std::size_t>(count) + 1, 0);
+            int32_t total = 0, reports = 0;
+            for (int32_t n = 1; n <= count; ++n) {
+                cTestResults& t = state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults;
+                if (s.m_blnRepetitiveIgniters && t.m_blnValid) t.m_blnRepetetiveIgniters = true;
+                pages[static_cast<std::size_t>(n)] =
+                    DetailedReportPageCount(FillDetailedReport(t, n, s), state, options);
+                total += pages[static_cast<std::size_t>(n)];
+                reports += pages[static_cast<std::size_t>(n)] > 0;
+            }
+            int32_t first = 1;
             for (int32_t n = 1; n <= count && completed; ++n) {
+                if (reports > 1) options.numbering = PageNumbering{n, first, total};
+                first += pages[static_cast<std::size_t>(n)];
                 cTestResults& t = state.g_ResultBuffer[static_cast<std::size_t>(n)]->m_TestResults;
                 if (!t.m_blnValid) {
                     PrintWarning("report",
@@ -160,7 +181,8 @@ Subcommand AddReportCommand(CLI::App& root) {
     cmd->add_flag("--flow", o->flow, "Add the flow diagram page of each channel");
     cmd->add_option("--header", o->headerFile,
                     "Report header: company, device, operator and operating condition on lines 1 to 4, the "
-                    "comment after them");
+                    "comment after them")
+        ->type_name("FILE");
     cmd->add_option("--pdf", o->pdf,
                     "The PDF file to write (.pdf; an earlier PDF is replaced, never an input or a file of "
                     "another kind)")

@@ -75,6 +75,28 @@ int CheckedStdout(const std::string& command, int code) {
     return kExitUsage;
 }
 
+// The first argument when it is an option tarvex-cli does not have (CLI11
+// would only say that a command is missing); nullopt otherwise.
+std::optional<std::string> NotAnOption(const char* arg) {
+    if (arg[0] != '-') return std::nullopt;
+    static const char* const kOptions[] = {"--help", "-h", "--version"};
+    for (const char* o : kOptions) {
+        if (std::strcmp(arg, o) == 0) return std::nullopt;
+    }
+    const std::string shown = Shown(arg);
+    for (const char* o : {"--help", "--version"}) {
+        if (Distance(arg, o) <= 2) return "unknown option " + shown + "; did you mean " + o + "?";
+    }
+    return "unknown option " + shown + "; tarvex-cli --help lists the commands and options";
+}
+
+// CLI11's "files is required" in words.
+std::string MissingArgumentInWords(const std::string& what) {
+    if (what == "files is required") return "no measurement file given";
+    if (what == "inputs is required") return "no folder or measurement file given";
+    return what;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,6 +121,10 @@ int main(int argc, char** argv) {
     };
     if (argc < 2) {
         std::fprintf(stderr, "tarvex-cli: give a command; tarvex-cli --help lists them\n");
+        return kExitUsage;
+    }
+    if (const std::optional<std::string> what = NotAnOption(argv[1])) {
+        std::fprintf(stderr, "tarvex-cli: %s\n", what->c_str());
         return kExitUsage;
     }
     if (const std::optional<std::string> what = NotACommand(argv[1], commands)) {
@@ -126,7 +152,7 @@ int main(int argc, char** argv) {
         if (command.empty()) {
             std::fprintf(stderr, "tarvex-cli: %s\n", Shown(e.what()).c_str());
         } else {
-            PrintError(command, e.what(), json);
+            PrintError(command, MissingArgumentInWords(e.what()), json);
         }
         return kExitUsage;
     }

@@ -23,7 +23,25 @@ if(TARGET sorvel)
   install(TARGETS sorvel LIBRARY DESTINATION lib/tarvex)
 endif()
 
-# Man pages from the programs' own --help, at build time.
+# The copyright and the changelog of the package, under share/doc/tarvex as
+# Debian wants them (the changelog gzipped, without a timestamp). The
+# package is native (version 1.0.0, no Debian revision: its makers are
+# Tarvex's), and the changelog of a native package is changelog.gz;
+# lintian warns about changelog.Debian.gz there.
+set(TARVEX_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(
+  OUTPUT ${TARVEX_CHANGELOG_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
+  COMMAND sh -c "gzip -9 -n -c \"$1\" >\"$2\"" sh ${CMAKE_SOURCE_DIR}/resources/debian/changelog
+          ${TARVEX_CHANGELOG_GZ}
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/debian/changelog
+  VERBATIM)
+add_custom_target(tarvex_changelog ALL DEPENDS ${TARVEX_CHANGELOG_GZ})
+install(FILES ${CMAKE_SOURCE_DIR}/resources/debian/copyright ${TARVEX_CHANGELOG_GZ} DESTINATION share/doc/tarvex)
+
+# Man pages from the programs' own --help, at build time, naming the files
+# under the prefix they are installed to (make package: /usr).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TARVEX_MAN_PROGRAMS tarvex-cli tarvex-sim)
 if(TARGET tarvex)
   list(APPEND TARVEX_MAN_PROGRAMS tarvex)
@@ -38,7 +56,8 @@ foreach(program ${TARVEX_MAN_PROGRAMS})
     # fail the page. HOME="~" makes the paths in the help the user's, not the builder's.
     COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME --unset=XDG_CONFIG_DIRS
             QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 HOME=~
-            bash ${CMAKE_SOURCE_DIR}/scripts/man-page $<TARGET_FILE:${program}> ${page} ${PROJECT_VERSION}
+            ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/man-page $<TARGET_FILE:${program}> ${page}
+            ${PROJECT_VERSION} ${CMAKE_INSTALL_PREFIX}
     DEPENDS ${program} ${CMAKE_SOURCE_DIR}/scripts/man-page
     COMMENT "Man page of ${program}"
     VERBATIM)
@@ -79,4 +98,25 @@ if(TARGET tarvex)
     COMMENT "Icon in ${TARVEX_ICON_SIZES} pixels"
     VERBATIM)
   add_custom_target(tarvex_icons ALL DEPENDS ${icons})
+endif()
+
+# A stripped install (`cmake --install --strip`, the package) also drops the
+# sections no program needs at run time: the compilers' .comment and the
+# bare .note (the build id stays). Runs after every install() above.
+find_program(TARVEX_OBJCOPY NAMES objcopy)
+if(TARVEX_OBJCOPY)
+  set(TARVEX_INSTALLED_ELF bin/tarvex-cli bin/tarvex-sim)
+  if(TARGET tarvex)
+    list(APPEND TARVEX_INSTALLED_ELF bin/tarvex)
+  endif()
+  if(TARGET sorvel)
+    list(APPEND TARVEX_INSTALLED_ELF lib/tarvex/$<TARGET_FILE_NAME:sorvel>)
+  endif()
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      foreach(file ${TARVEX_INSTALLED_ELF})
+        execute_process(COMMAND \"${TARVEX_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
+      endforeach()
+    endif()")
 endif()

@@ -1,7 +1,8 @@
 # `make package`: a Debian package of what `cmake --install` installs, for
 # prefix /usr. The runtime libraries it needs are read off the programs by
-# dpkg-shlibdeps (Debian's dpkg-dev and file packages); only what no program
-# links (the fonts) is named here.
+# dpkg-shlibdeps (Debian's dpkg-dev package) when cpack runs
+# (PackageDepends.cmake.in); only what no program links (the fonts) is named
+# here.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvex)
 set(CPACK_PACKAGE_VENDOR Norvik)
@@ -23,9 +24,23 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # tarvex_<version>_<arch>.deb
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Not CPack's own dpkg-shlibdeps run: it would also write ldconfig calls into
+# postinst and postrm for libsorvel.so, a private library under lib/tarvex
+# that is no business of the system's library cache.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 # The reports ask for Arial, which Liberation Sans stands in for.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(TARVEX_PACKAGE_EXTRA_DEPENDS "fonts-liberation2")
+set(TARVEX_PACKAGE_ELF ${CMAKE_BINARY_DIR}/bin/tarvex-cli ${CMAKE_BINARY_DIR}/bin/tarvex-sim)
+if(TARGET tarvex)
+  list(APPEND TARVEX_PACKAGE_ELF ${CMAKE_BINARY_DIR}/bin/tarvex)
+endif()
+if(TARGET sorvel)
+  list(APPEND TARVEX_PACKAGE_ELF ${CMAKE_BINARY_DIR}/bin/libsorvel.so)
+endif()
+list(JOIN TARVEX_PACKAGE_ELF "\" \"" TARVEX_PACKAGE_ELF_ARGS)
+set(TARVEX_PACKAGE_ELF_ARGS "\"${TARVEX_PACKAGE_ELF_ARGS}\"")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/PackageDepends.cmake.in ${CMAKE_BINARY_DIR}/PackageDepends.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/PackageDepends.cmake)
 # VXI-11 resources are found through the portmapper.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "rpcbind")
 include(CPack)

@@ -9,12 +9,24 @@
 #include <QSvgRenderer>
 #include <cstdio>
 
+namespace {
+
+// A build has no session and so no XDG_RUNTIME_DIR; Qt's note that it takes
+// a folder of its own instead is no news in the build's output.
+void Messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
+    qt_message_output(type, context, text);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: render_icon ICON.svg THEME_FOLDER SIZE...\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(Messages);
     QGuiApplication app(argc, argv);
     const QString svg = QString::fromLocal8Bit(argv[1]);
     QSvgRenderer renderer(svg);

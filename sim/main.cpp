@@ -68,7 +68,22 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0.001, 1000.0));
     app.add_option("--seed", seed, "Seed of the noise: the same seed gives the same samples (default 1)");
     app.set_version_flag("--version", "tarvex-sim " + tarvex::VersionText().toStdString());
-    CLI11_PARSE(app, argc, argv);
+    // Usage errors as tarvex-cli gives them: one line naming the program, exit 2
+    // (not CLI11's own codes and two-line text).
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        for (char& c : what) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
+        std::fprintf(stderr, "tarvex-sim: %s; tarvex-sim --help lists the options\n", what.c_str());
+        return 2;
+    }
 
     ScenarioSpec scenario = QuietScenario();
     if (!scenarioPath.empty()) {
@@ -122,11 +137,11 @@ int main(int argc, char** argv) {
     Vxi11Server vxi11Server(device, faults);
     if (!socketServer.Listen(static_cast<uint16_t>(socketPort))) {
         std::fprintf(stderr, "tarvex-sim: cannot listen on socket port %d\n", socketPort);
-        return 1;
+        return 2;
     }
     if (!vxi11Server.Listen(static_cast<uint16_t>(vxi11Port))) {
         std::fprintf(stderr, "tarvex-sim: cannot listen on VXI-11 port %d\n", vxi11Port);
-        return 1;
+        return 2;
     }
     socketServer.Start();
     vxi11Server.Start();

@@ -1,5 +1,7 @@
 #include "evaluation/DisturbanceList.h"
 
+#include "base/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -174,7 +176,8 @@ QString DisturbanceCell(const DisturbanceRow& r, int column) {
         case kDistStart:
             return ClockMs(r.start_s);
         case kDistDuration:
-            return r.duration_ms > 0 ? QString::number(r.duration_ms, 'f', 1) : QStringLiteral("-");
+            // Half to even, as the report's figure (FormatMs1) is rounded.
+            return r.duration_ms > 0 ? FormatFixed(RoundHalfEven(r.duration_ms, 1), 1) : QStringLiteral("-");
         case kDistClass:
             switch (r.type) {
                 case DisturbanceClass::Click10ms:

@@ -18,7 +18,7 @@ void ApplyActivationCaptions(cDetailedReport& r, const cMeasSettings& s) {
         r.RefRuleLabel = QStringLiteral("Longest Disturbance (ms)");
     } else {
         r.Exc600msRuleUsedLabel = QStringLiteral("600 ms Rule used");
-        r.RefRuleLabel = QStringLiteral("Number of Refrigerator Rule Used");
+        r.RefRuleLabel = QStringLiteral("Number of Refrigerator Rules Used");
     }
     r.RepWinSClab = ShortClicksCaption(s.m_FDType);
     r.RepWinMClab = MidClicksCaption(s.m_FDType);

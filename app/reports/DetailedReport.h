@@ -17,7 +17,8 @@ class cTestResults;
 struct cDetailedReport {
     int32_t m_lngResultIndex = 0;  // the channel; 0 when the window is unloaded
     ReportHeader header;
-    QString DateLab;  // the print page's date and time of the start
+    QString DateLab;                             // the print page's date and time of the start
+    QString PageLab = QStringLiteral("Page 1");  // the print page's number (see PageNumbering)
 
     // Left column captions, top to bottom.
     QString RepWinSClab = QStringLiteral("Clicks ( <= 10 ms )");
@@ -26,8 +27,8 @@ struct cDetailedReport {
     QString Label2 = QStringLiteral("Clicks  > Lq (Number)");
     QString Label3 = QStringLiteral("Clicks  > Lq (Percent)");
     QString RepWinCDlab = QStringLiteral("Continuous Disturbances");
-    QString Overload_Label = QStringLiteral("Overload Occured ?");
-    QString Overlaod2_label = QStringLiteral("Misrepresented due to Overload ?");  // hidden
+    QString Overload_Label = QStringLiteral("Overload Occurred?");
+    QString Overlaod2_label = QStringLiteral("Misrepresented due to Overload?");  // hidden
     QString lblCorrectionText = QStringLiteral("Overall Correction");
     QString lblFactorfText = QStringLiteral("Factor f");
     QString lblAttenuationText = QStringLiteral("Attenuation");
@@ -38,7 +39,7 @@ struct cDetailedReport {
     QString LimitLabel = QStringLiteral("L (dBuV) ");
     QString Label4 = QStringLiteral("Lq (dBuV) ");
     QString Exc600msRuleUsedLabel = QStringLiteral("600 ms Rule used");
-    QString RefRuleLabel = QStringLiteral("Number of Refrigerator Rule Used");
+    QString RefRuleLabel = QStringLiteral("Number of Refrigerator Rules Used");
     QString lblLisnPhase = QStringLiteral("LISN Phase");
     QString lblPkMargin = QStringLiteral("Margin for PK Detector");
 

@@ -159,12 +159,12 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
     lines.push_back({DisturbanceTypeText(b.bytClickType(i), in.fdType)});
     const float duration = b.DurationOfClick(i);
     const float separation = b.DurationOfSeparation(i);
-    lines.push_back({QStringLiteral("Puls Duration = ") + FormatMs1(duration) + QStringLiteral(" ms"),
+    lines.push_back({QStringLiteral("Pulse Duration = ") + FormatMs1(duration) + QStringLiteral(" ms"),
                      critical && i == longest});
     if (i < b.intClickPosCnt() - 1 && duration + separation <= 450.0f) {
         lines.push_back({QStringLiteral("Separation = ") + FormatMs1(separation) + QStringLiteral(" ms"),
                          critical && i == shortest});
-        lines.push_back({QStringLiteral("Puls Duration = ") + FormatMs1(b.DurationOfClick(i + 1)) +
+        lines.push_back({QStringLiteral("Pulse Duration = ") + FormatMs1(b.DurationOfClick(i + 1)) +
                          QStringLiteral(" ms")});
     }
     const int32_t rule = b.UsedRule(i);
@@ -288,6 +288,10 @@ QRectF DisturbanceArea() {
     return {QPointF(kTextLeft - 140, kFirstTop - 240), QPointF(kGraphRight + 240, kFirstTop + kHeight + 480)};
 }
 
+int32_t DisturbancePageCount(std::size_t count) {
+    return 1 + static_cast<int32_t>(count / 3);
+}
+
 bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& b, const DisturbancePagesInput& in,
                            IWaitWindow* wait) {
     if (in.channel < 1) return true;
@@ -295,7 +299,7 @@ bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& b, const Disturb
     const double width = doc.PageTwips().width();
     p.setFont(ReportFont(DisturbanceTextPoints()));
     p.setPen(Qt::black);
-    PrintPageLabel(p, width, QStringLiteral("Page 2"));
+    PrintPageLabel(p, width, in.numbering.Label(2));
     PrintPageHeader(p, width, in.header, in.measStartText);
     int32_t page = 2;
 
@@ -314,8 +318,7 @@ bool PrintDisturbancePages(IReportDocument& doc, cResultBuffer& b, const Disturb
                 ++page;
                 p.setFont(ReportFont(DisturbanceTextPoints()));
                 p.setPen(Qt::black);
-                PrintPageLabel(p, width,
-                               QStringLiteral("Page ") + QStringLiteral(" ") + QString::number(page));
+                PrintPageLabel(p, width, in.numbering.Label(page));
                 PrintPageHeader(p, width, in.header, in.measStartText);
             });
         }

@@ -30,7 +30,12 @@ struct DisturbancePagesInput {
     int32_t fdType = 0;           // m_FDType
     bool repetitiveIgniters = false;
     bool exceptionsOnly = false;
+    PageNumbering numbering;  // the report's own: "Page 2", "Page 3", ...
 };
+
+// The pages of a disturbance report for `count` printed disturbances: three
+// to a page, and a new page after every third (also after the last).
+int32_t DisturbancePageCount(std::size_t count);
 
 // Page geometry (twips).
 namespace disturbance_page {

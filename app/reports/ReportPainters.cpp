@@ -140,7 +140,7 @@ void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF pageTwips) {
     const double right = W - 540;
     p.setPen(kInk);
     p.setFont(ReportFont(9.75));
-    const QString pageLabel = QStringLiteral("Page 1");
+    const QString& pageLabel = r.PageLab;
     DrawTextAt(p, W / 2 - QFontMetricsF(p.font()).horizontalAdvance(pageLabel) / 2, 300, pageLabel);
     DrawTextAt(p, W - 3000, 300, r.DateLab);
 
@@ -298,7 +298,7 @@ void PaintSummaryPage(QPainter& p, const cSummaryReport& r, QSizeF page, bool wi
         {QStringLiteral("Clicks (> 20 ms <= 200 ms) "),
          [](const cSummaryReport::Column& c) -> const QString& { return c.clicks20; }},
         {r.clickRateCaption, [](const cSummaryReport::Column& c) -> const QString& { return c.clickRate; }},
-        {QStringLiteral("Continous Disturbances "),
+        {QStringLiteral("Continuous Disturbances "),
          [](const cSummaryReport::Column& c) -> const QString& { return c.contDist; }},
         {QStringLiteral("L [dBuV] "),
          [](const cSummaryReport::Column& c) -> const QString& { return c.limit; }},

@@ -20,6 +20,7 @@ struct DetailedPrintOptions {
     bool testResults = true;   // "  Test   Results " (on at design)
     int32_t mode = 0;          // 0 no disturbance pages, 1 all, 2 exceptions only
     bool flowDiagram = false;  // " Flow  Diagram"
+    PageNumbering numbering;   // the report's own, unless several share a document
     // With every option off nothing is printed, not even an empty document.
     bool Anything() const { return testResults || mode > 0 || flowDiagram; }
 };
@@ -45,11 +46,18 @@ int32_t PrintMode(bool allClicks, bool exceptionsOnly);
 bool PaintDetailedReport(IReportDocument& doc, const cDetailedReport& window, cMeasurementData& data,
                          const DetailedPrintOptions& options, IWaitWindow* wait = nullptr);
 
+// The pages PaintDetailedReport draws for the channel with these options
+// (0 for a channel without a result), for numbering a whole document.
+int32_t DetailedReportPageCount(const cDetailedReport& window, const cMeasurementData& data,
+                                const DetailedPrintOptions& options);
+
 // The summary page onto `doc`.
 void PaintSummaryReport(IReportDocument& doc, const cSummaryReport& report);
 
 // The flow diagram page: the chart with the route at (1000, 1000) twips, a
 // chart pixel for a form pixel.
-void PaintFlowDiagramPage(IReportDocument& doc, int32_t fdType, const cTestResults& results);
+// `pageLabel`, when given, goes at the top as on the other pages.
+void PaintFlowDiagramPage(IReportDocument& doc, int32_t fdType, const cTestResults& results,
+                          const QString& pageLabel = QString());
 
 }  // namespace tarvex

@@ -21,16 +21,24 @@ void StoreHeader(const ReportHeader& h, cMeasSettings& s) {
     s.m_strRH_Comment = h.comment;
 }
 
+QString PageNumbering::Label(int32_t pageOfReport) const {
+    if (channel == 0) return QStringLiteral("Page ") + QString::number(pageOfReport);
+    return QStringLiteral("Channel %1 \u00b7 page %2 of %3")
+        .arg(channel)
+        .arg(first + pageOfReport - 1)
+        .arg(total);
+}
+
 QString FormatMs1(float value) {
     if (!std::isfinite(value)) return FormatShortest(value);
+    // Rounded as the disturbance table and tarvex-cli list round a duration
+    // (half to even), never cut: 11.9993 ms is 12, not 11.9.
+    const double rounded = RoundHalfEven(static_cast<double>(value), 1);
     char buf[64];
     // Fixed notation: a four-hour disturbance (1.44e7 ms) keeps its digits.
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed);
     QString text = QString::fromLatin1(buf, static_cast<int>(r.ptr - buf));
     if (text == QLatin1String("-0")) text = QStringLiteral("0");
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    const int point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0) text.truncate(point + 2);
     return text;
 }
 

@@ -9,6 +9,17 @@ namespace tarvex {
 
 class cMeasSettings;
 
+// How a report's pages are numbered: on their own (channel 0: "Page 1",
+// "Page 2", ...), as a window prints one channel's report; or through a
+// document of several channels' reports, naming the channel:
+// "Channel 2 · page 5 of 12".
+struct PageNumbering {
+    int32_t channel = 0;
+    int32_t first = 1;  // the document's number of the report's page 1
+    int32_t total = 0;  // the document's pages
+    QString Label(int32_t pageOfReport) const;
+};
+
 // The five header texts of every report.
 struct ReportHeader {
     QString company, device, operatorName, opCond, comment;
@@ -19,10 +30,10 @@ struct ReportHeader {
 ReportHeader HeaderOf(const cMeasSettings& settings);
 void StoreHeader(const ReportHeader& header, cMeasSettings& settings);
 
-// A millisecond figure with one decimal, cut (not rounded) after the first
-// digit behind the point: 12.36 gives "12.3", 7 gives "7". The value is first
-// written in the shortest form that reads back as the same float, so 12.4f is
-// "12.4" and not "12.3999996".
+// A millisecond figure to one decimal, rounded half to even as every
+// duration the program shows (the disturbance table, tarvex-cli list):
+// 12.36 gives "12.4", 11.9993 "12", 7 "7"; no trailing ".0", and 12.4f is
+// "12.4", not "12.3999996".
 QString FormatMs1(float value);
 
 // The disturbance type of a type code (0..4) as the disturbance pages print

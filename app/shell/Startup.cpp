@@ -163,6 +163,51 @@ bool DesktopInfoRequest(const QStringList& arguments, QString& text) {
     return false;
 }
 
+QString DesktopArgumentsProblem(const QStringList& arguments) {
+    // The program reads its command line as one text split at blanks (see
+    // CommandLineResource, cMeasSettings::ApplyCommandLine): so is it checked.
+    const QStringList t = arguments.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString help = QStringLiteral("; tarvex --help lists the options");
+    bool resource = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QString& a = t[i];
+        if (a == QLatin1String("-c") || a == QLatin1String("-m")) {
+            const QLatin1String value(a == QLatin1String("-c") ? "s" : "ri");
+            if (i + 1 >= t.size() || t[i + 1] != value) {
+                return a + QStringLiteral(" takes ") + value + QStringLiteral(" (") + a + QLatin1Char(' ') +
+                       value + QLatin1Char(')') + help;
+            }
+            ++i;
+        } else if (a.startsWith(QLatin1Char('/')) && !resource) {
+            resource = true;
+            // "/ RESOURCE": the resource is the next word.
+            if (a == QLatin1String("/") && i + 1 < t.size()) ++i;
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return QStringLiteral("unknown option ") + a + help;
+        } else {
+            return QStringLiteral("unexpected argument \"") + a +
+                   QStringLiteral("\" (a resource is given as /RESOURCE)") + help;
+        }
+    }
+    return QString();
+}
+
+QString NoDisplayProblem() {
+#ifdef _WIN32
+    return QString();
+#else
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM").section(QLatin1Char(':'), 0, 0);
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool needsDisplay = platform.isEmpty() || platform == QLatin1String("xcb") ||
+                              platform.startsWith(QLatin1String("wayland"));
+    if (!needsDisplay) return QString();  // offscreen, vnc, eglfs, ... need no display server
+    if (platform == QLatin1String("xcb") ? x11 : platform.isEmpty() ? (x11 || wayland) : wayland)
+        return QString();
+    return QStringLiteral("no display: set DISPLAY or use tarvex-cli");
+#endif
+}
+
 QString AboutText() {
     return QStringLiteral("\nNorvik Tarvex Version ") + VersionText() +
            QStringLiteral("\nClick-rate measurement and evaluation of discontinuous disturbances") +

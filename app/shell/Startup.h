@@ -59,6 +59,15 @@ QString SecondStartText(qint64 holderPid);
 // "--help" and "-h", "--version"; `text` gets what to print.
 bool DesktopInfoRequest(const QStringList& arguments, QString& text);
 
+// The desktop program's command line checked before it needs a display:
+// empty when the program takes it (one /RESOURCE, "-c s", "-m ri"), else
+// what is wrong, in one line for stderr ("unknown option --x", ...).
+QString DesktopArgumentsProblem(const QStringList& arguments);
+
+// Why the desktop program can have no window, judged from the environment
+// before Qt tries (which would abort): empty when a display may be there.
+QString NoDisplayProblem();
+
 // The text of the information box "About Norvik Tarvex".
 QString AboutText();
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 
@@ -54,10 +55,26 @@ TEST_F(CliList, CsvJsonAndTextListTheSameDisturbances) {
         EXPECT_EQ(cells[7] == "yes", rows[i]["above_lq"].get<bool>());
     }
 
+    // Numbers in their short form, as analyse --json writes them (no 45.997516000000005).
+    static const QRegularExpression longNumber(QStringLiteral("[0-9]\\.[0-9]{10,}"));
+    EXPECT_FALSE(longNumber.match(json.out).hasMatch())
+        << longNumber.match(json.out).captured().toStdString();
+
     const CliResult text = RunList({kExample});
     ASSERT_EQ(text.exitCode, 0);
     EXPECT_TRUE(text.out.startsWith(QStringLiteral("Channel 1 (")));
     EXPECT_TRUE(text.out.contains(QStringLiteral("%1 disturbances").arg(rows.size())));
+    // The header stands over its columns: "No." ends where the numbers end,
+    // "Class" starts where the classes start.
+    const QStringList table = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    ASSERT_GE(table.size(), 2);
+    static const QRegularExpression classText(QStringLiteral("  (Click|Continuous)"));
+    for (const QString& row : table.mid(1)) {
+        EXPECT_EQ(row.indexOf(QRegularExpression(QStringLiteral("[0-9] "))) + 1,
+                  table[0].indexOf(QStringLiteral("No.")) + 3)
+            << row.toStdString();
+        EXPECT_EQ(row.indexOf(classText) + 2, table[0].indexOf(QStringLiteral("Class"))) << row.toStdString();
+    }
 }
 
 TEST_F(CliList, FiltersKeepOnlyTheirRows) {
@@ -83,7 +100,7 @@ TEST_F(CliList, BadUsageExitsTwo) {
     const Row rows[] = {
         {{kExample, "--csv", "--json"}, "excludes"},
         {{QStringLiteral("/no/such/file.txt")}, "file.txt"},
-        {{}, "files"},
+        {{}, "list: no measurement file given"},
     };
     for (const Row& r : rows) {
         const CliResult res = RunList(r.args);

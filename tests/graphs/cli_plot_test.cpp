@@ -33,6 +33,25 @@ QString Data(const char* name) {
     return QStringLiteral(TARVEX_TEST_DATA_DIR "/") + QLatin1String(name);
 }
 
+// --width and --height are the graph's own size, as the help says: the scale
+// labels and the legend of one channel add 45 pixels across and 65 down.
+TEST(CliPlot, WidthAndHeightAreTheGraphsAsTheHelpSays) {
+    QTemporaryDir dir;
+    const struct {
+        QStringList size;
+        QSize picture;
+    } cases[] = {{{}, {638, 418}}, {{"--width", "800", "--height", "400"}, {845, 465}}};
+    for (const auto& c : cases) {
+        const QString png = dir.filePath("size.png");
+        ASSERT_EQ(Plot(QStringList{Data("analyse_pass.txt"), "--out", png} + c.size).exitCode, 0);
+        EXPECT_EQ(QImage(png).size(), c.picture) << c.size.join(' ').toStdString();
+    }
+    QProcess help;
+    help.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-cli"), {"plot", "--help"});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_TRUE(help.readAllStandardOutput().contains("638 x 418"));
+}
+
 TEST(CliPlot, FourFilesMakeAPngWithEveryChannelAndTheLimitLines) {
     QTemporaryDir dir;
     const QString png = dir.filePath("end.png");

@@ -128,7 +128,13 @@ TEST(CliIdentify, FailuresNameTheVisaStatusAndGiveAHint) {
         QString resource;
         const char* what;
     } cases[] = {
-        {"not a resource", "could not open the resource (VI_ERROR_INV_RSRC_NAME)"},
+        {"not a resource",
+         "could not open the resource (VI_ERROR_INV_RSRC_NAME); a resource reads "
+         "TCPIP::host::INSTR (VXI-11), TCPIP::host::port::SOCKET (raw socket) or "
+         "GPIB0::address::INSTR"},
+        // A bare address: the resource it most likely means.
+        {"192.168.1.20", "(VI_ERROR_INV_RSRC_NAME); a resource reads TCPIP::host::INSTR"},
+        {"192.168.1.20", "GPIB0::address::INSTR, for example TCPIP::192.168.1.20::INSTR"},
         {silent.SocketResource(), "no answer within 10 s (VI_ERROR_TMO)"},
     };
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <thread>
@@ -94,6 +95,27 @@ TEST(ScenarioFile, FaultsNameTheirLine) {
         SCOPED_TRACE(c.text);
         const std::string error = ParseError(c.text);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// Usage errors as tarvex-cli gives them: one line naming the program, exit 2
+// (not CLI11's own codes 105, 109, 114 and two lines).
+TEST(SimCommandLine, UsageErrorsAreOneLineAndExitTwo) {
+    const QStringList cases[] = {{"--speed", "0"},
+                                 {"--no-such-option"},
+                                 {"--socket-port", "port"},
+                                 {"extra"},
+                                 {"--scenario", "/no/such/scenario.json"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess p;
+        p.start(QStringLiteral(TARVEX_BIN_DIR "/tarvex-sim"), args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), 2);
+        const QByteArray err = p.readAllStandardError();
+        EXPECT_TRUE(err.startsWith("tarvex-sim: ")) << err.constData();
+        EXPECT_EQ(err.count('\n'), 1) << err.constData();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
 }
 

@@ -88,7 +88,7 @@ TEST_F(CliReport, ResultsPageCarriesEveryCaptionAndValueOfTheAnalysis) {
         {"Clicks > Lq (Number)", QString::number(c["clicks_above_lq"].toInt())},
         {"Clicks > Lq (Percent)", QString::number(c["upper_quartile"].toDouble())},
         {"Continuous Disturbances", QString::number(c["cont_dist"].toInt())},
-        {"Overload Occured ?", "No"},
+        {"Overload Occurred?", "No"},
         {"Overall Correction", "0.00"},
         {"Factor f", "-"},
         {"Frequency", "150 kHz"},
@@ -97,7 +97,7 @@ TEST_F(CliReport, ResultsPageCarriesEveryCaptionAndValueOfTheAnalysis) {
         {"L (dBuV)", "66"},
         {"Lq (dBuV)", QString::number(c["lq"].toDouble(), 'f', 1)},
         {"600 ms Rule used", "No"},
-        {"Number of Refrigerator Rule Used", QString::number(c["fridge_pairs"].toInt())},
+        {"Number of Refrigerator Rules Used", QString::number(c["fridge_pairs"].toInt())},
         {"LISN Phase", "-"},
         {"Margin for PK Detector", "0.00"},
     };
@@ -146,6 +146,30 @@ TEST_F(CliReport, PassedInGreenWithTheRouteOnTheFlowDiagramPage) {
     const QImage flow = PdfPageImage(Out(), pages.size(), 60);
     EXPECT_GT(CountColour(flow, QColor(0, 255, 0), {}, 40), 100) << "the passed route";
     EXPECT_EQ(CountColour(flow, QColor(255, 0, 0), {}, 40), 0);
+}
+
+// Four channels' reports in one PDF are numbered through the document, each
+// page naming its channel; the flow diagram pages carry their number too.
+TEST_F(CliReport, FourChannelsInOnePdfAreNumberedThroughTheDocument) {
+    const QStringList files = {Data("analyse4_ch1.txt"), Data("analyse4_ch2.txt"), Data("analyse4_ch3.txt"),
+                               Data("analyse4_ch4.txt")};
+    const CliResult r = RunCli(QStringList{"report", "--flow", "--pages", "all", "--pdf", Out()} + files);
+    ASSERT_LE(r.exitCode, 1) << r.err.toStdString();
+    const QStringList pages = PdfPages(Out());
+    ASSERT_GT(pages.size(), 8);
+    int channel = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Channel (\\d) \u00b7 page (\\d+) of (\\d+)"))
+                .match(Folded(pages[i]));
+        ASSERT_TRUE(m.hasMatch()) << "page " << i + 1 << ": " << Folded(pages[i]).left(200).toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), i + 1);
+        EXPECT_EQ(m.captured(3).toInt(), pages.size());
+        EXPECT_GE(m.captured(1).toInt(), channel) << "channels in order";
+        channel = m.captured(1).toInt();
+        EXPECT_FALSE(Folded(pages[i]).contains(QStringLiteral("Page 1"))) << "no page restarts at 1";
+    }
+    EXPECT_EQ(channel, 4);
 }
 
 TEST_F(CliReport, SummaryUnderInterpretationTwo) {
@@ -233,9 +257,16 @@ TEST_F(CliReport, HeaderFilesThatAreNoHeaderAreRefusedAtOnce) {
         ASSERT_TRUE(finished) << "still reading";
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_EQ(p.readAllStandardError(),
-                  "tarvex-cli report: " + c.path.toUtf8() + ": " + c.message + "\n");
+                  "tarvex-cli report: --header " + c.path.toUtf8() + ": " + c.message + "\n");
         EXPECT_FALSE(QFile::exists(Out()));
     }
+    // A text where the file belongs: the option is named and what it takes said.
+    const CliResult text =
+        RunCli({"report", "--header", "ACME Lab", "--pdf", Out(), Data("analyse_fail.txt")});
+    EXPECT_EQ(text.exitCode, 2);
+    EXPECT_EQ(text.err,
+              "tarvex-cli report: --header ACME Lab: no such file (--header takes a file with the "
+              "header's lines)\n");
 }
 
 TEST_F(CliReport, SaysWhereTheReportWentOrWhyItCouldNotBeWritten) {

@@ -130,7 +130,8 @@ TEST_F(DisturbancePagesTest, TextBlocksSeparationRuleAndRules) {
     const QString first = Folded(pages[0]);
     const QString second = Folded(pages[1]);
     EXPECT_TRUE(first.contains(QStringLiteral("Click (> 10ms, <= 20ms)")));
-    EXPECT_TRUE(first.contains(QStringLiteral("Puls Duration = 10.9 ms"))) << first.toStdString();
+    // 10.99 ms rounded to 0.1 ms, as the disturbance table shows it.
+    EXPECT_TRUE(first.contains(QStringLiteral("Pulse Duration = 11 ms"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("Separation = 439 ms")));
     EXPECT_TRUE(first.contains(QStringLiteral("Separation = 400 ms")));
     EXPECT_FALSE(first.contains(QStringLiteral("Separation = 430.5 ms")));
@@ -147,7 +148,7 @@ TEST_F(DisturbancePagesTest, TextBlocksSeparationRuleAndRules) {
     const QStringList exceptions = Print(Pages(2));
     ASSERT_EQ(exceptions.size(), 1);
     EXPECT_EQ(Folded(exceptions[0]).count(QStringLiteral("dBuV 100")), 2);
-    EXPECT_FALSE(Folded(exceptions[0]).contains(QStringLiteral("10.9 ms")));
+    EXPECT_FALSE(Folded(exceptions[0]).contains(QStringLiteral("Pulse Duration = 11 ms")));
 }
 
 TEST_F(DisturbancePagesTest, ExceptionsOnlyWithoutRulesPrintsThePageHeaderAlone) {
@@ -167,9 +168,9 @@ TEST_F(DisturbancePagesTest, RepetitiveIgnitersListTheTwoCriticalDisturbances) {
     const QString text = Folded(pages[0]);
     EXPECT_EQ(text.count(QStringLiteral("dBuV 100")), 2);
     EXPECT_TRUE(text.contains(QStringLiteral("Longest Disturbance")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Puls Duration = 15 ms")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pulse Duration = 15 ms")));
     EXPECT_TRUE(text.contains(QStringLiteral("Shortest Dist. Sequence")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Puls Duration = 6 ms")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pulse Duration = 6 ms")));
 }
 
 TEST_F(DisturbancePagesTest, GraphTimesLimitLineAndTraces) {

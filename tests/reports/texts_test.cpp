@@ -7,6 +7,7 @@
 #include "TempEnv.h"
 #include "TestResultsBuilder.h"
 #include "data/TestResults.h"
+#include "evaluation/DisturbanceList.h"
 #include "reports/DetailedReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/SummaryReport.h"
@@ -15,16 +16,26 @@
 
 using namespace tarvex;
 
-TEST(ReportTexts, FormatMs1CutsAfterOneDecimalOfTheShortestForm) {
+// Rounded as the disturbance table rounds (half to even, 12.25 exactly is a
+// tie), never cut: a 24-sample click of 11.9993 ms reads 12 in both.
+TEST(ReportTexts, FormatMs1RoundsToOneDecimalAsTheDisturbanceTable) {
     const struct {
         float value;
         const char* text;
     } cases[] = {
-        {12.36f, "12.3"}, {7.0f, "7"},        {12.4f, "12.4"},       {10.99f, "10.9"}, {0.05f, "0.0"},
-        {450.0f, "450"},  {439.99f, "439.9"}, {1.44e7f, "14400000"}, {0.0f, "0"},
+        {12.36f, "12.4"}, {7.0f, "7"},      {12.4f, "12.4"},  {10.99f, "11"},
+        {0.04f, "0"},     {450.0f, "450"},  {439.99f, "440"}, {1.44e7f, "14400000"},
+        {0.0f, "0"},      {12.25f, "12.2"}, {11.9993f, "12"}, {14.9991f, "15"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(FormatMs1(c.value), QString::fromLatin1(c.text)) << c.value;
+        DisturbanceRow row;
+        row.duration_ms = c.value;
+        if (c.value > 0) {
+            EXPECT_EQ(DisturbanceCell(row, kDistDuration).toDouble(), FormatMs1(c.value).toDouble())
+                << c.value;
+        }
+    }
 }
 
 TEST(ReportTexts, DisturbanceTypesAndClickCaptionsFollowTheEdition) {
@@ -183,7 +194,7 @@ TEST_F(DetailedFill, RepetitiveIgnitersShowTheCriticalDurations) {
     s.m_blnRepetitiveIgniters = false;
     t.m_blnRule600Used = true;
     const cDetailedReport plain = Fill();
-    EXPECT_EQ(plain.RefRuleLabel, "Number of Refrigerator Rule Used");
+    EXPECT_EQ(plain.RefRuleLabel, "Number of Refrigerator Rules Used");
     EXPECT_EQ(plain.RefRule_Number, "2");
     EXPECT_EQ(plain.Ex600YesNo, "Yes");
 }

@@ -61,8 +61,9 @@ TEST_F(CliSettings, OptionsTheProgramDoesNotKnowAreReported) {
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
-// What is not a command is named, with the closest one where there is one;
-// a bare tarvex-cli points to --help. One line each, exit status 2.
+// What is not a command (or an option) is named, with the closest one where
+// there is one; a bare tarvex-cli points to --help; a missing file is said in
+// words. One line each, exit status 2.
 TEST(CliCommands, AreNamedWhenMistyped) {
     if (!QFile::exists(TARVEX_BIN_DIR "/tarvex-cli")) GTEST_SKIP() << "tarvex-cli not built";
     const struct {
@@ -77,6 +78,14 @@ TEST(CliCommands, AreNamedWhenMistyped) {
         {{"xyz"},
          "tarvex-cli: \"xyz\" is not a command; the commands are settings, info, analyse, identify, record, "
          "flow, measure, report, plot, batch, list (tarvex-cli --help)\n"},
+        // An option before any command is named as such, not taken for a missing command.
+        {{"--verison"}, "tarvex-cli: unknown option --verison; did you mean --version?\n"},
+        {{"--json", "analyse"},
+         "tarvex-cli: unknown option --json; tarvex-cli --help lists the commands and options\n"},
+        // A missing positional argument in words, not CLI11's "files is required".
+        {{"analyse"}, "tarvex-cli analyse: no measurement file given\n"},
+        {{"info"}, "tarvex-cli info: no measurement file given\n"},
+        {{"batch"}, "tarvex-cli batch: no folder or measurement file given\n"},
     };
     for (const auto& c : cases) {
         QProcess p;

@@ -17,8 +17,45 @@
 # the full-disk library they may be started on (FullDisk.h). Every program
 # finds the shared helpers of tests/support, the fixture files through
 # TARVEX_TEST_DATA_DIR and the built programs through TARVEX_BIN_DIR.
+#
+# Every test runs with HOME and the XDG folders in the build tree
+# (build/test-home), so no test writes into the user's files: the settings
+# store, the error log with the faults the tests inject, caches. A test that
+# needs its own folders still makes them (TempEnv.h).
+#   tarvex_test_environment(test...)
+#     Gives tests made with add_test the same; call it in the folder that
+#     made them.
 
 set(TARVEX_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+set(TARVEX_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${TARVEX_TEST_HOME}/.config ${TARVEX_TEST_HOME}/.local/state ${TARVEX_TEST_HOME}/.local/share
+     ${TARVEX_TEST_HOME}/.cache ${TARVEX_TEST_HOME}/runtime)
+# Qt refuses a runtime folder that others may enter.
+file(CHMOD ${TARVEX_TEST_HOME}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TARVEX_TEST_ENVIRONMENT
+    HOME=${TARVEX_TEST_HOME}
+    XDG_CONFIG_HOME=${TARVEX_TEST_HOME}/.config
+    XDG_STATE_HOME=${TARVEX_TEST_HOME}/.local/state
+    XDG_DATA_HOME=${TARVEX_TEST_HOME}/.local/share
+    XDG_CACHE_HOME=${TARVEX_TEST_HOME}/.cache
+    XDG_RUNTIME_DIR=${TARVEX_TEST_HOME}/runtime)
+
+function(tarvex_test_environment)
+  foreach(test ${ARGN})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT ${TARVEX_TEST_ENVIRONMENT})
+  endforeach()
+endfunction()
+
+# The environment `environment...` for every test gtest_discover_tests finds
+# in `target`. Not through its PROPERTIES: CMake 3.25 writes a list given
+# there as separate arguments, so only its first variable would arrive. This
+# file runs after the discovered tests are added and names them all.
+function(tarvex_discovered_test_environment target)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${file} "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${ARGN}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
 
 function(_tarvex_test_program name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;RUNS;DEFINITIONS;ENVIRONMENT" ${ARGN})
@@ -30,7 +67,8 @@ function(_tarvex_test_program name)
     TARVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVEX_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     ${T_DEFINITIONS})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${T_ENVIRONMENT}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  tarvex_discovered_test_environment(${name} ${T_ENVIRONMENT} ${TARVEX_TEST_ENVIRONMENT})
   foreach(program ${T_RUNS})
     if(TARGET ${program})
       add_dependencies(${name} ${program})

@@ -7,7 +7,9 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "base/ErrorSink.h"
 #include "base/InstallLayout.h"
@@ -23,6 +25,55 @@
 #include "state/ProgramState.h"
 
 namespace tarvex::ui {
+
+namespace {
+
+// A display that is named but does not answer makes Qt abort while the
+// application starts ("could not connect to display", then the advice to
+// reinstall). While it starts, Qt's messages are held: a fatal one gives the
+// program's one line and exit 2 instead, the others are passed on once the
+// display is there.
+class DisplayCheck {
+public:
+    DisplayCheck() {
+        s_previous = qInstallMessageHandler(&Hold);
+        s_holding = true;
+    }
+    ~DisplayCheck() { Passed(); }
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
+    void Passed() const {
+        if (!s_holding) return;
+        s_holding = false;
+        qInstallMessageHandler(s_previous);
+        for (const Held& m : s_held) {
+            // Without a session's runtime folder Qt takes one of its own and
+            // says so; nothing for the user to do.
+            if (m.text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) continue;
+            if (s_previous) s_previous(m.type, QMessageLogContext(), m.text);
+        }
+        s_held.clear();
+    }
+
+private:
+    struct Held {
+        QtMsgType type;
+        QString text;
+    };
+    static void Hold(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fputs("tarvex: no display: set DISPLAY or use tarvex-cli\n", stderr);
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        s_held.push_back({type, text});
+    }
+    static inline bool s_holding = false;
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::vector<Held> s_held;
+};
+
+}  // namespace
 
 ReportWindowsFactory DesktopReports(cProgramState& state, IMessages& messages, IWaitWindow& wait) {
     return [&state, &messages, &wait](QWidget* mainWindow, std::function<void(const QString&)> status) {
@@ -65,8 +116,18 @@ int RunDesktop(int argc, char** argv, const DesktopHooks& hooks) {
             std::fputs(text.toLocal8Bit().constData(), stdout);
             return 0;
         }
+        // Usage errors and a missing display: one line and exit 2, before Qt
+        // would abort on the display.
+        QString problem = DesktopArgumentsProblem(arguments);
+        if (problem.isEmpty()) problem = NoDisplayProblem();
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "tarvex: %s\n", problem.toLocal8Bit().constData());
+            return 2;
+        }
     }
+    const DisplayCheck displayCheck;
     QApplication app(argc, argv);
+    displayCheck.Passed();
     QApplication::setApplicationName(QStringLiteral("Tarvex"));
     QApplication::setOrganizationName(QStringLiteral("Norvik"));
     // The desktop entry's name ties the windows to it; the icon is the
