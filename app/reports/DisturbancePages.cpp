@@ -232,7 +232,9 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
     DrawTextAt(p, kGraphLeft - 100, B + 200, Decimals(t0, 2) + QStringLiteral(" s"));
     const QString end = Decimals(t1, 2) + QStringLiteral(" s");
     DrawTextAt(p, kGraphRight + 100 - fm.horizontalAdvance(end), B + 200, end);
-    DrawTextAt(p, 5800, B + 200, QStringLiteral("/") + Decimals((t1 - t0) / 10, 4) + QStringLiteral(" s"));
+    if (in.timePerDivision)
+        DrawTextAt(p, 5800, B + 200,
+                   QStringLiteral("/") + Decimals((t1 - t0) / 10, 4) + QStringLiteral(" s"));
 
     // Limit line.
     p.setPen(QPen(kLimitColour, kLimitWidth, Qt::SolidLine, Qt::FlatCap));

@@ -30,6 +30,9 @@ struct DisturbancePagesInput {
     int32_t fdType = 0;           // m_FDType
     bool repetitiveIgniters = false;
     bool exceptionsOnly = false;
+    // The time per division between the start and end times ("/0.0500 s"):
+    // the printed page's; in the detail window it read as a stray fraction.
+    bool timePerDivision = true;
 };
 
 // Page geometry (twips).

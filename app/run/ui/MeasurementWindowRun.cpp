@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/ErrorSink.h"
 #include "base/ui/UiHelpers.h"
 #include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
@@ -118,6 +119,13 @@ QWidget* MeasurementWindow::BuildRunButtons() {
     time->addWidget(timeLabel("lblColon2", QStringLiteral(":")));
     time->addWidget(MeasTimeSec);
     time->addStretch();
+    // As wide from the start as its widest title and a two-digit hour: a
+    // pause or a lost receiver must not widen the column and shrink the graph.
+    for (QLabel* l : {MeasTimeHour, MeasTimeMin, MeasTimeSec})
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("00")));
+    remaining->setTitle(QStringLiteral("Remaining time (paused)"));
+    remaining->setMinimumWidth(remaining->minimumSizeHint().width());
+    remaining->setTitle(QStringLiteral("Remaining time"));
 
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +149,12 @@ void MeasurementWindow::CreateRun() {
     connect(Start_men, &QAction::triggered, this, [this] { cmdStart_Click(); });
     connect(Stop_men, &QAction::triggered, this, [this] { MeasStopBtn_Click(); });
     connect(continue_menu, &QAction::triggered, this, [this] { cmdContiue_Click(); });
-    // "Start Analysis" in the menu is shown but stays off; the button does it.
-    StartA_Men->setEnabled(false);
+    // The menu item does what the button does, exactly when the button may.
+    connect(StartA_Men, &QAction::triggered, this, [this] {
+        if (cmdStartAnalysis->isEnabled()) cmdStartAnalysis_Click();
+    });
+    StartA_Men->setEnabled(cmdStartAnalysis->isEnabled());
+    cmdStartAnalysis->installEventFilter(this);
 
     RunEnvironment env;
     env.messages = &m_ctx.messages;
@@ -285,6 +297,9 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
         const QString text = QStringLiteral("Acquisition stopped: ") + view.acquisitionError +
                              (view.measuring ? QStringLiteral(" (press Stop)") : QString());
         if (!m_acquisitionShown || statusBar()->currentMessage() != text) {
+            // The bar may end it in "..."; the error log keeps the whole line.
+            if (statusBar()->currentMessage() != text)
+                ReportError(text, kMsgOkOnly, QStringLiteral("Status"));
             statusBar()->showMessage(text);
             m_acquisitionShown = true;
         }
@@ -338,6 +353,8 @@ void MeasurementWindow::ShowReceiverState(const RunView& view) {
 }
 
 bool MeasurementWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cmdStartAnalysis && event->type() == QEvent::EnabledChange)
+        StartA_Men->setEnabled(cmdStartAnalysis->isEnabled());
     // A click on the performance warning hides it.
     if (watched == lblPerformanceWarning && event->type() == QEvent::MouseButtonRelease) {
         m_run->HidePerformanceWarning();

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -161,8 +162,34 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
     EXPECT_TRUE(Folded(pages[0]).contains("Page 1"));
     EXPECT_TRUE(Folded(pages[0]).contains("Edited Lab"));
     EXPECT_TRUE(Folded(pages[1]).contains("Page 2"));
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isVisible()) << "a printed report stays open";
     EXPECT_EQ(state.g_MeasSettings.m_strRH_CompanyName, stored);
+}
+
+// The print options are toggles that show their state: on is pressed in,
+// tinted and checked, far from off, not a shade darker only.
+TEST_F(ReportWindowTest, PrintOptionsLookDifferentOnAndOff) {
+    ui::ReportWindow& w = Analysed();
+    for (int i = 0; i < 4; ++i) {
+        auto* option = Find<QPushButton>(w, QStringLiteral("chkPrintSet_%1").arg(i));
+        SCOPED_TRACE(option->text().simplified().toStdString());
+        EXPECT_TRUE(option->isCheckable());
+        const bool was = option->isChecked();
+        option->setChecked(false);
+        const QImage off = option->grab().toImage();
+        option->setChecked(true);
+        const QImage on = option->grab().toImage();
+        option->setChecked(was);
+        ASSERT_EQ(on.size(), off.size());
+        // How far apart the two look: the mean difference of grey per pixel.
+        double apart = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                apart += std::abs(qGray(on.pixel(x, y)) - qGray(off.pixel(x, y)));
+        apart /= on.width() * on.height();
+        // A style's darker shade of a checked button alone stays near 25.
+        EXPECT_GT(apart, 40) << "on and off look alike";
+    }
 }
 
 TEST_F(ReportWindowTest, WithEveryOptionOffNothingIsStarted) {
@@ -255,7 +282,7 @@ TEST_F(ReportWindowTest, PrintingSaysWhereTheReportWentOrWhyNot) {
     const QString pdf = temp.filePath("fresh/Documents/Mixer Speed 3.pdf");
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_EQ(window->statusBar()->currentMessage(), "Report written to " + QDir::toNativeSeparators(pdf));
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isVisible());
 
     QFile plain(temp.filePath("plain.txt"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
