@@ -149,11 +149,13 @@ QRect CascadeInside(QSize size, const QRect& area, const QRect& keepClear, int i
             }
         }
     }
-    // As many places as the part's slack allows, then from its corner again.
-    const int slack = std::min(part.width() - size.width(), part.height() - size.height());
-    const int places = std::max(0, slack) / kCascadeStep + 1;
-    const int offset = (std::max(0, index) % places) * kCascadeStep;
-    return {part.topLeft() + QPoint(offset, offset), size};
+    // A step down and right each; along one side only once the other has no
+    // room left; from the corner again past the last place.
+    const int roomX = std::max(0, part.width() - size.width());
+    const int roomY = std::max(0, part.height() - size.height());
+    const int places = std::max(roomX, roomY) / kCascadeStep + 1;
+    const int step = (std::max(0, index) % places) * kCascadeStep;
+    return {part.topLeft() + QPoint(std::min(step, roomX), std::min(step, roomY)), size};
 }
 
 QRect WindowArea(const QWidget* window) {

@@ -22,8 +22,8 @@ QRect FitInside(QRect frame, const QRect& area);
 
 // Window `index` (0, 1, ...) of a cascade of frames of `size` in `area`:
 // from the top left of the widest part of `area` beside `keepClear` that
-// holds the frame, else of `area`; staggered by index, starting over where
-// the stagger would leave that part. Always wholly inside `area` (shrunk
+// holds the frame, else of `area`; staggered by index (along one side where
+// the other has no room), starting over past the last place. Always wholly inside `area` (shrunk
 // where `size` is larger).
 QRect CascadeInside(QSize size, const QRect& area, const QRect& keepClear, int index);
 

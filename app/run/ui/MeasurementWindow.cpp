@@ -702,6 +702,7 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
 
 void MeasurementWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    SteadyRunColumn();
     m_pages->UpdateDurationHelp();
 }
 

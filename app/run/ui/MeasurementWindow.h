@@ -284,6 +284,8 @@ private:
     // grids stale until the next analysis.
     std::array<std::optional<double>, 5> m_loadedLimit{};
     bool m_staleShown = false;
+    // The remaining-time box as wide as its widest title, once shown.
+    void SteadyRunColumn();
     double FiguresLimit(int32_t channel, bool& stale) const;
     void ShowFiguresStale(bool stale);
 

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/ErrorSink.h"
 #include "base/ui/UiHelpers.h"
@@ -119,13 +120,10 @@ QWidget* MeasurementWindow::BuildRunButtons() {
     time->addWidget(timeLabel("lblColon2", QStringLiteral(":")));
     time->addWidget(MeasTimeSec);
     time->addStretch();
-    // As wide from the start as its widest title and a two-digit hour: a
-    // pause or a lost receiver must not widen the column and shrink the graph.
-    for (QLabel* l : {MeasTimeHour, MeasTimeMin, MeasTimeSec})
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("00")));
-    remaining->setTitle(QStringLiteral("Remaining time (paused)"));
-    remaining->setMinimumWidth(remaining->minimumSizeHint().width());
-    remaining->setTitle(QStringLiteral("Remaining time"));
+    // Room for a two-digit hour from the start (the box's width for its
+    // widest title is set once the window is shown: SteadyRunColumn).
+    MeasTimeHour->setMinimumWidth(MeasTimeHour->fontMetrics().horizontalAdvance(QStringLiteral("00")));
+    MeasTimeHour->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -138,6 +136,23 @@ QWidget* MeasurementWindow::BuildRunButtons() {
     layout->addWidget(remaining);
     layout->addSpacing(12);
     return box;
+}
+
+void MeasurementWindow::SteadyRunColumn() {
+    // As wide as its widest title, measured with the fonts the shown window
+    // has: a pause or a lost receiver must not widen the column (and shrink
+    // the graph) nor have the title cut off.
+    auto* box = findChild<QGroupBox*>(QStringLiteral("fraRemaining"));
+    if (box == nullptr || box->minimumWidth() > 0) return;
+    const QString shown = box->title();
+    box->setTitle(QStringLiteral("Remaining time (paused)"));
+    const int paused = box->minimumSizeHint().width();
+    box->setTitle(QStringLiteral("Remaining time"));
+    box->setMinimumWidth(std::max(paused, box->minimumSizeHint().width()));
+    box->setTitle(shown);
+    // The column's own minimum (its buttons') would otherwise squeeze the box.
+    if (auto* column = findChild<QWidget*>(QStringLiteral("buttonColumn")))
+        column->setMinimumWidth(std::max(column->minimumWidth(), column->minimumSizeHint().width()));
 }
 
 void MeasurementWindow::CreateRun() {

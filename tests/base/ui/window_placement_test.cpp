@@ -2,6 +2,7 @@
 // the cascade beside the part of the main window kept clear; the status bar
 // that ends a long message before its permanent field.
 #include <QLabel>
+#include <algorithm>
 
 #include "WindowFixture.h"
 #include "base/ui/StatusBar.h"
@@ -34,7 +35,7 @@ TEST(WindowPlacement, CascadesKeepClearWhereThereIsRoomAndStayInside) {
     // Beside the buttons: the part left of them is the larger that holds a report.
     for (int i = 0; i < 4; ++i) {
         const QRect r = ui::CascadeInside(report, screen, buttons, i);
-        EXPECT_EQ(r.topLeft(), QPoint(30 * (i % 3), 30 * (i % 3))) << i;  // 79 px of slack: three places
+        EXPECT_EQ(r.topLeft(), QPoint(std::min(30 * i, 79), 30 * i)) << i;  // 79 px of room across
         EXPECT_FALSE(r.intersects(buttons)) << i;
         EXPECT_TRUE(screen.contains(r)) << i;
     }
