@@ -329,9 +329,10 @@ void ReportWindow::PrintDetailedReport(int32_t mode) {
     }
     m_printing = true;
     const cDetailedReport report = ReportWithHeader();
-    PrintReport(m_ctx, n, this, QStringLiteral("Test report, channel %1").arg(n), [&](IReportDocument& doc) {
-        return PaintDetailedReport(doc, report, state, options, &m_ctx.wait);
-    });
+    PrintReport(m_ctx, n, this, QStringLiteral("Test report, channel %1").arg(n),
+                [&](IReportDocument& doc, IWaitWindow& wait) {
+                    return PaintDetailedReport(doc, report, state, options, &wait);
+                });
     // The window stays open after a print: another set of options, another
     // try after a refused name, or Close is the user's choice.
     m_printing = false;

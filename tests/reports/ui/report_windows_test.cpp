@@ -2,6 +2,7 @@
 // from the final analysis to a PDF, the header editor, the summary window and
 // the main window's report buttons.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,9 +12,11 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "FakeWaitWindow.h"
 #include "PdfReader.h"
 #include "WindowFixture.h"
 #include "evaluation/ClickCheckEnd.h"
+#include "reports/ui/ReportPrinting.h"
 #include "reports/ui/ReportSettingsDialog.h"
 #include "reports/ui/ReportWidgets.h"
 #include "reports/ui/ReportWindows.h"
@@ -190,6 +193,49 @@ TEST_F(ReportWindowTest, PrintOptionsLookDifferentOnAndOff) {
         // A style's darker shade of a checked button alone stays near 25.
         EXPECT_GT(apart, 40) << "on and off look alike";
     }
+}
+
+// The wait window with its progress and Abort comes only for a print that
+// takes longer than half a second (a short one does not flash it), and its
+// Abort then ends the print without a half report.
+TEST_F(ReportWindowTest, TheWaitWindowComesForALongPrintOnlyAndAbortsIt) {
+    Analysed();
+    FakeWaitWindow fake;
+    fake.abortOnShow = true;
+    ui::ReportContext context{state, messages, fake, [] { return false; }, QString(), {}};
+    const auto confirm = [](ui::ReportSettingsDialog& d) {
+        auto* ok = Find<QPushButton>(d, "cmdOK");
+        Click(ok->isVisible() ? ok : Find<QPushButton>(d, "cmdOverwrite"));
+    };
+    // `ms` of drawing that lets events run and stops on Abort.
+    const auto drawing = [](int ms) {
+        return [ms](IReportDocument&, IWaitWindow& shown) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms) {
+                shown.SetProgress(static_cast<int32_t>(t.elapsed() * 100 / ms));
+                shown.ProcessEvents();
+                if (shown.AbortRequested()) return false;
+                QTest::qSleep(20);
+            }
+            return true;
+        };
+    };
+    const QString pdf = Pdf("TVX_TestReport_Channel1.pdf");
+
+    NameDialogScript quick(confirm);
+    EXPECT_EQ(ui::PrintReport(context, 1, window.get(), "quick", drawing(150)), ui::PrintOutcome::Printed);
+    EXPECT_TRUE(fake.message.isEmpty()) << "never shown";
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    NameDialogScript slow(confirm);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(ui::PrintReport(context, 1, window.get(), "slow", drawing(3000)), ui::PrintOutcome::Aborted);
+    EXPECT_EQ(fake.message, "Printing the test report ...");
+    EXPECT_LT(took.elapsed(), 2500) << "aborted once shown";
+    EXPECT_FALSE(fake.visible);
+    EXPECT_FALSE(QFile::exists(pdf)) << "half a report is no report";
 }
 
 TEST_F(ReportWindowTest, WithEveryOptionOffNothingIsStarted) {
