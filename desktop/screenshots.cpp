@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -60,6 +61,23 @@ bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
     }
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     const bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+// The whole screen: where the windows open beside the main window.
+bool ShootScreen(const QDir& dir, const QString& name) {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QTimer t;
+        t.start(20);
+        QEventLoop loop;
+        QObject::connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const bool ok = screen != nullptr && screen->grabWindow(0).save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
@@ -187,6 +205,21 @@ int main(int argc, char** argv) {
             state.RunsOnInstrument = false;
             tabs->setCurrentIndex(MeasurementWindow::kTraceTab);
             window.UpdateTabVisibility();
+            // A receiver lost mid-run: the column and the grids keep their
+            // widths, the message ends before the receiver field.
+            RunView lost = window.Run().View();
+            lost.state = RunState::Stopped;
+            lost.continueEnabled = true;
+            lost.receiverState = ReceiverLinkState::Lost;
+            lost.acquisitionStoppedAfterError = true;
+            lost.acquisitionError =
+                QStringLiteral(
+                    "the receiver at %1 does not answer (VI_ERROR_CONN_LOST: the connection for the given "
+                    "session has been lost)")
+                    .arg(resource);
+            window.RunViewChanged(lost);
+            ok &= Shoot(window, dir, QStringLiteral("main-receiver-lost"));
+            window.RunViewChanged(window.Run().View());
         } else {
             std::printf("FAILED the run did not end\n");
             ok = false;
@@ -217,10 +250,14 @@ int main(int argc, char** argv) {
         reports.HideAll();
         reports.CreateReport(2);
         if (ReportWindow* report = reports.Window(2)) {
-            report->move(40, 40);
             ok &= Shoot(*report, dir, QStringLiteral("report-window"));
             report->hide();
         }
+        // The four reports as "Report (detailed)" opens them: cascaded on the
+        // main window's screen, clear of its run buttons where there is room.
+        reports.CreateReports();
+        ok &= ShootScreen(dir, QStringLiteral("screen-report-windows"));
+        reports.HideAll();
         ReportWindow header(ReportContext{state, messages, wait, {}, {}, {}}, &window);
         header.InitHeaderForConfig(&s);
         QTimer::singleShot(0, &header, [&] {

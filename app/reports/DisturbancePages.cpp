@@ -86,6 +86,34 @@ QPolygonF TracePolyline(const TraceWindow& w, int64_t firstStep, float startLeve
     return line;
 }
 
+// `b` lies on the straight line from `a` to `c`, between them.
+bool OnTheWay(const QPointF& a, const QPointF& b, const QPointF& c) {
+    const double cross = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+    return cross == 0 && (b.x() - a.x()) * (c.x() - b.x()) >= 0 && (b.y() - a.y()) * (c.y() - b.y()) >= 0;
+}
+
+// A trace on the page, the same line in fewer bytes: a PDF writer spends its
+// time compressing the page's path text. Its whole-twip points are written
+// from the graph's bottom left, up (short numbers), and a point on the way
+// from its neighbour to the next (a run of one level) is left out.
+void DrawTrace(QPainter& p, const QPolygonF& line, double bottom) {
+    QPolygonF from;
+    from.reserve(line.size());
+    for (const QPointF& at : line) {
+        const QPointF r(at.x() - kGraphLeft, bottom - at.y());
+        if (from.size() >= 2 && OnTheWay(from[from.size() - 2], from.back(), r)) {
+            from.back() = r;
+        } else {
+            from.append(r);
+        }
+    }
+    p.save();
+    p.translate(kGraphLeft, bottom);
+    p.scale(1, -1);
+    p.drawPolyline(from);
+    p.restore();
+}
+
 void PrintPageLabel(QPainter& p, double pageWidth, const QString& text) {
     const double width = QFontMetricsF(p.font()).horizontalAdvance(text);
     DrawTextAt(p, pageWidth / 2 - width / 2, 300, text);
@@ -232,7 +260,9 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
     DrawTextAt(p, kGraphLeft - 100, B + 200, Decimals(t0, 2) + QStringLiteral(" s"));
     const QString end = Decimals(t1, 2) + QStringLiteral(" s");
     DrawTextAt(p, kGraphRight + 100 - fm.horizontalAdvance(end), B + 200, end);
-    DrawTextAt(p, 5800, B + 200, QStringLiteral("/") + Decimals((t1 - t0) / 10, 4) + QStringLiteral(" s"));
+    if (in.timePerDivision)
+        DrawTextAt(p, 5800, B + 200,
+                   QStringLiteral("/") + Decimals((t1 - t0) / 10, 4) + QStringLiteral(" s"));
 
     // Limit line.
     p.setPen(QPen(kLimitColour, kLimitWidth, Qt::SolidLine, Qt::FlatCap));
@@ -241,14 +271,14 @@ void PrintDisturbance(QPainter& p, cResultBuffer& b, const DisturbancePagesInput
 
     // PK trace, the start marker, the QP trace.
     p.setPen(QPen(kPkColour, kTraceWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(TracePolyline(pk, 2, pk.At(0), longForm, B));
+    DrawTrace(p, TracePolyline(pk, 2, pk.At(0), longForm, B), B);
     if (preTrigger) {
         const double x = StepX(longForm ? kPreTrigger / 2 : kPreTrigger);
         p.setPen(QPen(kMarkerColour, kMarkerWidth, Qt::DotLine, Qt::FlatCap));
         p.drawLine(QPointF(x, B + 100), QPointF(x, T - 100));
     }
     p.setPen(QPen(kQpColour, kTraceWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(TracePolyline(qp, 2, qp.At(1), longForm, B));
+    DrawTrace(p, TracePolyline(qp, 2, qp.At(1), longForm, B), B);
     p.setPen(Qt::black);
 }
 

@@ -31,6 +31,9 @@ struct DisturbancePagesInput {
     bool repetitiveIgniters = false;
     bool exceptionsOnly = false;
     PageNumbering numbering;  // the report's own: "Page 2", "Page 3", ...
+    // The time per division between the start and end times ("/0.0500 s"):
+    // the printed page's; in the detail window it read as a stray fraction.
+    bool timePerDivision = true;
 };
 
 // The pages of a disturbance report for `count` printed disturbances: three

@@ -92,10 +92,9 @@ const std::vector<Row>& Rows() {
         MakeRow(kHeader, "DeviceName", Form::Text, "Enter device name", TextField(&S::m_strRH_DeviceName)),
         MakeRow(kHeader, "Operator", Form::Text, "Enter operator name", TextField(&S::m_strRH_Operator)),
         MakeRow(kHeader, "OpCond", Form::Text, "Enter operation condition", TextField(&S::m_strRH_OpCond)),
-        MakeRow(
-            kHeader, "Comment", Form::Text,
-            "### Change default entries for report header in\r\nFile -> Report...-> Report Settings... ###",
-            TextField(&S::m_strRH_Comment)),
+        MakeRow(kHeader, "Comment", Form::Text,
+                "### Change default entries for report header in\r\nSettings -> Report Header ... ###",
+                TextField(&S::m_strRH_Comment)),
         MakeRow(kReport, "ReportPath", Form::Text, DefaultReportPath(), TextField(&S::m_strReportPath)),
         // Read into both report names.
         Row{kReport, "ReportName", Form::Text, "TVX_TestReport", [](const S& s) { return s.m_strReportName; },

@@ -173,9 +173,8 @@ TEST_F(SettingsStore, EmptyStoreOneChannelReceiver) {
     EXPECT_TRUE(s.GetChannelMeasSetting(1).blnActive);
     EXPECT_EQ(s.m_strReportName, "TVX_TestReport");
     EXPECT_EQ(s.m_strReportNameTmp, "TVX_TestReport");
-    EXPECT_EQ(
-        s.m_strRH_Comment,
-        "### Change default entries for report header in\r\nFile -> Report...-> Report Settings... ###");
+    EXPECT_EQ(s.m_strRH_Comment,
+              "### Change default entries for report header in\r\nSettings -> Report Header ... ###");
 }
 
 TEST_F(SettingsStore, FourChannelReceiverWithAndWithoutDenanLaw) {

@@ -130,4 +130,11 @@ function(tarvex_window_test)
   endforeach()
   list(REMOVE_DUPLICATES layer_dirs)
   target_include_directories(test_ui PRIVATE ${layer_dirs})
+  # The window geometry tests again on two real screen sizes (the offscreen
+  # platform's own screen is 800x600).
+  foreach(size 1366x768 1600x1000)
+    add_test(NAME WindowsOnScreen.at_${size} COMMAND test_ui --gtest_filter=WindowsOnScreen.*:SteadyWindow.*)
+    set_tests_properties(WindowsOnScreen.at_${size} PROPERTIES ENVIRONMENT
+      "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/fixtures/screen_${size}.json;QT_LOGGING_RULES=qt.qpa.*=false")
+  endforeach()
 endfunction()

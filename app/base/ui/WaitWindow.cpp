@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "base/ui/WindowPlacement.h"
+
 namespace tarvex::ui {
 
 WaitWindow::WaitWindow(QWidget* parent)
@@ -47,7 +49,9 @@ void WaitWindow::Show(const QString& message) {
         parentWidget() && parentWidget()->isVisible() ? parentWidget() : QApplication::activeWindow();
     if (over == this) over = nullptr;
     const QRect area = over ? over->frameGeometry() : screen()->availableGeometry();
-    move(area.center() - rect().center());
+    QRect frame(QPoint(), frameGeometry().size());
+    frame.moveCenter(area.center());
+    move(FitInside(frame, WindowArea(this)).topLeft());
     show();
     raise();
     activateWindow();

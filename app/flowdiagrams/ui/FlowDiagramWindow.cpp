@@ -5,10 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/ui/WindowPlacement.h"
 #include "flowdiagrams/FlowPainter.h"
 
 namespace tarvex {
@@ -108,17 +108,19 @@ void FlowDiagramWindow::Load() {
 }
 
 void FlowDiagramWindow::PlaceOnScreen() {
-    const QScreen* s = screen();
-    if (s == nullptr) return;
-    const QRect avail = s->availableGeometry();
+    // The main window's screen; shown again, the chart stays where the user left it.
+    const QRect avail = ui::WindowArea(this);
+    if (avail.isEmpty()) return;
     const int frame = frameGeometry().height() - geometry().height();
-    if (kFormHeight + frame + kScreenAllowance > avail.height() || m_runsOnInstrument) {
-        setFixedHeight(avail.height() - frame);
-        move(avail.left() + (avail.width() - frameGeometry().width()) / 2, avail.top());
-    } else {
-        setFixedHeight(kFormHeight);
-        move(avail.center() - QPoint(frameGeometry().width() / 2, (kFormHeight + frame) / 2));
+    const bool tall = kFormHeight + frame + kScreenAllowance > avail.height() || m_runsOnInstrument;
+    setFixedHeight(tall ? avail.height() - frame : kFormHeight);
+    QRect at = frameGeometry();
+    if (!m_placed) {
+        at.moveCenter(avail.center());
+        if (tall) at.moveTop(avail.top());
+        m_placed = true;
     }
+    move(ui::FitInside(at, avail).topLeft());
 }
 
 void FlowDiagramWindow::ShowPointer(FlowPointer p) {

@@ -62,6 +62,7 @@ private:
     cFlowDiagram m_diagram;
     cFlowDrag m_drag;
     bool m_runsOnInstrument = false;
+    bool m_placed = false;
     QImage m_picture;
     PictureView* m_view = nullptr;
     QPushButton* m_cmdClose = nullptr;

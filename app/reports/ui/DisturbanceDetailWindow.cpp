@@ -1,5 +1,6 @@
 #include "reports/ui/DisturbanceDetailWindow.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -55,7 +56,17 @@ void DisturbanceDetailWindow::paintEvent(QPaintEvent*) {
     p.translate((width() - area.width() * scale) / 2, (height() - area.height() * scale) / 2);
     p.scale(scale, scale);
     p.translate(-area.topLeft());
-    PaintDisturbance(p, *buffer, DisturbanceInput(m_data, m_channel), m_index);
+    DisturbancePagesInput in = DisturbanceInput(m_data, m_channel);
+    in.timePerDivision = false;
+    PaintDisturbance(p, *buffer, in, m_index);
+}
+
+void DisturbanceDetailWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace tarvex::ui

@@ -1,6 +1,7 @@
 #include "reports/ui/ReportPrinting.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -16,12 +17,59 @@
 
 namespace tarvex::ui {
 
+namespace {
+
+// The context's wait window, shown only once the work has run for
+// kPrintWaitAfterMs; until then nothing shows and nothing can be aborted.
+class WaitWhenLong final : public IWaitWindow {
+public:
+    explicit WaitWhenLong(IWaitWindow& wait) : m_wait(wait) {}
+    ~WaitWhenLong() override { Hide(); }
+    void Show(const QString& message) override {
+        m_message = message;
+        m_since.start();
+    }
+    void SetMessage(const QString& message) override {
+        m_message = message;
+        if (m_shown) m_wait.SetMessage(message);
+    }
+    void SetProgress(int32_t percent) override {
+        m_percent = percent;
+        Reveal();
+        if (m_shown) m_wait.SetProgress(percent);
+    }
+    bool AbortRequested() const override { return m_shown && m_wait.AbortRequested(); }
+    void ProcessEvents() override {
+        Reveal();
+        m_wait.ProcessEvents();
+    }
+    void Hide() override {
+        if (m_shown) m_wait.Hide();
+        m_shown = false;
+    }
+
+private:
+    void Reveal() {
+        if (m_shown || !m_since.isValid() || m_since.elapsed() < kPrintWaitAfterMs) return;
+        m_shown = true;
+        m_wait.Show(m_message);
+        m_wait.SetProgress(m_percent);
+    }
+    IWaitWindow& m_wait;
+    QString m_message;
+    int32_t m_percent = 0;
+    QElapsedTimer m_since;
+    bool m_shown = false;
+};
+
+}  // namespace
+
 bool PrinterInstalled() {
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
 PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* parent, const QString& title,
-                         const std::function<bool(IReportDocument&)>& paint) {
+                         const std::function<bool(IReportDocument&, IWaitWindow& wait)>& paint) {
     cProgramState& state = ctx.state;
     WidgetReportNameDialog dialog(ctx.messages, parent);
     const bool printer = ctx.printerInstalled ? ctx.printerInstalled() : PrinterInstalled();
@@ -66,12 +114,13 @@ PrintOutcome PrintReport(const ReportContext& ctx, int32_t channel, QWidget* par
                                 kMsgExclamation, errorTitle);
             return PrintOutcome::Failed;
         }
-        ctx.wait.Show(QStringLiteral("Printing the test report ..."));
-        ctx.wait.SetProgress(0);
-        completed = paint(doc);
+        WaitWhenLong wait(ctx.wait);
+        wait.Show(QStringLiteral("Printing the test report ..."));
+        wait.SetProgress(0);
+        completed = paint(doc, wait);
         if (!completed && job) job->abort();
         doc.End();
-        ctx.wait.Hide();
+        wait.Hide();
     }
     pdf.reset();
     if (!completed) {

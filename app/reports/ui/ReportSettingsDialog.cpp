@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/UserInterface.h"
+#include "base/ui/WindowPlacement.h"
 
 namespace tarvex::ui {
 
@@ -118,6 +119,7 @@ ReportNameChoice ReportSettingsDialog::ShowEx(bool nameOnly, QString& name, QStr
     lblReportFolder->setEnabled(!nameOnly);
     m_choice = ReportNameChoice::Cancel;
     UpdateButtons();
+    PlaceDialog(this);
     if (exec() != QDialog::Accepted || m_choice == ReportNameChoice::Cancel) return ReportNameChoice::Cancel;
     name = txtReportName->text();
     folder = txtReportFolder->text();

@@ -43,7 +43,12 @@ ToggleButton::ToggleButton(const QString& caption, QWidget* parent) : QPushButto
 
 QSize ToggleButton::sizeHint() const {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(QStringLiteral("Exceptions")) + 24, fm.lineSpacing() * 2 + 16};
+    // Room for the check box left of the caption, and for the caption in bold.
+    QFont bold = font();
+    bold.setBold(true);
+    const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this);
+    return {QFontMetrics(bold).horizontalAdvance(QStringLiteral("Exceptions")) + side + 24,
+            fm.lineSpacing() * 2 + 16};
 }
 
 void ToggleButton::paintEvent(QPaintEvent*) {
@@ -51,9 +56,27 @@ void ToggleButton::paintEvent(QPaintEvent*) {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
+    // On: pressed in, tinted, with a check mark; off: raised with an empty box.
+    // Some styles draw a checked push button like an unchecked one.
+    if (isChecked()) option.state |= QStyle::State_Sunken;
     p.drawControl(QStyle::CE_PushButton, option);
+    if (isChecked()) {
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlpha(60);
+        p.fillRect(rect().adjusted(3, 3, -3, -3), tint);
+    }
+    QStyleOptionButton box;
+    box.initFrom(this);
+    const int side = style()->pixelMetric(QStyle::PM_IndicatorWidth, &box, this);
+    box.rect = QRect(6, (height() - side) / 2, side, side);
+    box.state = (box.state & ~(QStyle::State_On | QStyle::State_Off)) |
+                (isChecked() ? QStyle::State_On : QStyle::State_Off);
+    p.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    p.drawText(rect().adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, text().simplified());
+    QFont f = font();
+    f.setBold(isChecked());
+    p.setFont(f);
+    p.drawText(rect().adjusted(side + 8, 4, -4, -4), Qt::AlignCenter | Qt::TextWordWrap, text().simplified());
 }
 
 namespace {

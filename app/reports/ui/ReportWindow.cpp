@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "base/ui/WindowPlacement.h"
 #include "data/TestResults.h"
 #include "flowdiagrams/FlowChart.h"
 #include "flowdiagrams/ui/FlowDiagramWindow.h"
@@ -217,6 +218,7 @@ bool ReportWindow::ShowHeaderOnly() {
     cmdFlow->setVisible(false);
     Cancel_button->setText(QStringLiteral("Save"));
     m_saved = false;
+    PlaceDialog(this, QStringLiteral("ReportHeaderEditor"));
     exec();
     return m_saved;
 }
@@ -339,13 +341,22 @@ void ReportWindow::PrintDetailedReport(int32_t mode) {
     }
     m_printing = true;
     const cDetailedReport report = ReportWithHeader();
-    const PrintOutcome outcome = PrintReport(
-        m_ctx, n, this, QStringLiteral("Test report, channel %1").arg(n),
-        [&](IReportDocument& doc) { return PaintDetailedReport(doc, report, state, options, &m_ctx.wait); });
+    PrintReport(m_ctx, n, this, QStringLiteral("Test report, channel %1").arg(n),
+                [&](IReportDocument& doc, IWaitWindow& wait) {
+                    return PaintDetailedReport(doc, report, state, options, &wait);
+                });
+    // The window stays open after a print: another set of options, another
+    // try after a refused name, or Close is the user's choice.
     m_printing = false;
-    // A print that ran ends with the window hidden; a cancelled name dialog
-    // or a refused name, folder or file leaves it open to try again.
-    if (outcome == PrintOutcome::Printed || outcome == PrintOutcome::Aborted) hide();
+}
+
+void ReportWindow::reject() {
+    // Esc is Close (the header editor: leaving without Save).
+    if (m_headerOnly) {
+        QDialog::reject();
+        return;
+    }
+    Cancel_button_Click();
 }
 
 }  // namespace tarvex::ui

@@ -71,6 +71,8 @@ public:
     void PrintDetailedReport(int32_t mode);
     DetailedPrintOptions PrintOptions() const;
 
+    void reject() override;
+
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -1,9 +1,7 @@
 #include "reports/ui/ReportWindows.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "base/RegistryStore.h"
+#include "base/ui/WindowPlacement.h"
 #include "reports/ReportOutput.h"
 #include "reports/ReportPlacement.h"
 #include "reports/ui/DisturbanceDetailWindow.h"
@@ -53,28 +51,11 @@ void ReportWindows::CreateReport(int32_t channel) {
     ReportWindow& w = WindowOf(channel);
     w.InitHeader(s);
     w.ShowReport(FillDetailedReport(t, channel, s));
+    // Staggered by channel on the main window's screen, clear of its run buttons where there is room.
+    PlaceWindow(&w, channel - 1);
     w.show();
     w.raise();
     w.SetFlowDiagrams(t);
-    Place(w, channel);
-}
-
-void ReportWindows::Place(ReportWindow& w, int32_t channel) {
-    if (m_ctx.state.RunsOnInstrument) {
-        // The instrument's screen holds the report alone: staggered from its left.
-        w.move(channel * 200 / 15, std::max(0, w.y()));
-        return;
-    }
-    // Beside the main window's graph, which stays in view.
-    const QScreen* screen = m_main ? m_main->screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    QRect keep;
-    if (const QWidget* graph =
-            m_main ? m_main->findChild<QWidget*>(QStringLiteral("graphPlaceholder")) : nullptr)
-        keep = QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
-    else if (m_main)
-        keep = QRect(m_main->mapToGlobal(QPoint(0, 0)), QSize(0, 0));
-    w.move(ReportWindowPosition(keep, w.frameGeometry().size(), screen->availableGeometry(), channel));
 }
 
 void ReportWindows::ShowDisturbance(int32_t channel, int32_t index) {
@@ -84,6 +65,7 @@ void ReportWindows::ShowDisturbance(int32_t channel, int32_t index) {
         m_detail->resize(m_detail->sizeHint());
     }
     if (!m_detail->ShowDisturbance(channel, index)) return;
+    PlaceWindow(m_detail);
     m_detail->show();
     m_detail->raise();
     m_detail->activateWindow();
@@ -97,6 +79,7 @@ void ReportWindows::CreateReports() {
 
 void ReportWindows::ShowSummaryReport() {
     SummaryReportWindow window(m_ctx, m_main);
+    PlaceDialog(&window);
     window.exec();
 }
 

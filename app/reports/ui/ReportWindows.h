@@ -53,7 +53,6 @@ public:
 
 private:
     ReportWindow& WindowOf(int32_t channel);
-    void Place(ReportWindow& window, int32_t channel);
 
     ReportContext m_ctx;
     QPointer<QWidget> m_main;

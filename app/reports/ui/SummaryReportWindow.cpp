@@ -185,11 +185,11 @@ cSummaryReport SummaryReportWindow::ReportForPrint() const {
 
 void SummaryReportWindow::cmdPrint_Click() {
     const cSummaryReport report = ReportForPrint();
-    const PrintOutcome outcome =
-        PrintReport(m_ctx, 0, this, QStringLiteral("Test report (summary)"), [&](IReportDocument& doc) {
-            PaintSummaryReport(doc, report);
-            return true;
-        });
+    const PrintOutcome outcome = PrintReport(m_ctx, 0, this, QStringLiteral("Test report (summary)"),
+                                             [&](IReportDocument& doc, IWaitWindow&) {
+                                                 PaintSummaryReport(doc, report);
+                                                 return true;
+                                             });
     // A cancelled name dialog or a refused name, folder or file leaves the window open.
     if (outcome == PrintOutcome::Printed || outcome == PrintOutcome::Aborted) accept();
 }

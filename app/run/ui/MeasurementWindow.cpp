@@ -26,7 +26,9 @@
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
 #include "base/ui/DebugInfoWindow.h"
+#include "base/ui/StatusBar.h"
 #include "base/ui/UiHelpers.h"
+#include "base/ui/WindowPlacement.h"
 #include "data/MeasurementFileActions.h"
 #include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
@@ -106,7 +108,9 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     layout->addWidget(m_strip);
     setCentralWidget(central);
     // Always there, so that a message (a report written, an acquisition
-    // stopped) does not make the window's contents jump.
+    // stopped) does not make the window's contents jump. A long message ends
+    // in "..." before the receiver field and is whole in its tool tip.
+    setStatusBar(new StatusBar(this));
     statusBar()->setObjectName(QStringLiteral("statusBar"));
     lblReceiver = new QLabel(this);
     lblReceiver->setObjectName(QStringLiteral("lblReceiver"));
@@ -133,6 +137,8 @@ MeasurementWindow::MeasurementWindow(DesktopContext context, std::function<void(
     new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), this, [this] { ShowDebugInfo(); });
     RunViewChanged(m_run->View());
     resize(1040, 720);
+    // No larger than the screen has room for; where it was last in this session.
+    PlaceWindow(this);
 }
 
 MeasurementWindow::~MeasurementWindow() {
@@ -228,6 +234,8 @@ void MeasurementWindow::DisableRunMenusAtStart() {
 QWidget* MeasurementWindow::BuildButtons() {
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("buttonColumn"));
+    // The run buttons stay in reach while reports and details are open.
+    column->setProperty(kKeepClearProperty, true);
     runButtonsPlaceholder = Placeholder("runButtonsPlaceholder", column);
     runButtonsPlaceholder->layout()->addWidget(BuildRunButtons());
     reportButtonsPlaceholder = Placeholder("reportButtonsPlaceholder", column);
@@ -344,14 +352,52 @@ void MeasurementWindow::ShowDurationLabels(int32_t duration_s) {
 
 void MeasurementWindow::UpdateChannelLabels() {
     const cMeasSettings& s = m_ctx.state.g_MeasSettings;
+    bool stale = false;
     for (int32_t n = 1; n <= s.ChannelCount() && n <= 4; ++n) {
         const auto& ch = s.GetChannelMeasSetting(n);
+        const double limit = FiguresLimit(n, stale);
         for (ResultStrip* grid : {m_strip, m_resultsPage}) {
             grid->SetChannelCaption(n, ch.Frequency_String(), ColorFromBgr(ch.Color()));
-            grid->SetLimit(n, PlainNumber(ch.Limit_dBuV));
+            grid->SetLimit(n, PlainNumber(limit));
         }
     }
+    ShowFiguresStale(stale);
     ShowDurationLabels(s.GetMeasDuration_s());
+}
+
+double MeasurementWindow::FiguresLimit(int32_t n, bool& stale) const {
+    const cChannelMeasSettings& now = m_ctx.state.g_MeasSettings.GetChannelMeasSetting(n);
+    const cResultBuffer* b = m_ctx.state.g_ResultBuffer[static_cast<size_t>(n)].get();
+    if (b != nullptr && b->m_TestResults.m_blnValid) {
+        // What the detection and the decision read of the channel's settings.
+        const cChannelMeasSettings& used = b->m_TestResults.m_ChannelMeasSettings;
+        if (used.Limit_dBuV != now.Limit_dBuV || used.dblPkMargin != now.dblPkMargin ||
+            used.dblChannelCorrection != now.dblChannelCorrection ||
+            used.Frequency_kHz() != now.Frequency_kHz()) {
+            stale = true;
+        }
+        return used.Limit_dBuV;
+    }
+    if (b != nullptr && b->m_ReportFacts.Loaded && m_loadedLimit[static_cast<size_t>(n)]) {
+        const double loaded = *m_loadedLimit[static_cast<size_t>(n)];
+        if (loaded != now.Limit_dBuV) stale = true;
+        return loaded;
+    }
+    return now.Limit_dBuV;
+}
+
+void MeasurementWindow::ShowFiguresStale(bool stale) {
+    // The caption of the figures says they belong to other settings; the
+    // next analysis writes its own caption.
+    static const QString kStale = QStringLiteral("Final Analysis (settings changed since)");
+    const auto* caption = m_strip->findChild<QLabel*>(QStringLiteral("lblLAnalysis2"));
+    const bool shown = caption != nullptr && caption->text() == kStale;
+    m_staleShown = stale;
+    if (stale && !shown) {
+        m_grids->SetAnalysisCaption(kStale, kAnalysisLabelGrey);
+    } else if (!stale && shown) {
+        m_grids->SetAnalysisCaption(QStringLiteral("Final Analysis"), kAnalysisLabelBlack);
+    }
 }
 
 void MeasurementWindow::ShowInterpretationResults(bool upperQuartile, const QString& percentCaption) {
@@ -461,6 +507,7 @@ StartEntries MeasurementWindow::TypedStartEntries() const {
 
 void MeasurementWindow::AskManualClickRate() {
     UseManualDialog dialog(*m_pages, this);
+    PlaceDialog(&dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     // The offer switched the page to "Manually" with its rate.
     m_typed.nType = m_pages->SelectedNType();
@@ -499,6 +546,8 @@ void MeasurementWindow::LoadWith(const std::function<void()>& load) {
         }
     }
     if (any) {
+        // The loaded figures are the file's final ones: one caption for them.
+        m_grids->SetAnalysisCaption(QStringLiteral("Final Analysis"), kAnalysisLabelBlack);
         // The loaded measurement took the run's place: nothing to continue
         // or to lose (Load asked its own questions before).
         m_run->ForgetRun();
@@ -520,10 +569,18 @@ void MeasurementWindow::ShowLoadedChannel(int32_t n) {
     t.clicks = f.lblClicks_;
     t.clickRate = f.lblClickRate_;
     t.contDist = f.lblContDist_;
-    t.limit = m_strip->LimitText(n);
+    // The loaded figures were computed with the limit loaded with them.
+    const cMeasSettings& s = m_ctx.state.g_MeasSettings;
+    if (n <= s.ChannelCount()) m_loadedLimit[static_cast<size_t>(n)] = s.GetChannelMeasSetting(n).Limit_dBuV;
+    t.limit = m_loadedLimit[static_cast<size_t>(n)] ? PlainNumber(*m_loadedLimit[static_cast<size_t>(n)])
+                                                    : m_strip->LimitText(n);
     t.lq = f.lblLq_;
     t.clicksAboveLq = f.lblClicksGreateLq_;
+    // The file keeps the figure as "( 12% )"; the grid shows it as an analysis does.
     t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
+    if (t.clicksAboveLqPercent.startsWith(QLatin1String("( ")) &&
+        t.clicksAboveLqPercent.endsWith(QLatin1String("% )")))
+        t.clicksAboveLqPercent = t.clicksAboveLqPercent.mid(2, t.clicksAboveLqPercent.size() - 5);
     m_grids->SetChannelResults(n, t);
     // The graph panel shows the loaded samples' time scale (ShowLoadedMeasurement).
     load_menu->setEnabled(true);
@@ -548,6 +605,7 @@ void MeasurementWindow::ShowGeneralSettings() {
     GeneralSettingsDialog dialog(
         m_ctx.state.g_MeasSettings, m_TmpMeasSettings, m_ctx.store, m_ctx.messages,
         [this] { AskResetSettings(); }, [this] { PublicUpdateTabChannels(); }, this);
+    PlaceDialog(&dialog);
     dialog.exec();
 }
 
@@ -579,6 +637,7 @@ void MeasurementWindow::EnableReportButtons() {
 
 void MeasurementWindow::ShowDebugInfo() {
     if (!m_debugInfo) m_debugInfo = new DebugInfoWindow(m_ctx.state.DebugOutput, this);
+    PlaceWindow(m_debugInfo);
     m_debugInfo->show();
     m_debugInfo->raise();
 }
@@ -642,6 +701,7 @@ void MeasurementWindow::closeEvent(QCloseEvent* event) {
 
 void MeasurementWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    SteadyRunColumn();
     m_pages->UpdateDurationHelp();
 }
 

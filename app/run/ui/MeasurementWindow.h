@@ -4,8 +4,10 @@
 // it and the result strip along the bottom. It owns the working copy of the
 // settings that the pages edit.
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "evaluation/ClickCheckEnd.h"
 #include "evaluation/DisturbanceList.h"
@@ -273,6 +275,16 @@ private:
     bool m_ended = false;
     bool m_unsaved = false;           // a run of this session, not written by File -> Save
     bool m_acquisitionShown = false;  // the status bar shows the acquisition error
+    // The L row shows the limit the shown figures were computed with: an
+    // analysis keeps its channel settings with its results, a loaded file's
+    // figures the limit loaded with them. Settings changed since mark the
+    // grids stale until the next analysis.
+    std::array<std::optional<double>, 5> m_loadedLimit{};
+    bool m_staleShown = false;
+    // The remaining-time box as wide as its widest title, once shown.
+    void SteadyRunColumn();
+    double FiguresLimit(int32_t channel, bool& stale) const;
+    void ShowFiguresStale(bool stale);
 
     // ---- exploring a measurement (MeasurementWindowExplore.cpp) ----
     QWidget* BuildDisturbancesPage();

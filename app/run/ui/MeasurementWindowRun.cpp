@@ -18,7 +18,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "base/ErrorSink.h"
 #include "base/ui/UiHelpers.h"
 #include "data/ResultBuffer.h"
 #include "graphs/ui/GraphPanel.h"
@@ -106,6 +108,10 @@ QWidget* MeasurementWindow::BuildRunButtons() {
     time->addWidget(timeLabel("lblColon2", QStringLiteral(":")));
     time->addWidget(MeasTimeSec);
     time->addStretch();
+    // Room for a two-digit hour from the start (the box's width for its
+    // widest title is set once the window is shown: SteadyRunColumn).
+    MeasTimeHour->setMinimumWidth(MeasTimeHour->fontMetrics().horizontalAdvance(QStringLiteral("00")));
+    MeasTimeHour->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -120,6 +126,23 @@ QWidget* MeasurementWindow::BuildRunButtons() {
     return box;
 }
 
+void MeasurementWindow::SteadyRunColumn() {
+    // As wide as its widest title, measured with the fonts the shown window
+    // has: a pause or a lost receiver must not widen the column (and shrink
+    // the graph) nor have the title cut off.
+    auto* box = findChild<QGroupBox*>(QStringLiteral("fraRemaining"));
+    if (box == nullptr || box->minimumWidth() > 0) return;
+    const QString shown = box->title();
+    box->setTitle(QStringLiteral("Remaining time (paused)"));
+    const int paused = box->minimumSizeHint().width();
+    box->setTitle(QStringLiteral("Remaining time"));
+    box->setMinimumWidth(std::max(paused, box->minimumSizeHint().width()));
+    box->setTitle(shown);
+    // The column's own minimum (its buttons') would otherwise squeeze the box.
+    if (auto* column = findChild<QWidget*>(QStringLiteral("buttonColumn")))
+        column->setMinimumWidth(std::max(column->minimumWidth(), column->minimumSizeHint().width()));
+}
+
 void MeasurementWindow::CreateRun() {
     Timer_Meas = new QTimer(this);
     Timer_Meas->setObjectName(QStringLiteral("Timer_Meas"));
@@ -129,8 +152,12 @@ void MeasurementWindow::CreateRun() {
     connect(Start_men, &QAction::triggered, this, [this] { cmdStart_Click(); });
     connect(Stop_men, &QAction::triggered, this, [this] { MeasStopBtn_Click(); });
     connect(continue_menu, &QAction::triggered, this, [this] { cmdContiue_Click(); });
-    // "Start Analysis" in the menu is shown but stays off; the button does it.
-    StartA_Men->setEnabled(false);
+    // The menu item does what the button does, exactly when the button may.
+    connect(StartA_Men, &QAction::triggered, this, [this] {
+        if (cmdStartAnalysis->isEnabled()) cmdStartAnalysis_Click();
+    });
+    StartA_Men->setEnabled(cmdStartAnalysis->isEnabled());
+    cmdStartAnalysis->installEventFilter(this);
 
     RunEnvironment env;
     env.messages = &m_ctx.messages;
@@ -273,6 +300,9 @@ void MeasurementWindow::RunViewChanged(const RunView& view) {
         const QString text = QStringLiteral("Acquisition stopped: ") + view.acquisitionError +
                              (view.measuring ? QStringLiteral(" (press Stop)") : QString());
         if (!m_acquisitionShown || statusBar()->currentMessage() != text) {
+            // The bar may end it in "..."; the error log keeps the whole line.
+            if (statusBar()->currentMessage() != text)
+                ReportError(text, kMsgOkOnly, QStringLiteral("Status"));
             statusBar()->showMessage(text);
             m_acquisitionShown = true;
         }
@@ -326,6 +356,8 @@ void MeasurementWindow::ShowReceiverState(const RunView& view) {
 }
 
 bool MeasurementWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cmdStartAnalysis && event->type() == QEvent::EnabledChange)
+        StartA_Men->setEnabled(cmdStartAnalysis->isEnabled());
     // A click on the performance warning hides it.
     if (watched == lblPerformanceWarning && event->type() == QEvent::MouseButtonRelease) {
         m_run->HidePerformanceWarning();

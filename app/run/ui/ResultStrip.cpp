@@ -1,12 +1,14 @@
 #include "run/ui/ResultStrip.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/UserInterface.h"
 #include "base/ui/UiHelpers.h"
@@ -26,6 +28,21 @@ QLabel* Value(QWidget* parent, const QString& name) {
     l->setStyleSheet(QStringLiteral("QLabel:disabled { color: rgb(80, 80, 80); }"));
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 12);
     return l;
+}
+
+// A channel column as wide as the widest texts it can show, so that a note
+// ("Short run", "No data") or a verdict arriving later never moves the grid.
+int ColumnWidth(const QLabel* caption) {
+    const QFontMetrics bold(caption->font());
+    int note = 0;
+    for (const char* text : {"Short run", "No data"})
+        note = std::max(note, bold.horizontalAdvance(QLatin1String(text)));
+    // Colour mark, caption and note with the head's spacing.
+    const int head = 12 + 5 + bold.horizontalAdvance(caption->text()) + 5 + note;
+    int value = 0;
+    for (const char* text : {"0000.00", "No data", "Provisional", "PASSED (short run)", "FAILED (short run)"})
+        value = std::max(value, bold.horizontalAdvance(QLatin1String(text)) + 12);
+    return std::max(head, value);
 }
 
 // The grid row below the seven result rows: the upper-quartile labels.
@@ -187,6 +204,8 @@ ResultStrip::ResultStrip(IMessages* messages, QWidget* parent, Place place)
         lblVerdict[static_cast<size_t>(c)]->setText(QStringLiteral("-"));
     }
     m_grid->setHorizontalSpacing(kColumnGap);
+    for (int32_t c = 1; c <= 4; ++c)
+        m_grid->setColumnMinimumWidth(c, ColumnWidth(lblFreqColor2[static_cast<size_t>(c)]));
     lblLAnalysis2 = new QLabel(QStringLiteral("Live Analysis"), this);
     lblLAnalysis2->setObjectName(strip ? QStringLiteral("lblLAnalysis2") : QStringLiteral("lblLAnalysis"));
     QFont f = lblLAnalysis2->font();
@@ -254,6 +273,7 @@ void ResultStrip::SetChannelCount(int32_t count) {
 void ResultStrip::SetChannelCaption(int32_t channel, const QString& text, const QColor& color) {
     if (channel < 1 || channel > 4) return;
     lblFreqColor2[static_cast<size_t>(channel)]->setText(text);
+    m_grid->setColumnMinimumWidth(channel, ColumnWidth(lblFreqColor2[static_cast<size_t>(channel)]));
     shpFreqColor2[static_cast<size_t>(channel)]->setStyleSheet(
         QStringLiteral("background: %1; border: 1px solid #606060;").arg(color.name()));
 }

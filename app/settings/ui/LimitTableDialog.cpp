@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "base/ui/WindowPlacement.h"
 #include "settings/MeasSettings.h"
 
 namespace tarvex::ui {
@@ -148,6 +149,7 @@ void LimitTableDialog::Finish() {
 void LimitTableDialog::ShowModal(cMeasSettings& settings, int /*channelIndex*/, QWidget* parent) {
     LimitTableDialog dialog(settings, parent);
     dialog.Prepare();
+    PlaceDialog(&dialog);
     dialog.exec();
     dialog.Finish();
 }

@@ -16,6 +16,7 @@
 #include "base/RegistryStore.h"
 #include "base/ui/WaitWindow.h"
 #include "base/ui/WidgetMessages.h"
+#include "base/ui/WindowPlacement.h"
 #include "receiver/Connect.h"
 #include "reports/ui/ReportWindows.h"
 #include "run/ui/MeasurementWindow.h"
@@ -92,6 +93,7 @@ std::unique_ptr<MeasurementWindow> StartProgram(const DesktopContext& context,
         if (state.RunsOnInstrument) {
             dialog.InpGoBtn_Click();
         } else {
+            PlaceDialog(&dialog);
             dialog.exec();
         }
         if (!dialog.ShowMeasWindow) {

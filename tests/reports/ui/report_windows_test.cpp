@@ -2,17 +2,21 @@
 // from the final analysis to a PDF, the header editor, the summary window and
 // the main window's report buttons.
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 
+#include "FakeWaitWindow.h"
 #include "PdfReader.h"
 #include "WindowFixture.h"
 #include "evaluation/ClickCheckEnd.h"
+#include "reports/ui/ReportPrinting.h"
 #include "reports/ui/ReportSettingsDialog.h"
 #include "reports/ui/ReportWidgets.h"
 #include "reports/ui/ReportWindows.h"
@@ -161,8 +165,77 @@ TEST_F(ReportWindowTest, TheAnalysisShowsTheReportAndPrintWritesThePdf) {
     EXPECT_TRUE(Folded(pages[0]).contains("Page 1"));
     EXPECT_TRUE(Folded(pages[0]).contains("Edited Lab"));
     EXPECT_TRUE(Folded(pages[1]).contains("Page 2"));
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isVisible()) << "a printed report stays open";
     EXPECT_EQ(state.g_MeasSettings.m_strRH_CompanyName, stored);
+}
+
+// The print options are toggles that show their state: on is pressed in,
+// tinted and checked, far from off, not a shade darker only.
+TEST_F(ReportWindowTest, PrintOptionsLookDifferentOnAndOff) {
+    ui::ReportWindow& w = Analysed();
+    for (int i = 0; i < 4; ++i) {
+        auto* option = Find<QPushButton>(w, QStringLiteral("chkPrintSet_%1").arg(i));
+        SCOPED_TRACE(option->text().simplified().toStdString());
+        EXPECT_TRUE(option->isCheckable());
+        const bool was = option->isChecked();
+        option->setChecked(false);
+        const QImage off = option->grab().toImage();
+        option->setChecked(true);
+        const QImage on = option->grab().toImage();
+        option->setChecked(was);
+        ASSERT_EQ(on.size(), off.size());
+        // How far apart the two look: the mean difference of grey per pixel.
+        double apart = 0;
+        for (int y = 0; y < on.height(); ++y)
+            for (int x = 0; x < on.width(); ++x)
+                apart += std::abs(qGray(on.pixel(x, y)) - qGray(off.pixel(x, y)));
+        apart /= on.width() * on.height();
+        // A style's darker shade of a checked button alone stays near 25.
+        EXPECT_GT(apart, 40) << "on and off look alike";
+    }
+}
+
+// The wait window with its progress and Abort comes only for a print that
+// takes longer than half a second (a short one does not flash it), and its
+// Abort then ends the print without a half report.
+TEST_F(ReportWindowTest, TheWaitWindowComesForALongPrintOnlyAndAbortsIt) {
+    Analysed();
+    FakeWaitWindow fake;
+    fake.abortOnShow = true;
+    ui::ReportContext context{state, messages, fake, [] { return false; }, QString(), {}};
+    const auto confirm = [](ui::ReportSettingsDialog& d) {
+        auto* ok = Find<QPushButton>(d, "cmdOK");
+        Click(ok->isVisible() ? ok : Find<QPushButton>(d, "cmdOverwrite"));
+    };
+    // `ms` of drawing that lets events run and stops on Abort.
+    const auto drawing = [](int ms) {
+        return [ms](IReportDocument&, IWaitWindow& shown) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms) {
+                shown.SetProgress(static_cast<int32_t>(t.elapsed() * 100 / ms));
+                shown.ProcessEvents();
+                if (shown.AbortRequested()) return false;
+                QTest::qSleep(20);
+            }
+            return true;
+        };
+    };
+    const QString pdf = Pdf("TVX_TestReport_Channel1.pdf");
+
+    NameDialogScript quick(confirm);
+    EXPECT_EQ(ui::PrintReport(context, 1, window.get(), "quick", drawing(150)), ui::PrintOutcome::Printed);
+    EXPECT_TRUE(fake.message.isEmpty()) << "never shown";
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    NameDialogScript slow(confirm);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(ui::PrintReport(context, 1, window.get(), "slow", drawing(3000)), ui::PrintOutcome::Aborted);
+    EXPECT_EQ(fake.message, "Printing the test report ...");
+    EXPECT_LT(took.elapsed(), 2500) << "aborted once shown";
+    EXPECT_FALSE(fake.visible);
+    EXPECT_FALSE(QFile::exists(pdf)) << "half a report is no report";
 }
 
 TEST_F(ReportWindowTest, WithEveryOptionOffNothingIsStarted) {
@@ -255,7 +328,7 @@ TEST_F(ReportWindowTest, PrintingSaysWhereTheReportWentOrWhyNot) {
     const QString pdf = temp.filePath("fresh/Documents/Mixer Speed 3.pdf");
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_EQ(window->statusBar()->currentMessage(), "Report written to " + QDir::toNativeSeparators(pdf));
-    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.isVisible());
 
     QFile plain(temp.filePath("plain.txt"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));

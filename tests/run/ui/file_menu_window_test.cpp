@@ -31,7 +31,8 @@ TEST_F(WindowTest, LoadFromTheFileMenuFillsTheWindow) {
     EXPECT_EQ(GridLabel(strip, "lblClickRate", 1)->text(), "0.12");
     EXPECT_EQ(GridLabel(strip, "lblContDist", 1)->text(), "1");
     EXPECT_EQ(GridLabel(strip, "lblClicksGreateLq", 1)->text(), "3");
-    EXPECT_EQ(GridLabel(strip, "lblClicksGreateLqPC", 1)->text(), "( 12.5% )");
+    // As an analysis shows it, not as the file keeps it ("( 12.5% )").
+    EXPECT_EQ(GridLabel(strip, "lblClicksGreateLqPC", 1)->text(), "12.5");
     EXPECT_EQ(Control<QTabWidget>("TabMain")->currentIndex(), ui::MeasurementWindow::kTraceTab);
     // The file's duration becomes the test duration.
     EXPECT_EQ(state.g_MeasSettings.GetMeasDuration_s(), 3725);
