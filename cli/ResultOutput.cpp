@@ -123,8 +123,7 @@ void PrintTable(const cProgramState& state, const std::vector<PrintedChannel>& c
         }
         if (t.IsQualified()) {
             for (const VerdictQualifier& q : t.m_Qualifiers) {
-                const QString label = q.label.left(1).toUpper() + q.label.mid(1);
-                std::printf("  %-28s %s\n", qPrintable(label), qPrintable(q.note));
+                std::printf("  %-28s %s\n", qPrintable(q.title), qPrintable(q.note));
             }
         }
         std::printf("  %-28s %s\n", "Result", qPrintable(t.QualifiedStatusString()));

@@ -27,7 +27,8 @@ inline constexpr double kLeastDataSeconds = 1.0;
 // short). It stands beside the verdict and never changes it.
 struct VerdictQualifier {
     QString code;   // "observation_incomplete", "above_limit_at_start", "short_run"
-    QString label;  // the few words beside the verdict: "short run"
+    QString label;  // the word or two beside the verdict, which has little room: "short run"
+    QString title;  // its name where there is room: "Observation incomplete"
     QString note;   // the sentence that says what and how much
 };
 

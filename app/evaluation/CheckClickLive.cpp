@@ -103,7 +103,7 @@ void cCheckClickLive::WatchLevelAtStart(std::span<const float> pk, double thresh
     m_aboveDecided = true;
     m_aboveShown = true;
     if (m_grid != nullptr)
-        m_grid->SetChannelNote(m_channel, QStringLiteral("Above L at start"), q->note);
+        m_grid->SetChannelNote(m_channel, QStringLiteral("Above L"), q->note);
 }
 
 void cCheckClickLive::ProcessWindow(double Lr, double margin, float T) {

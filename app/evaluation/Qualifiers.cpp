@@ -54,7 +54,7 @@ std::optional<VerdictQualifier> ObservationQualifier(const cMeasurementData& sta
     }
     if (complete) return std::nullopt;
     return VerdictQualifier{
-        QLatin1String(kQualifierObservation), QStringLiteral("observation incomplete"),
+        QLatin1String(kQualifierObservation), QStringLiteral("incomplete"), QStringLiteral("Observation incomplete"),
         QStringLiteral("%1 in %2 of %3: the test is shorter than the minimum observation time (until %4 "
                        "clicks, at most 120 minutes); the verdict may change in a longer test")
             .arg(counted, FormatDuration(held), FormatDuration(kObservationCap_s))
@@ -74,7 +74,7 @@ std::optional<VerdictQualifier> ShortRunQualifier(const cMeasurementData& state,
                             ? QString()
                             : QStringLiteral(" (") + state.CutShortReason + QLatin1Char(')');
     return VerdictQualifier{
-        QLatin1String(kQualifierShortRun), QStringLiteral("short run"),
+        QLatin1String(kQualifierShortRun), QStringLiteral("short run"), QStringLiteral("Short run"),
         QStringLiteral("measured %1 of the requested %2%3; the figures cover what was measured")
             .arg(FormatDuration(state.ElapsedSeconds), FormatDuration(requested), why)};
 }
@@ -110,7 +110,7 @@ std::optional<VerdictQualifier> AboveLimitQualifier(const cMeasSettings& setting
                               : QStringLiteral("from the first sample for %1 s")
                                     .arg(FormatShortest(RoundHalfEven(ms / 1000, 3)));
     return VerdictQualifier{
-        QLatin1String(kQualifierAboveLimit), QStringLiteral("above L at start"),
+        QLatin1String(kQualifierAboveLimit), QStringLiteral("above L"), QStringLiteral("Above L at start"),
         QStringLiteral("the PK level is above %1 %2: a disturbance that begins with the measurement is "
                        "not classified; check the limit, the attenuation and the noise floor")
             .arg(level, span)};

@@ -81,7 +81,7 @@ TEST_F(LoadFactsTest, AShortRunNeverOutlivesItsMeasurement) {
     ASSERT_TRUE(t.IsReportable());
     EXPECT_FALSE(t.OnShortRun());
     EXPECT_TRUE(t.HasQualifier(kQualifierObservation));
-    EXPECT_EQ(t.QualifiedStatusString(), "PASSED (observation incomplete)");
+    EXPECT_EQ(t.QualifiedStatusString(), "PASSED (incomplete)");
 }
 
 }  // namespace

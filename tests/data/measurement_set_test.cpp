@@ -90,6 +90,32 @@ TEST_F(MeasurementSetTest, AMissingFileIsNamedAndNothingIsLoaded) {
     EXPECT_TRUE(messages.shown[0].text.contains("not a file of a measurement set"));
 }
 
+// Files named as one set but measured in two runs: nothing is loaded, and
+// the message names each file with its start.
+TEST_F(MeasurementSetTest, FilesOfTwoRunsAreNotLoadedAsOneSet) {
+    Fill();
+    state->MeasStartText = "01.02.2025 09:00:00";
+    ASSERT_TRUE(QDir().mkpath(Folder()));
+    messages.savePath = Folder() + "/Kettle";
+    ASSERT_TRUE(SaveMeasurementSet(*state, messages, wait));
+    const QString fourth = Folder() + "/Kettle_ch4_30000kHz.txt";
+    QByteArray bytes = ReadAll(fourth);
+    bytes.replace("01.02.2025 09:00:00", "01.02.2025 10:30:00");
+    WriteAll(fourth, bytes);
+    messages.shown.clear();
+    messages.openPath = Folder() + "/Kettle_ch1_150kHz.txt";
+    cMeasSettings tmp;
+    tmp.CopyFrom(state->g_MeasSettings);
+    const int64_t before = Buffer(1).PKFileLength();
+    EXPECT_FALSE(LoadMeasurementSet(*state, messages, wait, tmp));
+    ASSERT_EQ(messages.shown.size(), 1u) << "refused before the question";
+    const QString text = messages.shown[0].text;
+    EXPECT_TRUE(text.contains("not one measurement")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Kettle_ch1_150kHz.txt: 01.02.2025 09:00:00")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Kettle_ch4_30000kHz.txt: 01.02.2025 10:30:00")) << text.toStdString();
+    EXPECT_EQ(Buffer(1).PKFileLength(), before);
+}
+
 TEST(MeasurementSetNames, TheStemFindsEveryChannelWhateverItsFrequency) {
     TempEnv env;
     const QString dir = env.Path();

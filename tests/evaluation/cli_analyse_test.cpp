@@ -885,6 +885,7 @@ TEST_F(CliAnalyse, FilesOfTwoRunsAreNotOneMeasurement) {
     for (const char* part : {"ch4.txt: TIME (BEGINNING OF MEASUREMENT) differs", "not one measurement",
                              "ch1.txt 01.02.2025 09:00:00", "ch4.txt 01.02.2025 10:30:00"})
         EXPECT_NE(r.err.find(part), std::string::npos) << part << "\n" << r.err;
+}
 
 // A result printed into a full disk or a closed pipe is no result: whatever
 // the command computed, the exit status says the output is incomplete.

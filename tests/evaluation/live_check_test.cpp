@@ -702,7 +702,7 @@ TEST_F(LiveTest, ALevelAboveLFromTheStartIsSaidWhileTheRunGoesOn) {
         EXPECT_EQ(Live().AboveLimitAtStart(), c.said);
         EXPECT_EQ(saidBeforeTheEnd, c.said);
         if (c.said) {
-            EXPECT_EQ(grid.notes[1].first, "Above L at start");
+            EXPECT_EQ(grid.notes[1].first, "Above L");
             EXPECT_TRUE(grid.notes[1].second.contains("check the limit, the attenuation and the noise floor"))
                 << grid.notes[1].second.toStdString();
         }

@@ -41,9 +41,9 @@ TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
     b.m_TestResults.m_eTestStatus = kStatusPassed;
     b.m_TestResults.m_strDataWarning.clear();
     b.m_ReportFacts.Loaded = false;
-    b.m_TestResults.m_Qualifiers = {{kQualifierAboveLimit, "above L at start", "a"},
-                                    {kQualifierObservation, "observation incomplete", "b"}};
-    EXPECT_EQ(ChannelVerdict(&b, false).text, "PASSED (above L at start)");
+    b.m_TestResults.m_Qualifiers = {{kQualifierAboveLimit, "above L", "Above L at start", "a"},
+                                    {kQualifierObservation, "incomplete", "Observation incomplete", "b"}};
+    EXPECT_EQ(ChannelVerdict(&b, false).text, "PASSED (above L)");
     EXPECT_EQ(ChannelVerdict(&b, false).colour, amber);
     for (const Row& r : rows) {
         b.m_TestResults.m_blnValid = r.valid;
@@ -54,7 +54,7 @@ TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
         b.m_TestResults.m_strDataWarning = noData ? r.dataWarning : QString();
         b.m_TestResults.m_Qualifiers.clear();
         if (!noData && !r.dataWarning.isEmpty())
-            b.m_TestResults.m_Qualifiers.push_back({kQualifierShortRun, "short run", r.dataWarning});
+            b.m_TestResults.m_Qualifiers.push_back({kQualifierShortRun, "short run", "Short run", r.dataWarning});
         b.m_ReportFacts.Loaded = r.loaded;
         b.m_ReportFacts.Result = r.loaded ? QStringLiteral("FAILED") : QString();
         b.m_ReportFacts.ResultPassed = false;

@@ -31,16 +31,18 @@ QLabel* Value(QWidget* parent, const QString& name) {
 }
 
 // A channel column as wide as the widest texts it can show, so that a note
-// ("Short run", "No data") or a verdict arriving later never moves the grid.
+// ("Short run", "No data", a qualifier's) or a verdict arriving later never
+// moves the grid.
 int ColumnWidth(const QLabel* caption) {
     const QFontMetrics bold(caption->font());
     int note = 0;
-    for (const char* text : {"Short run", "No data"})
+    for (const char* text : {"Short run", "No data", "Incomplete", "Above L"})
         note = std::max(note, bold.horizontalAdvance(QLatin1String(text)));
     // Colour mark, caption and note with the head's spacing.
     const int head = 12 + 5 + bold.horizontalAdvance(caption->text()) + 5 + note;
     int value = 0;
-    for (const char* text : {"0000.00", "No data", "Provisional", "PASSED (short run)", "FAILED (short run)"})
+    for (const char* text : {"0000.00", "No data", "Provisional", "PASSED (short run)", "FAILED (short run)",
+                             "PASSED (incomplete)", "FAILED (incomplete)", "PASSED (above L)", "FAILED (above L)"})
         value = std::max(value, bold.horizontalAdvance(QLatin1String(text)) + 12);
     return std::max(head, value);
 }

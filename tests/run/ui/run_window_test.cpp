@@ -27,6 +27,7 @@
 #include "receiver/visa/VisaLibrary.h"
 #include "run/ui/ResultStrip.h"
 #include "run/ui/UseManualDialog.h"
+#include "shell/ReceiverHooks.h"
 
 using namespace tarvex;
 using namespace tarvex::test;
@@ -538,7 +539,7 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
     SetDuration("0", "00", "05");
     Click(Control<QPushButton>("cmdStart"));
     ASSERT_TRUE(Until([&] { return state.ElapsedSeconds >= 1 || Run().View().state == RunState::Idle; }));
-    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L at start") << "said while measuring";
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L") << "said while measuring";
     ASSERT_TRUE(Until([&] { return Run().View().state == RunState::Idle; }));
     const cTestResults& t = state.g_ResultBuffer[1]->m_TestResults;
     ASSERT_TRUE(t.IsReportable());
@@ -546,9 +547,9 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
     EXPECT_TRUE(t.HasQualifier(kQualifierAboveLimit));
     EXPECT_TRUE(t.HasQualifier(kQualifierObservation)) << "5 s, no click";
     const QLabel* verdict = GridLabel(window->Strip(), "lblVerdict", 1);
-    EXPECT_EQ(verdict->text(), "PASSED (above L at start)");
+    EXPECT_EQ(verdict->text(), "PASSED (above L)");
     EXPECT_NE(verdict->palette().color(QPalette::WindowText), QColor(0, 140, 0)) << "not green";
-    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L at start");
+    EXPECT_EQ(GridLabel(window->Strip(), "lblNote", 1)->text(), "Above L");
     EXPECT_TRUE(GridLabel(window->Strip(), "lblNote", 1)->toolTip().contains("0 of 40 clicks"))
         << GridLabel(window->Strip(), "lblNote", 1)->toolTip().toStdString();
 }
@@ -557,7 +558,20 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
 // on with the same run (nothing was changed); the status bar says
 // "connected" from the first look, before any Start.
 TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
-    OpenAgainstSim("run_clicks.json", 10, true);
+    // The program's own receiver for the pages: they ask it for the
+    // automatic attenuation, as the desktop program does.
+    sim = std::make_unique<SimProcess>(QStringList{"--scenario", TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
+    ASSERT_TRUE(sim->Running());
+    state.Visa = CreateBuiltinVisaLibrary();
+    ASSERT_TRUE(Connect(state, state.g_MeasSettings, messages, sim->SocketResource()));
+    messages.shown.clear();
+    runClock = &clock;
+    freeSpace = [this](const QString&) { return free; };
+    ProgramReceiver receiverOfTheProgram(state);
+    LoadSettings(true);
+    state.g_MeasSettings.SetReceiver(&receiverOfTheProgram);
+    state.g_MeasSettings.m_FDType = 2;
+    OpenLoaded(&receiverOfTheProgram);
     EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("connected"))
         << Control<QLabel>("lblReceiver")->text().toStdString();
     EXPECT_FALSE(Control<QLabel>("lblReceiver")->text().contains("not connected"));
@@ -582,6 +596,10 @@ TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
     EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("measuring"))
         << Control<QLabel>("lblReceiver")->text().toStdString();
     Click(Control<QPushButton>("MeasStopBtn"));
+    // The window goes before the receiver it was given.
+    window->hide();
+    window.reset();
+    state.g_MeasSettings.SetReceiver(nullptr);
 }
 
 // Nothing measured: Start Analysis gives "No data", no report, and Save
