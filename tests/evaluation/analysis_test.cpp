@@ -42,10 +42,8 @@ TEST_F(EvalTest, UpperQuartileLqIsLoweredAndRoundedToOneDecimal) {
     } cases[] = {{69.5f, 0}, {69.51f, 1}};
     for (const auto& c : cases) {
         auto list = MakeClickList({{5, 0, c.level}});
-        double Lq = 0;
-        int32_t X = -1, above = -1;
-        bool result = false;
-        cEvaluation(state).EvaluateUpperQuartile(list, 10, 60, Lq, X, above, result);
+        const auto [Lq, X, above, result, xIsMaximum] =
+            cEvaluation(state).EvaluateUpperQuartile(list, 10, 60);
         EXPECT_DOUBLE_EQ(Lq, 69.5);
         EXPECT_EQ(above, c.above);
     }
@@ -59,12 +57,9 @@ TEST_F(EvalTest, UpperQuartileAllowsAQuarterOfTheClicksAboveLq) {
     } cases[] = {{2, true, 25}, {3, false, 38}, {0, true, 0}};  // 37.5 rounds to 38
     for (const auto& c : cases) {
         auto list = IsolatedClicks(8, c.above);
-        double Lq = 0;
-        int32_t X = -1, above = -1;
-        bool result = !c.passed;
         cEvaluation eval(state);
         eval.SetResultBuffer(Buffer(1));
-        eval.EvaluateUpperQuartile(list, 10, 66, Lq, X, above, result);
+        const auto [Lq, X, above, result, xIsMaximum] = eval.EvaluateUpperQuartile(list, 10, 66);
         EXPECT_EQ(result, c.passed) << c.above;
         EXPECT_EQ(X, c.X) << c.above;
         EXPECT_EQ(above, c.above);
@@ -75,12 +70,9 @@ TEST_F(EvalTest, UpperQuartileAllowsAQuarterOfTheClicksAboveLq) {
     state.g_MeasSettings.GetChannelMeasSetting(1).SetFrequency_kHz(1400);
     state.g_MeasSettings.m_lngInterpretation2 = 3;
     auto list = IsolatedClicks(8, 3);
-    double Lq = 0;
-    int32_t X = -1, above = -1;
-    bool result = false;
     cEvaluation eval(state);
     eval.SetResultBuffer(Buffer(1));
-    eval.EvaluateUpperQuartile(list, 10, 66, Lq, X, above, result);
+    const auto [Lq, X, above, result, xIsMaximum] = eval.EvaluateUpperQuartile(list, 10, 66);
     EXPECT_TRUE(result);
     EXPECT_EQ(X, 3);
 }
