@@ -43,7 +43,8 @@ QString NoDataReason(const cMeasurementData& state, const cResultBuffer& buffer)
                why;
     }
     if (state.ElapsedSeconds < kLeastDataSeconds) {
-        return QStringLiteral("no data time was recorded (DURATION %1)").arg(FormatDuration(state.ElapsedSeconds));
+        return QStringLiteral("no data time was recorded (DURATION %1)")
+            .arg(FormatDuration(state.ElapsedSeconds));
     }
     return {};
 }
@@ -103,18 +104,13 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
     }
 
     if (verdict == kStatusUndecided || !policy.rulesOnlyWhileUndecided) {
-        bool onlyClicks = false;
-        eval.HasOnlyClicks(clickList, onlyClicks);
-        if (onlyClicks) {
+        if (eval.HasOnlyClicks(clickList)) {
             if (verdict == kStatusUndecided) SetFlags(route, kStepOnlyClicks);
         } else {
-            int32_t pairs = 0;
-            eval.ApplyFridgeRule(clickList, static_cast<float>(N), pairs);
-            bool unused = false;
-            eval.Apply600msRule(clickList, unused);
+            eval.ApplyFridgeRule(clickList, static_cast<float>(N));
+            eval.Apply600msRule(clickList);
             SetFlags(route, kStepNotOnlyClicks);
-            eval.HasOnlyClicks(clickList, onlyClicks);
-            if (onlyClicks) {
+            if (eval.HasOnlyClicks(clickList)) {
                 SetFlags(route, kStepExceptionsApply);
             } else {
                 verdict = kStatusFailed;
@@ -125,14 +121,13 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
 
     eval.Collapse600msGroups(clickList);
     eval.MergeCloseDisturbances(clickList);
-    eval.CountClickClasses(clickList, o.counts, N);
+    o.counts = eval.CountClickClasses(clickList);
+    N = eval.ClickRate(o.counts);
     publishRate();
     OverrideClickRate(state, N, channel);
 
     if (verdict == kStatusUndecided) {
-        bool shortPattern = false;
-        eval.IsShortClickPattern(o.counts, shortPattern);
-        if (shortPattern) {
+        if (eval.IsShortClickPattern(o.counts)) {
             SetFlags(route, kStepShortClicks);
             rates[2] = N;
             if (N <= 5) {
@@ -157,10 +152,13 @@ DecisionOutcome RunDecisionFlow(Eval& eval, const DecisionPolicy& policy, int32_
     }
 
     if (verdict == kStatusUndecided) {
-        bool passed = false;
-        eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L), o.Lq, o.X,
-                                   o.clicksAboveLq, passed, o.xIsMaximum);
-        if (passed) {
+        const UpperQuartileOutcome q =
+            eval.EvaluateUpperQuartile(clickList, static_cast<float>(N), static_cast<float>(L));
+        o.Lq = q.Lq;
+        o.X = q.X;
+        o.clicksAboveLq = q.clicksAboveLq;
+        o.xIsMaximum = q.xIsMaximum;
+        if (q.passed) {
             SetFlags(route, kStepQuartilePass);
             verdict = kStatusPassed;
         } else {
@@ -180,10 +178,8 @@ void StoreChannelOutcome(Eval& eval, cResultBuffer& buffer, const ClickList& cli
                          const DecisionOutcome& o, bool overload, const EvalRouteFlags& route,
                          const ClickRates& rates) {
     eval.StoreClickList(buffer, clickList);
-    bool rule600 = false;
-    int32_t pairs = 0;
-    rule600 = eval.Check600msRuleUsed(clickList);
-    eval.CountFridgePairs(clickList, pairs);
+    const bool rule600 = eval.Check600msRuleUsed(clickList);
+    const int32_t pairs = eval.CountFridgePairs(clickList);
     buffer.StoreTestResults(o.counts, static_cast<float>(o.N), static_cast<float>(o.Lq),
                             static_cast<float>(o.X), o.clicksAboveLq, rule600, pairs, overload, false,
                             o.verdict, route, rates);

@@ -1,668 +1,114 @@
 #include "evaluation/Evaluation.h"
 
-#include <cfloat>
-#include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <stdexcept>
 
 #include "base/ErrorSink.h"
-#include "base/Numbers.h"
-#include "base/UserInterface.h"
 #include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/ClickRules.h"
 
 namespace tarvex {
-
-namespace {
-
-// Samples read per block during the detection pass, and between two looks at
-// the wait window (events themselves run at the pacer's interval).
-constexpr int64_t kChunkSamples = 1 << 16;
-
-// Durations and separations: the sample count times T, formed in 64-bit (exact
-// for any count of a 32-bit position) and stored in the 32-bit field.
-float Span(float T, double samples) {
-    return static_cast<float>(static_cast<double>(T) * samples);
-}
-
-// QP onset of one record: the first sample from PPosition up to 500 ms after
-// NPosition whose QP level exceeds L. Index 0 cannot be an onset (0 = never).
-void FindQPOnset(DisturbanceRecord& r, const SampleCopy& qp, float Lf, float T) {
-    int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(T));
-    if (last > qp.Upper()) last = qp.Upper();
-    for (int64_t j = r.PPosition; j <= last; ++j) {
-        r.ValueQP = qp[j];
-        if (Lf < r.ValueQP) {
-            r.QPosition = static_cast<int32_t>(j);
-            break;
-        }
-    }
-}
-
-// The float that decides "pk > threshold" exactly like the 64-bit comparison:
-// the largest float not above the threshold. For every float pk,
-// pk > threshold holds exactly when pk > FloatThreshold(threshold).
-float FloatThreshold(double threshold) {
-    if (std::isnan(threshold)) return NAN;
-    if (threshold >= FLT_MAX) return threshold == INFINITY ? INFINITY : FLT_MAX;
-    if (threshold < -FLT_MAX) return -INFINITY;
-    float f = static_cast<float>(threshold);
-    if (static_cast<double>(f) > threshold) f = std::nextafter(f, -INFINITY);
-    return f;
-}
-
-// First index in [i, end) whose "above the threshold" state equals `above`;
-// `end` when there is none. Sixteen samples per step where the platform has
-// SIMD compares: a four-hour trace is 28.8 million samples.
-int64_t NextFlip(const float* p, int64_t i, int64_t end, float threshold, bool above) {
-#if defined(__SSE2__)
-    const __m128 t = _mm_set1_ps(threshold);
-    const int unchanged = above ? 0 : 0xFFFF;
-    for (; i + 16 <= end; i += 16) {
-        const int mask = _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i), t)) |
-                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 4), t)) << 4 |
-                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 8), t)) << 8 |
-                         _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(p + i + 12), t)) << 12;
-        if (mask != unchanged) break;
-    }
-#endif
-    for (; i < end; ++i) {
-        if ((p[i] > threshold) == above) return i;
-    }
-    return end;
-}
-
-// A trace of the buffer read back on demand (see SampleCopy); `upper` is the
-// upper sample index.
-SampleCopy OnDemandCopy(cResultBuffer& buffer, cResultBuffer::Trace trace, int32_t upper) {
-    cResultBuffer* source = &buffer;
-    return SampleCopy([source, trace](int64_t first, float* dest,
-                                      int64_t count) { return source->ReadBlock(trace, first, dest, count); },
-                      buffer.FileLength(trace) / 4, upper);
-}
-
-// The threshold pass: streams the PK samples in blocks and makes a record of
-// each run of samples strictly above the threshold. The QP onset of a closed
-// record is settled as soon as the pass has read every sample its search
-// looks at; records without an onset are dropped right there, so a noisy
-// trace does not pile up records that the onset filter would remove.
-class ThresholdPass {
-public:
-    struct Limits {
-        float threshold;   // the float that decides "above L + margin" exactly (FloatThreshold)
-        float L;           // the QP level an onset exceeds
-        float T;           // sample period, ms
-        int64_t samples;   // complete PK samples to read
-        int64_t startEnd;  // a disturbance may start only ahead of this sample
-        int32_t upper;     // the sample count the progress is measured against
-    };
-
-    ThresholdPass(cResultBuffer& buffer, SampleCopy& pk, SampleCopy& qp, IWaitWindow& wait,
-                  const Limits& limits)
-        : m_buffer(buffer),
-          m_pk(pk),
-          m_qp(qp),
-          m_wait(wait),
-          m_limits(limits),
-          m_chunk(static_cast<size_t>(std::min<int64_t>(limits.samples, kChunkSamples))) {}
-
-    // The records found, without a trailing empty record. On an abort the
-    // records read so far, an open one with NPosition 0.
-    std::vector<DisturbanceRecord> Run() {
-        EventPacer pacer;
-        while (m_k < m_limits.samples) {
-            if (m_wait.AbortRequested()) {
-                m_aborted = true;
-                break;
-            }
-            ScanChunk(std::min<int64_t>(m_limits.samples, m_k + kChunkSamples));
-            m_pk.SetFilled(m_k);
-            m_qp.SetFilled(m_k);
-            Settle(false);
-            if (pacer.Due()) {
-                const int64_t n = m_limits.upper;
-                m_wait.SetProgress(static_cast<int32_t>(std::min<int64_t>(100, n > 0 ? m_k * 100 / n : 100)));
-                m_wait.ProcessEvents();
-            }
-        }
-        // The pass ends on the end state of the file, which is not above the
-        // threshold: a disturbance still open at the last stored sample is
-        // closed there and reported, never silently dropped.
-        if (!m_aborted && m_inside) Close(m_k - 1);
-        m_pk.SetFilled(m_k);
-        m_qp.SetFilled(m_k);
-        Settle(true);
-        // Leave the files where the value-by-value pass would have left them:
-        // one read past the samples taken, in the end state when all were read.
-        m_buffer.SeekPK(4 * m_k + 1);
-        m_buffer.SeekQP(4 * m_k + 1);
-        if (!m_aborted) {
-            m_buffer.ReadPK();
-            m_buffer.ReadQP();
-        }
-        return std::move(m_found);
-    }
-
-private:
-    // Reads and scans the samples from m_k up to `chunkEnd`.
-    void ScanChunk(int64_t chunkEnd) {
-        const int64_t aboveEnd = std::min<int64_t>(chunkEnd, m_limits.startEnd);
-        if (m_k < aboveEnd) {
-            const int64_t got = m_buffer.ReadPKBlock(m_k, m_chunk.data(), aboveEnd - m_k);
-            if (got < aboveEnd - m_k) throw std::runtime_error("the PK sample file could not be read");
-        }
-        // chunk[0] is sample `base`. A sample starts a disturbance when it is
-        // strictly above L + margin (the float threshold decides exactly as a
-        // 64-bit comparison would) and ends it when it is not.
-        const int64_t base = m_k;
-        const float* pk = m_chunk.data();
-        while (m_k < aboveEnd) {
-            const int64_t i = NextFlip(pk, m_k - base, aboveEnd - base, m_limits.threshold, !m_inside) + base;
-            if (i >= aboveEnd) break;
-            if (!m_inside) {
-                // ValueQP would be the QP level at this sample; the onset search
-                // starts there and sets it before anything reads it.
-                DisturbanceRecord r;
-                r.ValuePK = pk[i - base];
-                r.PPosition = static_cast<int32_t>(i);
-                m_found.push_back(r);
-                m_inside = true;
-            } else {
-                Close(i - 1);
-            }
-            m_k = i + 1;
-        }
-        m_k = std::max(m_k, aboveEnd);
-        if (m_k < chunkEnd) {
-            // Past the test duration no sample counts as above the threshold.
-            if (m_inside) Close(m_k - 1);
-            m_k = chunkEnd;
-        }
-    }
-
-    void Close(int64_t lastSample) {
-        m_found.back().NPosition = static_cast<int32_t>(lastSample);
-        m_inside = false;
-    }
-
-    // Finds the QP onsets of the closed records whose search the samples read
-    // so far cover (`all`: of every record) and drops those without one.
-    void Settle(bool all) {
-        const size_t closed = m_found.size() - (!all && m_inside ? 1 : 0);
-        size_t keep = m_settled;
-        size_t i = m_settled;
-        for (; i < closed; ++i) {
-            DisturbanceRecord& r = m_found[i];
-            if (!all) {
-                int64_t last = ToInt32HalfEven(r.NPosition + 500.0 / static_cast<double>(m_limits.T));
-                if (last > m_qp.Upper()) last = m_qp.Upper();
-                if (last >= m_k) break;
-            }
-            FindQPOnset(r, m_qp, m_limits.L, m_limits.T);
-            if (r.QPosition > 0) m_found[keep++] = r;
-        }
-        m_found.erase(m_found.begin() + static_cast<std::ptrdiff_t>(keep),
-                      m_found.begin() + static_cast<std::ptrdiff_t>(i));
-        m_settled = keep;
-    }
-
-    cResultBuffer& m_buffer;
-    SampleCopy& m_pk;
-    SampleCopy& m_qp;
-    IWaitWindow& m_wait;
-    const Limits m_limits;
-    std::vector<float> m_chunk;
-    std::vector<DisturbanceRecord> m_found;
-    size_t m_settled = 0;  // records before this one have their onset
-    int64_t m_k = 0;       // the next sample to read
-    bool m_inside = false;
-    bool m_aborted = false;
-};
-
-// 200 ms merge: disturbances that all end within 200 ms of the start of an
-// earlier one become part of it. `found` comes without and leaves with its
-// trailing empty record.
-void MergeWithin200ms(std::vector<DisturbanceRecord>& found, float T) {
-    found.push_back(DisturbanceRecord{});
-    const int32_t ub = UpperBound(found);
-    for (int32_t i = 0; i < ub;) {
-        int32_t j = i + 1;
-        for (; j <= ub - 1; ++j) {
-            if (static_cast<double>(T) * (static_cast<double>(found[j].NPosition) - found[i].PPosition) > 200)
-                break;
-            found[i].NPosition = found[j].NPosition;
-            found[j].NPosition = 0;
-        }
-        i = j;
-    }
-    std::erase_if(found, [](const DisturbanceRecord& r) { return r.NPosition <= 0; });
-    found.push_back(DisturbanceRecord{});
-}
-
-// Onset filter: a record whose QP rise starts after the next one has begun
-// belongs to the next, and a record without a QP onset is no disturbance.
-std::vector<DisturbanceRecord> FilterOnsets(const std::vector<DisturbanceRecord>& found) {
-    std::vector<DisturbanceRecord> list;
-    const int32_t ub = UpperBound(found);
-    for (int32_t i = 0; i < ub; ++i) {
-        const DisturbanceRecord& next = found[i + 1];
-        if (found[i].QPosition > next.PPosition && next.PPosition != 0) continue;
-        if (found[i].QPosition > 0) list.push_back(found[i]);
-    }
-    list.push_back(DisturbanceRecord{});
-    return list;
-}
-
-// QP peak: the highest QP level from the onset to the end of the burst, then
-// along a non-decreasing QP curve, never past the next start. Sets each
-// record's duration too.
-void FindQPPeaks(std::vector<DisturbanceRecord>& list, const SampleCopy& qp, float T) {
-    const int32_t ub = UpperBound(list);
-    for (int32_t i = 0; i < ub; ++i) {
-        DisturbanceRecord& r = list[i];
-        r.Duration = static_cast<double>(T) * (static_cast<double>(r.NPosition) - r.PPosition + 1);
-        r.QPeakPosition = r.QPosition;
-        for (int64_t j = r.QPosition; j <= r.NPosition; ++j) {
-            if (qp[j] > r.ValueQP) {
-                r.ValueQP = qp[j];
-                r.QPeakPosition = static_cast<int32_t>(j);
-            }
-        }
-        const bool lastRecord = i == ub - 1;
-        for (int64_t j = r.QPeakPosition; j <= qp.Upper(); ++j) {
-            if (!lastRecord && j > list[i + 1].PPosition) break;
-            if (r.ValueQP > qp[j]) break;
-            r.ValueQP = qp[j];
-            r.QPeakPosition = static_cast<int32_t>(j);
-        }
-    }
-}
-
-}  // namespace
 
 void ReportStepError(const QString& description) {
     ReportError(description, kMsgCritical, QStringLiteral("Error!"));
 }
 
-// ---- detection ----
-
-void cEvaluation::DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L,
-                                     double margin, float T) {
-    list.assign(1, DisturbanceRecord{});
-    pkCopy = SampleCopy();
-    if (m_buffer == nullptr) throw std::runtime_error("no result buffer bound to the evaluation");
-    cResultBuffer& buffer = *m_buffer;
-
-    buffer.SeekPK(1);
-    buffer.SeekQP(1);
-    const int32_t n = ToInt32HalfEven(buffer.PKFileLength() / 4.0);
-    // The pass streams the PK file in blocks; the QP samples and the PK copy
-    // are read back on demand. (Mapping the files was measured slower than a
-    // plain read: every page costs a fault, and the QP file is mostly never
-    // looked at.)
-    pkCopy = OnDemandCopy(buffer, cResultBuffer::Trace::PK, n);
-    SampleCopy qpCopy = OnDemandCopy(buffer, cResultBuffer::Trace::QP, n);
-    const int64_t m = std::min<int64_t>(pkCopy.Stored(), n);  // complete PK samples
-
-    SilentWaitWindow silent;
-    IWaitWindow& wait = m_wait != nullptr ? *m_wait : silent;
-    wait.Show(QStringLiteral("Calculating clicks..."));
-    wait.SetProgress(1);
-
-    const cMeasSettings& settings = m_state.g_MeasSettings;
-    const double samplesInTest = settings.GetMeasDuration_s() / (settings.ExactMeasTime_us() / 1000000.0);
-    // A disturbance may start at sample k only while k < samplesInTest.
-    int64_t startEnd = m;
-    if (!(samplesInTest > 0)) {
-        startEnd = 0;
-    } else if (samplesInTest < static_cast<double>(m)) {
-        startEnd = static_cast<int64_t>(std::ceil(samplesInTest));
-    }
-    const ThresholdPass::Limits limits{.threshold = FloatThreshold(L + margin),
-                                       .L = static_cast<float>(L),
-                                       .T = T,
-                                       .samples = m,
-                                       .startEnd = startEnd,
-                                       .upper = n};
-    std::vector<DisturbanceRecord> found = ThresholdPass(buffer, pkCopy, qpCopy, wait, limits).Run();
-    MergeWithin200ms(found, T);
-    list = FilterOnsets(found);
-    FindQPPeaks(list, qpCopy, T);
-    wait.Hide();
-}
-
-void cEvaluation::BuildClickList(std::vector<ClickRecord>& clickList, double& N,
-                                 const std::vector<DisturbanceRecord>& list, float T) {
-    std::vector<ClickRecord> records(1);
-    const int32_t ub = UpperBound(list);
-    for (int32_t i = 0; i < ub; ++i) {
-        const DisturbanceRecord& d = list[i];
-        ClickRecord& c = records.back();
-        c.lngStartPos = d.PPosition;
-        c.lngQPStartPos = d.QPosition;
-        c.lngQPPeakPos = d.QPeakPosition;
-        c.sngLevelPK = d.ValuePK;
-        c.sngLevelQP = d.ValueQP;
-        c.sngDuration = Span(T, static_cast<double>(d.NPosition) - d.PPosition + 1);
-        if (i < ub - 1)
-            c.sngSeparation = Span(T, static_cast<double>(list[i + 1].PPosition) - d.NPosition - 1);
-        records.emplace_back();
-    }
-    if (m_state.ElapsedSeconds == 0) return;
-    // The raw click rate counts every disturbance, continuous ones included.
-    N = RawClickRate(ub);
-    // A disturbance that starts at sample index 0 is not carried over.
-    clickList.clear();
-    for (int32_t i = 0; i < ub; ++i) {
-        if (records[i].lngStartPos >= 1) clickList.push_back(records[i]);
-    }
-    clickList.emplace_back();
-}
-
-void cEvaluation::StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList) {
+void cEvaluation::StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList) const {
     buffer.StoreClickList(clickList);
 }
 
-double cEvaluation::RawClickRate(int32_t records) const {
-    return RoundHalfEven(static_cast<double>(records) / (m_state.ElapsedSeconds / 60.0), 2);
+// ---- click classes ----
+
+void cEvaluation::MergeCloseDisturbances(std::vector<ClickRecord>& clickList) const {
+    tarvex::MergeCloseDisturbances(clickList, m_state.g_MeasSettings);
 }
 
-void cEvaluation::MergeCloseDisturbances(std::vector<ClickRecord>& clickList) {
-    const double period_ms = m_state.g_MeasSettings.ExactMeasTime_us() / 1000;
-    const int32_t ub = UpperBound(clickList);
-    std::vector<ClickRecord> merged;
-    int32_t start = -1;
-    auto extend = [&](ClickRecord& e, const ClickRecord& r) {
-        const ClickRecord& first = clickList[start];
-        e.sngDuration = static_cast<float>(
-            (static_cast<double>(r.lngStartPos) - first.lngStartPos) * period_ms + r.sngDuration);
-        e.sngSeparation = r.sngSeparation;
-        e.lngStartPos = first.lngStartPos;
-        if (e.sngLevelQP < r.sngLevelQP) {
-            e.sngLevelQP = r.sngLevelQP;
-            e.lngQPPeakPos = r.lngQPPeakPos;
-        }
-    };
-    for (int32_t i = 0; i < ub; ++i) {
-        const ClickRecord& r = clickList[i];
-        // Exactly 200 ms apart is not close here (but is a close pair when counting).
-        if (r.sngSeparation < 200 && !r.blnFridgePair && !r.blnRule600) {
-            if (start == -1) {
-                merged.push_back(r);
-                start = i;
-            } else {
-                extend(merged.back(), r);
-            }
-        } else if (start > -1) {
-            extend(merged.back(), r);
-            start = -1;
-        } else {
-            merged.push_back(r);
-        }
-    }
-    merged.emplace_back();
-    clickList = std::move(merged);
+ClickCounts cEvaluation::CountClickClasses(const std::vector<ClickRecord>& clickList) const {
+    return tarvex::CountClickClasses(clickList, m_state.g_MeasSettings);
+}
+
+double cEvaluation::ClickRate(const ClickCounts& counts) const {
+    return tarvex::ClickRate(counts, m_state.ElapsedSeconds);
 }
 
 bool cEvaluation::IsLongerThan10ms(double duration) const {
-    // Ed. 5 counts a click of exactly 10 ms as longer than 10 ms.
-    if (m_state.g_MeasSettings.m_FDType == 1) return duration >= 10;
-    return duration > 10;
-}
-
-void cEvaluation::CountClickClasses(const std::vector<ClickRecord>& clickList, ClickCounts& counts,
-                                    double& N) {
-    auto classify = [&](float d) {
-        if (d > 20) {
-            ++counts.Clicks20ms;
-        } else if (IsLongerThan10ms(d)) {
-            ++counts.Clicks10_20ms;
-        } else {
-            ++counts.Clicks10ms;
-        }
-    };
-    const int32_t ub = UpperBound(clickList);
-    for (int32_t i = 0; i < ub; ++i) {
-        const ClickRecord& r = clickList[i];
-        if (r.blnRule600) {
-            ++counts.Clicks20ms;
-        } else if (r.sngDuration > 200) {
-            ++counts.ContDist;
-        } else if (r.sngSeparation > 0 && r.sngSeparation <= 200) {
-            // A close pair with the next record: two clicks for a switching
-            // pair, otherwise one continuous disturbance.
-            if (r.blnFridgePair) {
-                classify(r.sngDuration);
-                classify(clickList[i + 1].sngDuration);
-            } else {
-                ++counts.ContDist;
-            }
-            ++i;
-        } else {
-            classify(r.sngDuration);
-        }
-    }
-    const int32_t elapsed = m_state.ElapsedSeconds;
-    N = elapsed != 0 ? static_cast<double>(counts.Clicks()) / elapsed * 60 : 0;
+    return tarvex::IsLongerThan10ms(duration, m_state.g_MeasSettings);
 }
 
 // ---- exception rules ----
 
-void cEvaluation::ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N, int32_t& pairs) {
-    const int32_t ub = UpperBound(clickList);
-    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) {
-        pairs = 0;
-        return;
-    }
-    if (N >= 5) {
-        for (int32_t i = 0; i < ub; ++i)
-            clickList[i].blnFridgePair = false;
-        pairs = 0;
-        return;
-    }
-    for (int32_t i = 0; i < ub - 1;) {
-        ClickRecord& r = clickList[i];
-        const ClickRecord& s = clickList[i + 1];
-        const bool noPair = r.sngDuration > 200 || r.sngSeparation > 200 || r.sngSeparation <= 0 ||
-                            s.sngDuration > 200 || (s.sngSeparation < 200 && s.sngSeparation != 0);
-        const bool afterAnother = i > 0 && clickList[i - 1].sngSeparation < 200;  // not isolated from it
-        if (noPair || afterAnother) {
-            ++i;
-        } else {
-            r.blnFridgePair = true;
-            i += 2;
-        }
-    }
-    pairs = 0;
-    for (int32_t i = 0; i < ub; ++i)
-        pairs += clickList[i].blnFridgePair ? 1 : 0;
+int32_t cEvaluation::ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N) const {
+    return tarvex::ApplyFridgeRule(clickList, N, m_state.g_MeasSettings);
 }
 
-void cEvaluation::Apply600msRule(std::vector<ClickRecord>& clickList, bool& result) {
-    result = false;
-    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) return;
-    double acc = 0;
-    int32_t count = 0;
-    int32_t start = 0;
-    const int32_t ub = UpperBound(clickList);
-    for (int32_t i = 1; i <= ub;) {
-        const ClickRecord& p = clickList[i - 1];
-        const ClickRecord& q = clickList[i];
-        if (p.blnFridgePair) {
-            i += 2;
-            continue;
-        }
-        if (p.sngSeparation > 0 && p.sngSeparation < 200) {
-            if (acc > 0) {
-                acc += static_cast<double>(p.sngSeparation) + q.sngDuration;
-            } else {
-                acc = static_cast<double>(p.sngDuration) + p.sngSeparation + q.sngDuration;
-                start = i;
-            }
-            ++count;
-            ++i;
-            // Too long for a group: start again with the pair that follows.
-            if (acc >= 600) {
-                acc = 0;
-                count = 0;
-            }
-        } else if (acc > 0 && acc < 600) {
-            // The rule applies at most once per channel: only the first group is marked.
-            clickList[start - 1].blnRule600 = true;
-            clickList[start - 1].lngGroupCount = count;
-            return;
-        } else {
-            acc = 0;
-            count = 0;
-            ++i;
-        }
-    }
+void cEvaluation::Apply600msRule(std::vector<ClickRecord>& clickList) const {
+    tarvex::Apply600msRule(clickList, m_state.g_MeasSettings);
 }
 
-void cEvaluation::HasOnlyClicks(const std::vector<ClickRecord>& clickList, bool& result) {
-    const int32_t ub = UpperBound(clickList);
-    for (int64_t a = 0; a < ub; ++a) {
-        const ClickRecord& r = clickList[static_cast<size_t>(a)];
-        if (r.sngDuration <= 200 && (r.sngSeparation > 200 || r.sngSeparation <= 0))
-            continue;                   // isolated click
-        if (r.blnFridgePair) continue;  // its second record is examined like any other
-        if (r.blnRule600) {
-            a += std::max(0, r.lngGroupCount);  // the group's further records
-            continue;
-        }
-        result = false;
-        return;
-    }
-    result = true;
+bool cEvaluation::HasOnlyClicks(const std::vector<ClickRecord>& clickList) const {
+    return tarvex::HasOnlyClicks(clickList);
 }
 
-void cEvaluation::Collapse600msGroups(std::vector<ClickRecord>& clickList) {
-    const double period_ms = m_state.g_MeasSettings.ExactMeasTime_us() / 1000;
-    const int32_t ub = UpperBound(clickList);
-    std::vector<ClickRecord> out;
-    for (int32_t i = 0; i < ub;) {
-        const ClickRecord& r = clickList[i];
-        if (!r.blnRule600) {
-            out.push_back(r);
-            ++i;
-            continue;
-        }
-        // A group count reaching past the list is cut at its last record.
-        const int32_t n = std::clamp(r.lngGroupCount, 0, ub - 1 - i);
-        const ClickRecord& z = clickList[i + n];
-        ClickRecord g;
-        g.sngDuration = static_cast<float>((static_cast<double>(z.lngStartPos) - r.lngStartPos) * period_ms +
-                                           z.sngDuration);
-        g.sngSeparation = z.sngSeparation;
-        g.lngStartPos = r.lngStartPos;
-        g.blnRule600 = true;
-        int32_t best = i;
-        for (int32_t m = i + 1; m <= i + n; ++m) {
-            if (clickList[m].sngLevelQP > clickList[best].sngLevelQP)
-                best = m;  // the first of equal levels wins
-        }
-        g.sngLevelQP = clickList[best].sngLevelQP;
-        g.lngQPPeakPos = clickList[best].lngQPPeakPos;
-        out.push_back(g);
-        i += n + 1;
-    }
-    out.emplace_back();
-    clickList = std::move(out);
+void cEvaluation::Collapse600msGroups(std::vector<ClickRecord>& clickList) const {
+    tarvex::Collapse600msGroups(clickList, m_state.g_MeasSettings);
 }
 
-bool cEvaluation::Check600msRuleUsed(const std::vector<ClickRecord>& clickList) {
-    int32_t used = 0;
-    for (const ClickRecord& r : clickList) {
-        if (!r.blnRule600) continue;
-        if (++used > 1) {
-            ReportError(QStringLiteral("600ms Rule can only be applyed once!"), kMsgOkCancel,
-                        QStringLiteral("ERROR"));
-        }
-    }
-    return used > 0;
+bool cEvaluation::Check600msRuleUsed(const std::vector<ClickRecord>& clickList) const {
+    return tarvex::Check600msRuleUsed(clickList);
 }
 
-void cEvaluation::CountFridgePairs(const std::vector<ClickRecord>& clickList, int32_t& pairs) {
-    pairs = 0;
-    for (const ClickRecord& r : clickList)
-        pairs += r.blnFridgePair ? 1 : 0;
+int32_t cEvaluation::CountFridgePairs(const std::vector<ClickRecord>& clickList) const {
+    return tarvex::CountFridgePairs(clickList);
 }
 
-void cEvaluation::IsShortClickPattern(const ClickCounts& c, bool& result) {
-    const int32_t shortClicks = c.Clicks10ms + c.Clicks10_20ms;
-    result = c.ContDist == 0 && c.Clicks20ms == 0 &&
-             (shortClicks <= 0 || static_cast<double>(c.Clicks10ms) / shortClicks >= 0.9);
+bool cEvaluation::IsShortClickPattern(const ClickCounts& counts) const {
+    return tarvex::IsShortClickPattern(counts);
 }
 
 // ---- Lq and upper quartile ----
 
 double cEvaluation::CalcLqValue(double N, double L) const {
-    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) return L + 24;
-    if (N > 0.2) return L + 20 * std::log(30 / N) / std::log(10.0);
-    return L + 44;
+    return tarvex::CalcLqValue(N, L, m_state.g_MeasSettings);
 }
 
-void cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L,
-                                        double& Lq, int32_t& X, int32_t& clicksAboveLq, bool& result,
-                                        bool& xIsMaximum) {
-    X = 0;
-    clicksAboveLq = 0;
-    Lq = UpperQuartileLq(N, L);
+double cEvaluation::UpperQuartileLq(float N, float L) const {
+    return tarvex::UpperQuartileLq(N, L, m_state.g_MeasSettings);
+}
+
+UpperQuartileOutcome cEvaluation::EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N,
+                                                        float L) const {
+    const double Lq = UpperQuartileLq(N, L);
     const float lq = static_cast<float>(Lq);
+    int32_t above = 0;
     int32_t below = 0;
     const int32_t ub = UpperBound(clickList);
     for (int32_t i = 0; i < ub; ++i) {
         if (lq < clickList[i].sngLevelQP) {
-            ++clicksAboveLq;
+            ++above;
         } else {
             ++below;
         }
     }
     // Every record counts, continuous disturbances included.
-    DecideUpperQuartile(clicksAboveLq, clicksAboveLq + below, X, result, xIsMaximum);
+    UpperQuartileOutcome q = DecideUpperQuartileOfChannel(above, above + below);
+    q.Lq = Lq;
+    return q;
 }
 
-double cEvaluation::UpperQuartileLq(float N, float L) const {
-    double n = N;
-    if (m_state.g_MeasSettings.m_blnRepetitiveIgniters) n = 2;
-    // Lq is lowered by 0.05 and rounded to one decimal (half to even): 69.56 and
-    // 69.54 both give 69.5.
-    const double Lq = CalcLqValue(n, L);
-    return RoundHalfEven((Lq - 0.05) * 10) / 10;
-}
-
-void cEvaluation::DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result,
-                                      bool& xIsMaximum) {
-    const cMeasSettings& settings = m_state.g_MeasSettings;
-    X = 0;
-    bool fixed = false;
+UpperQuartileOutcome cEvaluation::DecideUpperQuartileOfChannel(int32_t clicksAboveLq, int32_t total) const {
     const int32_t channel = m_buffer != nullptr ? m_buffer->GetChannelNumber() : 0;
-    if (settings.FollowsChannel2(channel)) {
+    const bool follows = m_state.g_MeasSettings.FollowsChannel2(channel);
+    if (follows) {
+        // Channel 2's click count as it stored it (its own total where
+        // channel 2 has none, reported).
         RunStep(ReportStepError, [&] {
             const cResultBuffer* second = m_state.g_ResultBuffer[2].get();
             if (second == nullptr) throw std::runtime_error("channel 2 has no result buffer");
             const cTestResults& t = second->m_TestResults;
             total = t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
         });
-        fixed = true;
     }
-    int32_t maxAllowed = total / 4;
-    if (settings.m_Interpretation == 2 && !settings.MCM) {
-        RunStep(ReportStepError, [&] {
-            if (settings.GetChannelMeasSetting(1).Frequency_kHz() > 500) {
-                maxAllowed = settings.m_lngInterpretation2;
-                fixed = true;
-            }
-        });
-    }
-    result = maxAllowed >= clicksAboveLq;
-    xIsMaximum = fixed;
-    if (fixed) {
-        X = maxAllowed;
-    } else if (total > 0) {
-        X = ToInt32HalfEven(static_cast<double>(clicksAboveLq) / total * 100);
-    }
+    return DecideUpperQuartile(clicksAboveLq, total, follows, m_state.g_MeasSettings);
 }
 
 }  // namespace tarvex

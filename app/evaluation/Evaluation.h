@@ -1,7 +1,10 @@
 #pragma once
 // Detection and classification of discontinuous disturbances ("clicks") and
 // the exception rules that run between them. One cEvaluation serves one
-// channel at a time; the final analysis and the live check share it.
+// channel at a time; the final analysis and the live check share it. The
+// detection is in Detection.cpp; the rules, the click classes and Lq are
+// functions of ClickRules.h, which cEvaluation's steps apply with the
+// measurement's settings.
 //
 // Lists of records are vectors indexed from 0 whose last element is an empty
 // record (all fields 0): a list of n records has upper bound n, and every pass
@@ -57,6 +60,24 @@ struct ClickCounts {
     int32_t Clicks20ms = 0;  // 600 ms groups included
     int32_t ContDist = 0;
     int32_t Clicks() const { return Clicks10ms + Clicks10_20ms + Clicks20ms; }
+    ClickCounts& operator+=(const ClickCounts& o) {
+        Clicks10ms += o.Clicks10ms;
+        Clicks10_20ms += o.Clicks10_20ms;
+        Clicks20ms += o.Clicks20ms;
+        ContDist += o.ContDist;
+        return *this;
+    }
+};
+
+// The upper-quartile test's outcome.
+struct UpperQuartileOutcome {
+    double Lq = 0;
+    // The percentage of records above Lq, or the maximum allowed number of
+    // clicks above Lq where that number is fixed; `xIsMaximum` says which.
+    int32_t X = 0;
+    int32_t clicksAboveLq = 0;
+    bool passed = false;
+    bool xIsMaximum = false;
 };
 
 // Upper bound of a list: the index of its empty last record.
@@ -132,7 +153,7 @@ public:
     cResultBuffer* ResultBuffer() const { return m_buffer; }
     cMeasurementData& State() const { return m_state; }
 
-    // Detection and classification.
+    // Detection (Detection.cpp).
     void DetectDisturbances(std::vector<DisturbanceRecord>& list, SampleCopy& pkCopy, double L, double margin,
                             float T);
     void BuildClickList(std::vector<ClickRecord>& clickList, double& N,
@@ -140,39 +161,37 @@ public:
     // The raw click rate of BuildClickList: `records` disturbances over
     // ElapsedSeconds (not 0), per minute, rounded to 2 decimals.
     double RawClickRate(int32_t records) const;
-    void MergeCloseDisturbances(std::vector<ClickRecord>& clickList);
-    void CountClickClasses(const std::vector<ClickRecord>& clickList, ClickCounts& counts, double& N);
-    bool IsLongerThan10ms(double duration) const;
 
-    // Exception rules.
-    void ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N, int32_t& pairs);
-    void Apply600msRule(std::vector<ClickRecord>& clickList, bool& result);
-    void HasOnlyClicks(const std::vector<ClickRecord>& clickList, bool& result);
-    void Collapse600msGroups(std::vector<ClickRecord>& clickList);
-    bool Check600msRuleUsed(const std::vector<ClickRecord>& clickList);
-    void CountFridgePairs(const std::vector<ClickRecord>& clickList, int32_t& pairs);
-    void IsShortClickPattern(const ClickCounts& counts, bool& result);
+    // The steps of ClickRules.h with this measurement's settings and data
+    // time. cLiveEvaluation has the same steps on the live check's list.
+    void MergeCloseDisturbances(std::vector<ClickRecord>& clickList) const;
+    ClickCounts CountClickClasses(const std::vector<ClickRecord>& clickList) const;
+    // The click rate of `counts` over ElapsedSeconds.
+    double ClickRate(const ClickCounts& counts) const;
+    bool IsLongerThan10ms(double duration) const;
+    // Returns the number of switching pairs.
+    int32_t ApplyFridgeRule(std::vector<ClickRecord>& clickList, float N) const;
+    void Apply600msRule(std::vector<ClickRecord>& clickList) const;
+    bool HasOnlyClicks(const std::vector<ClickRecord>& clickList) const;
+    void Collapse600msGroups(std::vector<ClickRecord>& clickList) const;
+    bool Check600msRuleUsed(const std::vector<ClickRecord>& clickList) const;
+    int32_t CountFridgePairs(const std::vector<ClickRecord>& clickList) const;
+    bool IsShortClickPattern(const ClickCounts& counts) const;
 
     // Lq and the upper-quartile test.
     double CalcLqValue(double N, double L) const;
-    // X is the percentage of records above Lq, or the maximum allowed number
-    // of clicks above Lq where that number is fixed; `xIsMaximum` says which.
-    void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
-                               int32_t& X, int32_t& clicksAboveLq, bool& result, bool& xIsMaximum);
-    void EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N, float L, double& Lq,
-                               int32_t& X, int32_t& clicksAboveLq, bool& result) {
-        bool xIsMaximum = false;
-        EvaluateUpperQuartile(clickList, N, L, Lq, X, clicksAboveLq, result, xIsMaximum);
-    }
+    UpperQuartileOutcome EvaluateUpperQuartile(const std::vector<ClickRecord>& clickList, float N,
+                                               float L) const;
     // EvaluateUpperQuartile in its parts: the Lq that the levels are compared
-    // with, and the result and X from the number of records above it and the
-    // number of all records.
+    // with, and the test of this channel from the number of records above it
+    // and the number of all records. Where the channel follows channel 2,
+    // channel 2's stored click count replaces `total` (read here and handed to
+    // DecideUpperQuartile of ClickRules.h).
     double UpperQuartileLq(float N, float L) const;
-    void DecideUpperQuartile(int32_t clicksAboveLq, int32_t total, int32_t& X, bool& result,
-                             bool& xIsMaximum);
+    UpperQuartileOutcome DecideUpperQuartileOfChannel(int32_t clicksAboveLq, int32_t total) const;
 
     // StoreClickList of the result buffer, the step that ends the flow.
-    void StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList);
+    void StoreClickList(cResultBuffer& buffer, const std::vector<ClickRecord>& clickList) const;
 
 private:
     cMeasurementData& m_state;

@@ -83,9 +83,7 @@ void cLiveEvaluation::AdvancePrefix(const std::vector<DisturbanceRecord>& list, 
     m_cut = cut;
     // The new records are evaluated on their own and added: the old end was
     // a clean cut too.
-    bool only = true;
-    m_eval.HasOnlyClicks(part, only);
-    m_onlyClicksBefore = m_onlyClicksBefore && only;
+    m_onlyClicksBefore = m_onlyClicksBefore && m_eval.HasOnlyClicks(part);
     for (std::size_t rules = 0; rules < m_outcomes.size(); ++rules) {
         if (m_outcomes[rules].valid) Add(m_outcomes[rules], part, static_cast<cLiveClickList::Rules>(rules));
     }
@@ -103,22 +101,16 @@ const cLiveEvaluation::Outcome& cLiveEvaluation::Prefix(cLiveClickList::Rules ru
 
 void cLiveEvaluation::Add(Outcome& o, std::vector<ClickRecord> list, cLiveClickList::Rules rules) {
     if (rules != cLiveClickList::kRulesNotApplied) {
-        int32_t pairs = 0;
-        m_eval.ApplyFridgeRule(list, rules == cLiveClickList::kRulesPairs ? 0.0f : 5.0f, pairs);
-        o.pairsMarked += pairs;
+        o.pairsMarked += m_eval.ApplyFridgeRule(list, rules == cLiveClickList::kRulesPairs ? 0.0f : 5.0f);
         // Only the channel's first group is marked.
-        bool unused = false;
-        if (!o.rule600) m_eval.Apply600msRule(list, unused);
-        bool only = true;
-        m_eval.HasOnlyClicks(list, only);
-        o.onlyClicksAfterRules = o.onlyClicksAfterRules && only;
+        if (!o.rule600) m_eval.Apply600msRule(list);
+        o.onlyClicksAfterRules = o.onlyClicksAfterRules && m_eval.HasOnlyClicks(list);
         o.rule600 = o.rule600 ||
                     std::any_of(list.begin(), list.end(), [](const ClickRecord& r) { return r.blnRule600; });
     }
     m_eval.Collapse600msGroups(list);
     m_eval.MergeCloseDisturbances(list);
-    double rate = 0;
-    m_eval.CountClickClasses(list, o.counts, rate);
+    o.counts += m_eval.CountClickClasses(list);
     const auto sorted = static_cast<std::ptrdiff_t>(o.levels.size());
     for (int32_t i = 0; i < UpperBound(list); ++i) {
         const ClickRecord& r = list[static_cast<std::size_t>(i)];
@@ -136,30 +128,27 @@ void cLiveEvaluation::Add(Outcome& o, std::vector<ClickRecord> list, cLiveClickL
     o.list.insert(o.list.end(), list.begin(), list.end());
 }
 
-void cLiveEvaluation::HasOnlyClicks(const cLiveClickList& clickList, bool& result) {
+bool cLiveEvaluation::HasOnlyClicks(const cLiveClickList& clickList) {
     if (clickList.m_withPrefix) {
         const bool prefix =
             clickList.m_rulesApplied ? Prefix(clickList.m_rules).onlyClicksAfterRules : m_onlyClicksBefore;
-        if (!prefix) {
-            result = false;
-            return;
-        }
+        if (!prefix) return false;
     }
-    m_eval.HasOnlyClicks(clickList.m_suffix, result);
+    return m_eval.HasOnlyClicks(clickList.m_suffix);
 }
 
-void cLiveEvaluation::ApplyFridgeRule(cLiveClickList& clickList, float N, int32_t& pairs) {
+int32_t cLiveEvaluation::ApplyFridgeRule(cLiveClickList& clickList, float N) {
     clickList.m_rulesApplied = true;
     clickList.m_rules = RulesFor(N);
-    m_eval.ApplyFridgeRule(clickList.m_suffix, N, pairs);
+    int32_t pairs = m_eval.ApplyFridgeRule(clickList.m_suffix, N);
     if (clickList.m_withPrefix) pairs += Prefix(clickList.m_rules).pairsMarked;
+    return pairs;
 }
 
-void cLiveEvaluation::Apply600msRule(cLiveClickList& clickList, bool& result) {
-    result = false;
+void cLiveEvaluation::Apply600msRule(cLiveClickList& clickList) {
     // Only the channel's first group is marked.
     if (clickList.m_withPrefix && Prefix(clickList.m_rules).rule600) return;
-    m_eval.Apply600msRule(clickList.m_suffix, result);
+    m_eval.Apply600msRule(clickList.m_suffix);
 }
 
 void cLiveEvaluation::Collapse600msGroups(cLiveClickList& clickList) {
@@ -170,24 +159,18 @@ void cLiveEvaluation::MergeCloseDisturbances(cLiveClickList& clickList) {
     m_eval.MergeCloseDisturbances(clickList.m_suffix);
 }
 
-void cLiveEvaluation::CountClickClasses(const cLiveClickList& clickList, ClickCounts& counts, double& N) {
-    if (clickList.m_withPrefix) {
-        const ClickCounts& p = Prefix(clickList.m_rules).counts;
-        counts.Clicks10ms += p.Clicks10ms;
-        counts.Clicks10_20ms += p.Clicks10_20ms;
-        counts.Clicks20ms += p.Clicks20ms;
-        counts.ContDist += p.ContDist;
-    }
-    // N follows from all the counts.
-    m_eval.CountClickClasses(clickList.m_suffix, counts, N);
+ClickCounts cLiveEvaluation::CountClickClasses(const cLiveClickList& clickList) {
+    ClickCounts counts;
+    if (clickList.m_withPrefix) counts = Prefix(clickList.m_rules).counts;
+    // The click rate follows from all the counts.
+    counts += m_eval.CountClickClasses(clickList.m_suffix);
+    return counts;
 }
 
-void cLiveEvaluation::EvaluateUpperQuartile(const cLiveClickList& clickList, float N, float L, double& Lq,
-                                            int32_t& X, int32_t& clicksAboveLq, bool& result,
-                                            bool& xIsMaximum) {
-    X = 0;
-    clicksAboveLq = 0;
-    Lq = m_eval.UpperQuartileLq(N, L);
+UpperQuartileOutcome cLiveEvaluation::EvaluateUpperQuartile(const cLiveClickList& clickList, float N,
+                                                            float L) {
+    int32_t clicksAboveLq = 0;
+    const double Lq = m_eval.UpperQuartileLq(N, L);
     const float lq = static_cast<float>(Lq);
     int32_t total = 0;
     if (clickList.m_withPrefix) {
@@ -201,7 +184,9 @@ void cLiveEvaluation::EvaluateUpperQuartile(const cLiveClickList& clickList, flo
         clicksAboveLq += lq < suffix[static_cast<std::size_t>(i)].sngLevelQP ? 1 : 0;
         ++total;
     }
-    m_eval.DecideUpperQuartile(clicksAboveLq, total, X, result, xIsMaximum);
+    UpperQuartileOutcome q = m_eval.DecideUpperQuartileOfChannel(clicksAboveLq, total);
+    q.Lq = Lq;
+    return q;
 }
 
 bool cLiveEvaluation::Check600msRuleUsed(const cLiveClickList& clickList) {
@@ -219,9 +204,10 @@ bool cLiveEvaluation::Check600msRuleUsed(const cLiveClickList& clickList) {
     return m_eval.Check600msRuleUsed(groups);
 }
 
-void cLiveEvaluation::CountFridgePairs(const cLiveClickList& clickList, int32_t& pairs) {
-    m_eval.CountFridgePairs(clickList.m_suffix, pairs);
+int32_t cLiveEvaluation::CountFridgePairs(const cLiveClickList& clickList) {
+    int32_t pairs = m_eval.CountFridgePairs(clickList.m_suffix);
     if (clickList.m_withPrefix) pairs += Prefix(clickList.m_rules).pairs;
+    return pairs;
 }
 
 void cLiveEvaluation::StoreClickList(cResultBuffer& buffer, const cLiveClickList& clickList) {

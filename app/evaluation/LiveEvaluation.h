@@ -65,20 +65,18 @@ public:
     // The steps of cEvaluation, same meaning, on the live list.
     void BuildClickList(cLiveClickList& clickList, double& N, const std::vector<DisturbanceRecord>& list,
                         float T);
-    void HasOnlyClicks(const cLiveClickList& clickList, bool& result);
-    void ApplyFridgeRule(cLiveClickList& clickList, float N, int32_t& pairs);
-    void Apply600msRule(cLiveClickList& clickList, bool& result);
+    bool HasOnlyClicks(const cLiveClickList& clickList);
+    int32_t ApplyFridgeRule(cLiveClickList& clickList, float N);
+    void Apply600msRule(cLiveClickList& clickList);
     void Collapse600msGroups(cLiveClickList& clickList);
     void MergeCloseDisturbances(cLiveClickList& clickList);
-    void CountClickClasses(const cLiveClickList& clickList, ClickCounts& counts, double& N);
-    void IsShortClickPattern(const ClickCounts& counts, bool& result) {
-        m_eval.IsShortClickPattern(counts, result);
-    }
+    ClickCounts CountClickClasses(const cLiveClickList& clickList);
+    double ClickRate(const ClickCounts& counts) const { return m_eval.ClickRate(counts); }
+    bool IsShortClickPattern(const ClickCounts& counts) const { return m_eval.IsShortClickPattern(counts); }
     double CalcLqValue(double N, double L) const { return m_eval.CalcLqValue(N, L); }
-    void EvaluateUpperQuartile(const cLiveClickList& clickList, float N, float L, double& Lq, int32_t& X,
-                               int32_t& clicksAboveLq, bool& result, bool& xIsMaximum);
+    UpperQuartileOutcome EvaluateUpperQuartile(const cLiveClickList& clickList, float N, float L);
     bool Check600msRuleUsed(const cLiveClickList& clickList);
-    void CountFridgePairs(const cLiveClickList& clickList, int32_t& pairs);
+    int32_t CountFridgePairs(const cLiveClickList& clickList);
     // The prefix's entries are stored once; every block replaces the entries after them.
     void StoreClickList(cResultBuffer& buffer, const cLiveClickList& clickList);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EvalFixture.h"
+#include "evaluation/ClickRules.h"
 #include "evaluation/RouteFlags.h"
 
 using namespace tarvex;
@@ -42,10 +43,8 @@ TEST_F(EvalTest, UpperQuartileLqIsLoweredAndRoundedToOneDecimal) {
     } cases[] = {{69.5f, 0}, {69.51f, 1}};
     for (const auto& c : cases) {
         auto list = MakeClickList({{5, 0, c.level}});
-        double Lq = 0;
-        int32_t X = -1, above = -1;
-        bool result = false;
-        cEvaluation(state).EvaluateUpperQuartile(list, 10, 60, Lq, X, above, result);
+        const auto [Lq, X, above, result, xIsMaximum] =
+            cEvaluation(state).EvaluateUpperQuartile(list, 10, 60);
         EXPECT_DOUBLE_EQ(Lq, 69.5);
         EXPECT_EQ(above, c.above);
     }
@@ -59,12 +58,9 @@ TEST_F(EvalTest, UpperQuartileAllowsAQuarterOfTheClicksAboveLq) {
     } cases[] = {{2, true, 25}, {3, false, 38}, {0, true, 0}};  // 37.5 rounds to 38
     for (const auto& c : cases) {
         auto list = IsolatedClicks(8, c.above);
-        double Lq = 0;
-        int32_t X = -1, above = -1;
-        bool result = !c.passed;
         cEvaluation eval(state);
         eval.SetResultBuffer(Buffer(1));
-        eval.EvaluateUpperQuartile(list, 10, 66, Lq, X, above, result);
+        const auto [Lq, X, above, result, xIsMaximum] = eval.EvaluateUpperQuartile(list, 10, 66);
         EXPECT_EQ(result, c.passed) << c.above;
         EXPECT_EQ(X, c.X) << c.above;
         EXPECT_EQ(above, c.above);
@@ -75,14 +71,58 @@ TEST_F(EvalTest, UpperQuartileAllowsAQuarterOfTheClicksAboveLq) {
     state.g_MeasSettings.GetChannelMeasSetting(1).SetFrequency_kHz(1400);
     state.g_MeasSettings.m_lngInterpretation2 = 3;
     auto list = IsolatedClicks(8, 3);
-    double Lq = 0;
-    int32_t X = -1, above = -1;
-    bool result = false;
     cEvaluation eval(state);
     eval.SetResultBuffer(Buffer(1));
-    eval.EvaluateUpperQuartile(list, 10, 66, Lq, X, above, result);
+    const auto [Lq, X, above, result, xIsMaximum] = eval.EvaluateUpperQuartile(list, 10, 66);
     EXPECT_TRUE(result);
     EXPECT_EQ(X, 3);
+}
+
+// The decision itself takes the number it counts against from its caller:
+// for a channel that follows channel 2, channel 2's click count.
+TEST_F(EvalTest, UpperQuartileDecisionAgainstChannel2sCount) {
+    const struct {
+        const char* name;
+        int32_t above, total;
+        bool follows, passed;
+        int32_t X;
+    } cases[] = {
+        {"own records, a percentage", 2, 8, false, true, 25},
+        {"channel 2's count fixes the maximum", 2, 8, true, true, 2},
+        {"one more than channel 2 allows", 3, 8, true, false, 2},
+        {"no records at all", 0, 0, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpperQuartileOutcome q = DecideUpperQuartile(c.above, c.total, c.follows, state.g_MeasSettings);
+        EXPECT_EQ(q.passed, c.passed);
+        EXPECT_EQ(q.X, c.X);
+        EXPECT_EQ(q.xIsMaximum, c.follows);
+        EXPECT_EQ(q.clicksAboveLq, c.above);
+    }
+
+    // Channel 3 of four under interpretation 2 reads channel 2's stored count;
+    // without channel 2 it reports that and counts against its own records,
+    // the maximum still fixed.
+    Configure(true);
+    state.g_MeasSettings.m_Interpretation = 2;
+    Buffer(2).m_TestResults.m_lng_Clicks10ms = 12;
+    cEvaluation eval(state);
+    eval.SetResultBuffer(Buffer(3));
+    UpperQuartileOutcome q = eval.DecideUpperQuartileOfChannel(3, 8);
+    EXPECT_TRUE(q.passed);
+    EXPECT_EQ(q.X, 3);
+    EXPECT_TRUE(q.xIsMaximum);
+
+    std::vector<ErrorReport> reports;
+    SetReportObserver([&](const ErrorReport& r) { reports.push_back(r); });
+    state.g_ResultBuffer[2].reset();
+    q = eval.DecideUpperQuartileOfChannel(3, 8);
+    EXPECT_FALSE(q.passed);
+    EXPECT_EQ(q.X, 2);
+    EXPECT_TRUE(q.xIsMaximum);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].title, "Error!");
 }
 
 TEST_F(EvalTest, ChannelWithoutDisturbancesPasses) {

@@ -73,8 +73,7 @@ TEST_F(EvalTest, TwoShortClicks150msApartGiveOne160msRecordCountedOver20ms) {
     std::vector<ClickRecord> clicks(1);
     double N = 0;
     eval.BuildClickList(clicks, N, list, 0.5f);
-    ClickCounts counts;
-    eval.CountClickClasses(clicks, counts, N);
+    const ClickCounts counts = eval.CountClickClasses(clicks);
     EXPECT_EQ(counts.Clicks20ms, 1);
     EXPECT_EQ(counts.Clicks(), 1);
 }
@@ -213,9 +212,8 @@ TEST_F(EvalTest, CountClickClasses) {
         for (size_t i = 0; i < c.fridge.size(); ++i)
             list[i].blnFridgePair = c.fridge[i];
         cEvaluation eval(state);
-        ClickCounts counts;
-        double N = -1;
-        eval.CountClickClasses(list, counts, N);
+        const ClickCounts counts = eval.CountClickClasses(list);
+        const double N = eval.ClickRate(counts);
         EXPECT_EQ((std::array<int32_t, 4>{counts.Clicks10ms, counts.Clicks10_20ms, counts.Clicks20ms,
                                           counts.ContDist}),
                   c.counts);
@@ -232,9 +230,7 @@ TEST_F(EvalTest, MergeCloseDisturbancesJoinsRunsUnder200ms) {
     EXPECT_FLOAT_EQ(list[0].sngDuration, 350);
     EXPECT_FLOAT_EQ(list[0].sngLevelQP, 75);  // the higher level of the run
     EXPECT_EQ(list[0].lngStartPos, 1000);
-    ClickCounts counts;
-    double N = 0;
-    eval.CountClickClasses(list, counts, N);
+    const ClickCounts counts = eval.CountClickClasses(list);
     EXPECT_EQ(counts.ContDist, 1);
 
     // Exactly 200 ms apart stays two records.

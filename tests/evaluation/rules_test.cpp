@@ -48,11 +48,9 @@ TEST_F(EvalTest, FridgeRuleMarksIsolatedSwitchingPairs) {
         auto list = MakeClickList(c.clicks);
         if (c.N >= 5) list[0].blnFridgePair = true;  // must be cleared
         cEvaluation eval(state);
-        int32_t pairs = -1;
-        eval.ApplyFridgeRule(list, c.N, pairs);
+        const int32_t pairs = eval.ApplyFridgeRule(list, c.N);
         EXPECT_EQ(FridgeFlags(list), c.flags);
-        int32_t counted = -1;
-        eval.CountFridgePairs(list, counted);
+        const int32_t counted = eval.CountFridgePairs(list);
         EXPECT_EQ(counted, pairs);
     }
 }
@@ -75,24 +73,20 @@ TEST_F(EvalTest, SixHundredMsRuleMarksOnlyTheFirstGroup) {
         SCOPED_TRACE(c.name);
         auto list = MakeClickList(c.clicks);
         cEvaluation eval(state);
-        bool result = true;
-        eval.Apply600msRule(list, result);
-        EXPECT_FALSE(result);
+        eval.Apply600msRule(list);
         EXPECT_EQ(Groups(list), c.groups);
     }
 
     state.g_MeasSettings.m_blnRepetitiveIgniters = true;
     auto list = MakeClickList({{20, 100}, {20, 100}, {20, 0}});
-    bool result = true;
-    cEvaluation(state).Apply600msRule(list, result);
+    cEvaluation(state).Apply600msRule(list);
     EXPECT_TRUE(Groups(list).empty());
 }
 
 TEST_F(EvalTest, SixHundredMsRuleSkipsSwitchingPairs) {
     auto list = MakeClickList({{20, 100}, {20, 300}, {20, 100}, {20, 100}, {20, 0}});
     list[0].blnFridgePair = true;
-    bool result = false;
-    cEvaluation(state).Apply600msRule(list, result);
+    cEvaluation(state).Apply600msRule(list);
     EXPECT_EQ(Groups(list), (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
 }
 
@@ -101,8 +95,7 @@ TEST_F(EvalTest, CollapsedGroupIsStoredAsOneClickOfType2AndRule2) {
     list[1].lngQPPeakPos = 1111;
     list[2].lngQPPeakPos = 2222;
     cEvaluation eval(state);
-    bool result = false;
-    eval.Apply600msRule(list, result);
+    eval.Apply600msRule(list);
     ASSERT_EQ(Groups(list), (std::vector<std::pair<int32_t, int32_t>>{{0, 2}}));
     eval.Collapse600msGroups(list);
     ASSERT_EQ(UpperBound(list), 2);
@@ -114,9 +107,7 @@ TEST_F(EvalTest, CollapsedGroupIsStoredAsOneClickOfType2AndRule2) {
     EXPECT_TRUE(list[0].blnRule600);
     EXPECT_TRUE(eval.Check600msRuleUsed(list));
 
-    ClickCounts counts;
-    double N = 0;
-    eval.CountClickClasses(list, counts, N);
+    const ClickCounts counts = eval.CountClickClasses(list);
     EXPECT_EQ(counts.Clicks20ms, 1);
     EXPECT_EQ(counts.Clicks10ms, 1);
 
@@ -163,8 +154,7 @@ TEST_F(EvalTest, HasOnlyClicks) {
             list[c.groupAt].blnRule600 = true;
             list[c.groupAt].lngGroupCount = 1;
         }
-        bool result = !c.onlyClicks;
-        cEvaluation(state).HasOnlyClicks(list, result);
+        const bool result = cEvaluation(state).HasOnlyClicks(list);
         EXPECT_EQ(result, c.onlyClicks);
     }
 }
@@ -178,8 +168,7 @@ TEST_F(EvalTest, ShortClickPattern) {
         {{0, 0, 0, 0}, true}, {{0, 0, 0, 1}, false}, {{0, 3, 0, 0}, false},
     };
     for (const auto& c : cases) {
-        bool result = !c.result;
-        cEvaluation(state).IsShortClickPattern(c.counts, result);
+        const bool result = cEvaluation(state).IsShortClickPattern(c.counts);
         EXPECT_EQ(result, c.result) << c.counts.Clicks10ms << "/" << c.counts.Clicks10_20ms << "/"
                                     << c.counts.Clicks20ms << "/" << c.counts.ContDist;
     }
