@@ -236,8 +236,8 @@ void LoadMeasurementFiles(const std::vector<std::string>& files, cProgramState& 
                 PrintWarning(command, f + ": " + r.toStdString());
             }
         }
-        loaded.push_back(
-            {f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration, b.m_ReportFacts.MeasStartText});
+        loaded.push_back({f, s.ExactMeasTime_us(), state.ElapsedSeconds, b.m_ReportFacts.Duration,
+                          b.m_ReportFacts.MeasStartText});
     }
     SetReportObserver(nullptr);
     if (count == 4) RefuseMixedFiles(loaded);

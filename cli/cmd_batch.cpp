@@ -112,7 +112,8 @@ int ChannelOfFrequency(const QString& text) {
     if (t.endsWith(QLatin1String("[kHz]"), Qt::CaseInsensitive)) t.chop(5);
     const std::optional<double> f = ToDoubleStrict(t.trimmed());
     if (!f) return 0;
-    static constexpr std::pair<double, int> kChannels[] = {{150, 1}, {500, 2}, {550, 2}, {1400, 3}, {30000, 4}};
+    static constexpr std::pair<double, int> kChannels[] = {
+        {150, 1}, {500, 2}, {550, 2}, {1400, 3}, {30000, 4}};
     for (const auto& [kHz, channel] : kChannels) {
         if (*f == kHz) return channel;
     }
@@ -177,7 +178,8 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
                 if (const std::string problem = InputProblem(f); !problem.empty()) {
                     out.push_back({{name}, {}, problem});
                 } else if (!LooksLikeMeasurementFile(f)) {
-                    std::fprintf(stderr, "tarvex-cli batch: %s: skipped: not a measurement file\n", name.c_str());
+                    std::fprintf(stderr, "tarvex-cli batch: %s: skipped: not a measurement file\n",
+                                 name.c_str());
                 } else {
                     files.push_back(name);
                 }
@@ -214,9 +216,9 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
         for (std::size_t i : members) {
             if (channelOf[i] != 0) byChannel[channelOf[i]].push_back(i);
         }
-        const bool one = byChannel.size() == 4 && std::all_of(byChannel.begin(), byChannel.end(), [](const auto& c) {
-                             return c.second.size() == 1;
-                         });
+        const bool one =
+            byChannel.size() == 4 && std::all_of(byChannel.begin(), byChannel.end(),
+                                                 [](const auto& c) { return c.second.size() == 1; });
         if (one) {
             std::vector<std::size_t> set;
             for (const auto& [n, index] : byChannel)
@@ -232,8 +234,9 @@ std::vector<Measurement> FindMeasurements(const std::vector<std::string>& inputs
                 byStem[named->second][named->first].push_back(i);
         }
         for (const auto& [stem, channels] : byStem) {
-            const bool set = channels.size() == 4 && std::all_of(channels.begin(), channels.end(),
-                                                                 [](const auto& c) { return c.second.size() == 1; });
+            const bool set =
+                channels.size() == 4 && std::all_of(channels.begin(), channels.end(),
+                                                    [](const auto& c) { return c.second.size() == 1; });
             if (!set) continue;
             std::vector<std::size_t> list;
             for (const auto& [n, index] : channels)
@@ -410,13 +413,20 @@ nlohmann::ordered_json Rows(const std::vector<Measurement>& measurements,
         for (std::size_t i = 0; i < main.channels.size(); ++i) {
             const nlohmann::ordered_json& c = main.channels[i];
             nlohmann::ordered_json r = {
-                {"file", c.value("file", std::string())}, {"mode", mode},
-                {"channel", c.value("channel", 0)},       {"frequency_khz", c["frequency_khz"]},
-                {"limit_dbuv", c["limit_dbuv"]},          {"edition", editions.front()},
-                {"clicks_10ms", c["clicks_10ms"]},        {"clicks_10_20ms", c["clicks_10_20ms"]},
-                {"clicks_20ms", c["clicks_20ms"]},        {"cont_dist", c["cont_dist"]},
-                {"click_rate", c["click_rate"]},          {"lq", c["lq"]},
-                {"upper_quartile", c["upper_quartile"]},  {"verdict", c["status"]},
+                {"file", c.value("file", std::string())},
+                {"mode", mode},
+                {"channel", c.value("channel", 0)},
+                {"frequency_khz", c["frequency_khz"]},
+                {"limit_dbuv", c["limit_dbuv"]},
+                {"edition", editions.front()},
+                {"clicks_10ms", c["clicks_10ms"]},
+                {"clicks_10_20ms", c["clicks_10_20ms"]},
+                {"clicks_20ms", c["clicks_20ms"]},
+                {"cont_dist", c["cont_dist"]},
+                {"click_rate", c["click_rate"]},
+                {"lq", c["lq"]},
+                {"upper_quartile", c["upper_quartile"]},
+                {"verdict", c["status"]},
                 {"qualifiers", c.value("qualifiers", nlohmann::ordered_json::array())}};
             if (editions.size() > 1) {
                 for (std::size_t e = 0; e < editions.size(); ++e) {

@@ -9,8 +9,8 @@
 
 #include "Analysis.h"
 #include "CliCommon.h"
-#include "ResultOutput.h"
 #include "MeasOptions.h"
+#include "ResultOutput.h"
 #include "base/Numbers.h"
 #include "data/ResultBuffer.h"
 #include "evaluation/DisturbanceList.h"

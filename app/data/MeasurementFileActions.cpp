@@ -63,16 +63,21 @@ bool AgreeOnFileSettings(const FileHeader& h, int32_t n, cMeasSettings& tmp, IMe
     const bool otherLimit = l && *l != ch.Limit_dBuV;
     if (!otherFrequency && !otherLimit) return true;
     const bool fixed = tmp.MCM;
-    QString text = QStringLiteral("The file was measured at %1 kHz with L %2 dBuV; channel %3 is set to %4 kHz "
-                                  "with L %5 dBuV.")
-                       .arg(f ? FormatShortest(*f) : QStringLiteral("?"), l ? FormatShortest(*l) : QStringLiteral("?"))
-                       .arg(n)
-                       .arg(FormatShortest(ch.Frequency_kHz()), FormatShortest(ch.Limit_dBuV));
+    QString text =
+        QStringLiteral(
+            "The file was measured at %1 kHz with L %2 dBuV; channel %3 is set to %4 kHz "
+            "with L %5 dBuV.")
+            .arg(f ? FormatShortest(*f) : QStringLiteral("?"), l ? FormatShortest(*l) : QStringLiteral("?"))
+            .arg(n)
+            .arg(FormatShortest(ch.Frequency_kHz()), FormatShortest(ch.Limit_dBuV));
     if (fixed && otherFrequency)
-        text += QStringLiteral("\r\nIn the four-channel mode the channel keeps its frequency: the file may "
-                               "belong to another channel.");
-    text += fixed ? QStringLiteral("\r\nTake the file's limit, keep the channel's settings, or cancel the load?")
-                  : QStringLiteral("\r\nTake the file's frequency and limit, keep the channel's, or cancel the load?");
+        text += QStringLiteral(
+            "\r\nIn the four-channel mode the channel keeps its frequency: the file may "
+            "belong to another channel.");
+    text +=
+        fixed ? QStringLiteral("\r\nTake the file's limit, keep the channel's settings, or cancel the load?")
+              : QStringLiteral(
+                    "\r\nTake the file's frequency and limit, keep the channel's, or cancel the load?");
     const int32_t answer = messages.AskFileSettings(text);
     if (answer == kResultCancel) return false;
     if (answer != kResultYes) return true;

@@ -9,8 +9,8 @@
 
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
-#include "data/MeasurementData.h"
 #include "data/LineIO.h"
+#include "data/MeasurementData.h"
 #include "data/MeasurementFile.h"
 #include "data/MeasurementFileActions.h"
 
@@ -180,7 +180,7 @@ bool LoadMeasurementSet(cMeasurementData& state, IMessages& messages, IWaitWindo
         const QString start = StartOf((*files)[n - 1]);
         mixed = mixed || (n > 1 && start != StartOf((*files)[0]));
         starts << QStringLiteral("%1: %2").arg(QFileInfo((*files)[n - 1]).fileName(),
-                                              start.isEmpty() ? QStringLiteral("?") : start);
+                                               start.isEmpty() ? QStringLiteral("?") : start);
     }
     if (mixed) {
         messages.MsgBox(QStringLiteral("The files are not one measurement: they began at different times. "

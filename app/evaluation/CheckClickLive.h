@@ -126,7 +126,7 @@ private:
     cMeasurementData& m_state;
     IResultGrid* m_grid;
     int32_t m_channel = 0;
-    int64_t m_aboveAtStart = 0;  // samples above the threshold from the first one on
+    int64_t m_aboveAtStart = 0;   // samples above the threshold from the first one on
     bool m_aboveDecided = false;  // a sample at or below it came, or the grid was told
     bool m_aboveShown = false;
 

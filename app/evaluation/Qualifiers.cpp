@@ -54,7 +54,8 @@ std::optional<VerdictQualifier> ObservationQualifier(const cMeasurementData& sta
     }
     if (complete) return std::nullopt;
     return VerdictQualifier{
-        QLatin1String(kQualifierObservation), QStringLiteral("incomplete"), QStringLiteral("Observation incomplete"),
+        QLatin1String(kQualifierObservation), QStringLiteral("incomplete"),
+        QStringLiteral("Observation incomplete"),
         QStringLiteral("%1 in %2 of %3: the test is shorter than the minimum observation time (until %4 "
                        "clicks, at most 120 minutes); the verdict may change in a longer test")
             .arg(counted, FormatDuration(held), FormatDuration(kObservationCap_s))
@@ -62,7 +63,8 @@ std::optional<VerdictQualifier> ObservationQualifier(const cMeasurementData& sta
 }
 
 // The session's reason for a run that ended early; a loaded file has none.
-std::optional<VerdictQualifier> ShortRunQualifier(const cMeasurementData& state, const cResultBuffer& buffer) {
+std::optional<VerdictQualifier> ShortRunQualifier(const cMeasurementData& state,
+                                                  const cResultBuffer& buffer) {
     const cMeasSettings& s = state.g_MeasSettings;
     const int32_t requested = s.GetMeasDuration_s();
     // A click-count run may end early by design; a run cut short by the
@@ -103,9 +105,10 @@ std::optional<VerdictQualifier> AboveLimitQualifier(const cMeasSettings& setting
     const double ms = static_cast<double>(samplesAbove) * settings.ExactMeasTime_us() / 1000;
     if (ms <= kAboveAtStart_ms) return std::nullopt;
     const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(channel);
-    const QString level = ch.dblPkMargin == 0 ? QStringLiteral("L (%1 dBuV)").arg(FormatShortest(ch.Limit_dBuV))
-                                              : QStringLiteral("L + margin (%1 dBuV)")
-                                                    .arg(FormatShortest(ch.Limit_dBuV + ch.dblPkMargin));
+    const QString level =
+        ch.dblPkMargin == 0
+            ? QStringLiteral("L (%1 dBuV)").arg(FormatShortest(ch.Limit_dBuV))
+            : QStringLiteral("L + margin (%1 dBuV)").arg(FormatShortest(ch.Limit_dBuV + ch.dblPkMargin));
     const QString span = live ? QStringLiteral("from the first sample on")
                               : QStringLiteral("from the first sample for %1 s")
                                     .arg(FormatShortest(RoundHalfEven(ms / 1000, 3)));
@@ -130,13 +133,15 @@ void QualifyVerdicts(cMeasurementData& state, const AnalysisHooks& hooks) {
         // The most pressing first: the word beside the verdict is the first one's.
         if (auto q = ShortRunQualifier(state, *buffer)) t.m_Qualifiers.push_back(*q);
         RunStep(ReportStepError, [&] {
-            if (auto q = AboveLimitQualifier(s, c, SamplesAboveAtStart(*buffer, DetectionThreshold(s, c)), false))
+            if (auto q =
+                    AboveLimitQualifier(s, c, SamplesAboveAtStart(*buffer, DetectionThreshold(s, c)), false))
                 t.m_Qualifiers.push_back(*q);
         });
         if (observation) t.m_Qualifiers.push_back(*observation);
         if (hooks.grid != nullptr) {
-            hooks.grid->SetChannelNote(c, t.m_Qualifiers.empty() ? QString() : Capitalised(t.m_Qualifiers[0].label),
-                                       t.QualifierNotes().join(QLatin1Char('\n')));
+            hooks.grid->SetChannelNote(
+                c, t.m_Qualifiers.empty() ? QString() : Capitalised(t.m_Qualifiers[0].label),
+                t.QualifierNotes().join(QLatin1Char('\n')));
         }
         if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->CreateReport(c); });
     }

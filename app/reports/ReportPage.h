@@ -31,7 +31,7 @@ inline constexpr QSizeF kA4PrintTwips{11906 - 2 * kPrintMargin, 16838 - 2 * kPri
 // Colours of the pages.
 inline const QColor kPassedColour(0, 255, 0);
 inline const QColor kFailedColour(255, 0, 0);
-// A pass with a qualifier beside it: not a clean green.
+// The notes on what a verdict stands on.
 inline const QColor kQualifiedColour(200, 120, 0);
 
 // "Arial" where it is installed, else its metric twin "Liberation Sans".

@@ -126,8 +126,7 @@ void PaintResultTable(QPainter& p, const cDetailedReport& r, const QRectF& area,
     p.setFont(ReportFont(10));
     p.drawText(frame.adjusted(240, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Result"));
     if (!r.RepWinResultLabel.isEmpty()) {
-        const QColor pass = r.dataWarning.isEmpty() ? kPassedColour : kQualifiedColour;
-        p.setPen(enabled ? (r.Passed() ? pass : kFailedColour) : kDisabledInk);
+        p.setPen(enabled ? (r.Passed() ? kPassedColour : kFailedColour) : kDisabledInk);
         p.setFont(ReportFont(13.5, true));
         p.drawText(frame, Qt::AlignCenter, r.RepWinResultLabel);
     }
@@ -181,9 +180,10 @@ void PaintResultsPage(QPainter& p, const cDetailedReport& r, QSizeF pageTwips) {
     // What the verdict stands on is said under it, a note a line.
     if (!r.dataWarning.isEmpty()) {
         const QRectF note(left, 4900 + size.height() * scale + 300, right - left, 1800);
-        p.setPen(kFailedColour);
+        p.setPen(kQualifiedColour);
         DrawFitted(p, note, flags,
-                   QStringLiteral("Note: ") + r.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")),
+                   QStringLiteral("Note: ") +
+                       r.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")),
                    10);
     }
 }
@@ -337,18 +337,17 @@ void PaintSummaryPage(QPainter& p, const cSummaryReport& r, QSizeF page, bool wi
                12, true);
     for (std::size_t n = 0; n < 4; ++n) {
         const auto& c = r.columns[n];
-        const QColor pass = c.qualified ? kQualifiedColour : kPassedColour;
-        p.setPen(c.valid ? (c.passed ? pass : kFailedColour) : kMutedInk);
-        DrawFitted(p, QRectF(ox + kColumns[n], top, kColumnWidth, kRowPitch + 120), Qt::AlignCenter,
-                   c.qualified ? c.result + QStringLiteral(" *") : c.result, 12, true);
+        p.setPen(c.valid ? (c.passed ? kPassedColour : kFailedColour) : kMutedInk);
+        DrawFitted(p, QRectF(ox + kColumns[n], top, kColumnWidth, kRowPitch + 120), Qt::AlignCenter, c.result,
+                   12, true);
     }
     p.setPen(QPen(kMutedInk, kHairline));
     p.drawLine(QPointF(left, top + kRowPitch + 120), QPointF(right, top + kRowPitch + 120));
-    // What the starred verdicts stand on.
+    // What the verdicts stand on, a channel's note a line.
     if (!r.notes.isEmpty()) {
-        p.setPen(kInk);
+        p.setPen(kQualifiedColour);
         DrawFitted(p, QRectF(left, top + kRowPitch + 300, right - left, 2400), wrap,
-                   QStringLiteral("* ") + r.notes.join(QStringLiteral("\n* ")), 9);
+                   QStringLiteral("Note: ") + r.notes.join(QStringLiteral("\nNote: ")), 9);
     }
 }
 

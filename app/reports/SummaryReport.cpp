@@ -86,7 +86,6 @@ cSummaryReport UpdateSummaryReport(const cMeasurementData& d) {
         }
         c.passed = t->m_eTestStatus == kStatusPassed;
         c.result = c.passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED");
-        c.qualified = t->IsQualified();
         for (const VerdictQualifier& q : t->m_Qualifiers)
             r.notes << QStringLiteral("Channel %1 (%2): %3").arg(n).arg(c.frequency, q.note);
     }

@@ -25,7 +25,6 @@ struct cSummaryReport {
         QString result = QStringLiteral("Invalid");
         bool passed = false;
         bool valid = false;  // the channel holds a result
-        bool qualified = false;  // the verdict has a qualifier beside it (a pass is then not green)
     };
 
     ReportHeader header;

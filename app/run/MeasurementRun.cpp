@@ -518,8 +518,8 @@ int32_t cMeasurementRun::GetWallClockSeconds() {
 
 int32_t cMeasurementRun::LiveClicks(int32_t channel) const {
     // The live check's own count, as it stored it after the last block.
-    const cResultBuffer* b = channel >= 1 && channel <= 4 ? m_state.g_ResultBuffer[static_cast<size_t>(channel)].get()
-                                                          : nullptr;
+    const cResultBuffer* b =
+        channel >= 1 && channel <= 4 ? m_state.g_ResultBuffer[static_cast<size_t>(channel)].get() : nullptr;
     if (b == nullptr || !b->m_TestResults.m_blnValid) return 0;
     const cTestResults& t = b->m_TestResults;
     return t.m_lng_Clicks10ms + t.m_lng_Clicks10_20ms + t.m_lng_Clicks20ms;
@@ -644,10 +644,11 @@ bool cMeasurementRun::Continue() {
     const QString identityBefore = m_state.Identity;
     if (!LinkUsable()) return false;
     if (!identityBefore.isEmpty() && m_state.Identity != identityBefore) {
-        m_env.messages->MsgBox(QStringLiteral("The receiver at %1 is not the one this run began with:\r\n%2\r\n"
-                                              "now answers\r\n%3\r\nPlease restart test.")
-                                   .arg(ResourceName(), identityBefore, m_state.Identity),
-                               kMsgInformation, kProgramTitle);
+        m_env.messages->MsgBox(
+            QStringLiteral("The receiver at %1 is not the one this run began with:\r\n%2\r\n"
+                           "now answers\r\n%3\r\nPlease restart test.")
+                .arg(ResourceName(), identityBefore, m_state.Identity),
+            kMsgInformation, kProgramTitle);
         return false;
     }
     IRunPanels& panels = *m_env.panels;

@@ -178,9 +178,9 @@ private:
 
     bool ReadBusy = false;
     int32_t m_PauseTime = 0;
-    int64_t m_startMs = 0;       // MeasStartTime on the monotonic clock
-    int64_t m_stopMs = 0;        // StopTime on the monotonic clock
-    bool m_stopped = false;      // m_stopMs holds the start of a pause
+    int64_t m_startMs = 0;          // MeasStartTime on the monotonic clock
+    int64_t m_stopMs = 0;           // StopTime on the monotonic clock
+    bool m_stopped = false;         // m_stopMs holds the start of a pause
     int32_t m_remainingShown = -1;  // the remaining seconds the clock shows
     // m_liveChecks[n] checks channel n during a run (1..4; index 0 unused);
     // the acquisition hands each active channel's blocks to it.

@@ -29,7 +29,7 @@ TEST_F(LoadFactsTest, AFileOfAnotherFrequencyOrLimitAsksWhichToKeep) {
     };
     // One channel at 500 kHz / 60 dBuV, or channel 2 of the four-channel mode (500 kHz, fixed).
     const Case cases[] = {
-        {false, 1, kResultYes, true, 150, 66},  {false, 1, kResultNo, true, 500, 60},
+        {false, 1, kResultYes, true, 150, 66},     {false, 1, kResultNo, true, 500, 60},
         {false, 1, kResultCancel, false, 500, 60}, {true, 2, kResultYes, true, 500, 66},
         {true, 2, kResultNo, true, 500, 60},
     };

@@ -838,14 +838,20 @@ TEST_F(CliAnalyse, QualifiersSayWhatTheVerdictStandsOn) {
         std::vector<std::string> qualifiers;
         const char* note;  // of the first qualifier
     } cases[] = {
-        {write("short.txt", 30, 8, 0, "0:00:30"), {}, {"observation_incomplete"},
+        {write("short.txt", 30, 8, 0, "0:00:30"),
+         {},
+         {"observation_incomplete"},
          "8 of 40 clicks in 0:00:30 of 2:00:00"},
         {write("long.txt", 360, 200, 0, "0:06:00"), {}, {}, nullptr},
-        {write("start.txt", 360, 200, 2000, "0:06:00"), {}, {"above_limit_at_start"},
+        {write("start.txt", 360, 200, 2000, "0:06:00"),
+         {},
+         {"above_limit_at_start"},
          "above L (66 dBuV) from the first sample for 1 s"},
         // A limit below the floor: above L from the first sample to the last.
-        {write("floor.txt", 30, 0, 0, "0:00:30"), {"--limit", "20"},
-         {"above_limit_at_start", "observation_incomplete"}, "from the first sample for 30 s"},
+        {write("floor.txt", 30, 0, 0, "0:00:30"),
+         {"--limit", "20"},
+         {"above_limit_at_start", "observation_incomplete"},
+         "from the first sample for 30 s"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -133,7 +133,8 @@ TEST_F(CliBatch, CsvWithOneVerdictColumnPerEdition) {
     EXPECT_EQ(
         lines[0],
         "file,mode,channel,frequency_khz,limit_dbuv,edition,clicks_10ms,clicks_10_20ms,clicks_20ms,cont_dist,"
-        "click_rate,lq,upper_quartile,verdict,verdict_ed5,verdict_ed6,verdict_ed7,qualifiers,warnings,refused");
+        "click_rate,lq,upper_quartile,verdict,verdict_ed5,verdict_ed6,verdict_ed7,qualifiers,warnings,"
+        "refused");
     for (int i = 1; i <= 2; ++i) {
         const QStringList f = lines[i].split(',');
         ASSERT_GE(f.size(), 17) << lines[i].toStdString();

@@ -300,7 +300,8 @@ TEST(RunReceiverFaults, AReceiverThatFallsSilentIsNamedAndEndsWithWhatArrived) {
     EXPECT_GE(h.Samples(), delivered) << "what arrived is kept";
     const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
     EXPECT_TRUE(t.IsReportable());
-    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("of the requested 1:00:00"), -1) << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("of the requested 1:00:00"), -1)
+        << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("has sent no data"), -1);
     EXPECT_EQ(h.grid.notes[1].first, "Short run");
 }
@@ -336,7 +337,8 @@ TEST(RunReceiverFaults, ASampleFileWriteFaultStopsTheRunAndKeepsWhatWasWritten) 
                                                            h.state.g_MeasSettings.ExactMeasTime_us() / 1e6));
     const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
     EXPECT_TRUE(t.IsReportable());
-    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf(fault), -1) << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf(fault), -1)
+        << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
 }
 
 // The connection goes at 3 s of the scenario: the first tick that meets the
@@ -372,7 +374,8 @@ TEST(RunReceiverFaults, ALostReceiverStopsAtOnceAndTheNextStartReconnects) {
     const cTestResults& t = h.state.g_ResultBuffer[1]->m_TestResults;
     EXPECT_TRUE(t.IsReportable()) << "what was measured is analysed";
     EXPECT_EQ(t.m_lng_Clicks10ms, 1);
-    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("of the requested 0:10:00"), -1) << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("of the requested 0:10:00"), -1)
+        << t.QualifierNotes().join(QLatin1Char('\n')).toStdString();
     EXPECT_NE(t.QualifierNotes().join(QLatin1Char('\n')).indexOf("was lost"), -1);
 
     // The simulator took new connections all along: Start reconnects.
@@ -446,7 +449,10 @@ TEST(RunNoData, LiveFiguresAfterStopAreNotReported) {
     h.run->StartAnalysis();
     EXPECT_TRUE(h.run->View().reportEnabled);
     EXPECT_TRUE(h.state.g_ResultBuffer[1]->m_TestResults.IsReportable());
-    EXPECT_NE(h.state.g_ResultBuffer[1]->m_TestResults.QualifierNotes().join(QLatin1Char('\n')).indexOf("stopped before the end"),
+    EXPECT_NE(h.state.g_ResultBuffer[1]
+                  ->m_TestResults.QualifierNotes()
+                  .join(QLatin1Char('\n'))
+                  .indexOf("stopped before the end"),
               -1);
 }
 

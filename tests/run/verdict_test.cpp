@@ -54,7 +54,8 @@ TEST(VerdictRow, EachStateOfTheResultsReadsAsItIs) {
         b.m_TestResults.m_strDataWarning = noData ? r.dataWarning : QString();
         b.m_TestResults.m_Qualifiers.clear();
         if (!noData && !r.dataWarning.isEmpty())
-            b.m_TestResults.m_Qualifiers.push_back({kQualifierShortRun, "short run", "Short run", r.dataWarning});
+            b.m_TestResults.m_Qualifiers.push_back(
+                {kQualifierShortRun, "short run", "Short run", r.dataWarning});
         b.m_ReportFacts.Loaded = r.loaded;
         b.m_ReportFacts.Result = r.loaded ? QStringLiteral("FAILED") : QString();
         b.m_ReportFacts.ResultPassed = false;

@@ -61,7 +61,7 @@ public:
     std::vector<Shown> shown;
     std::deque<int32_t> answers;                // given in turn; kResultOk once they are used up
     int32_t fileSettingsAnswer = kResultNo;     // to a file of another frequency or limit
-    std::vector<Text> fileSettingsAsked;         // the texts of those questions
+    std::vector<Text> fileSettingsAsked;        // the texts of those questions
     std::vector<QString> dialogs;               // "title|initial path" of each file dialog
     std::optional<QString> openPath, savePath;  // nullopt: the user cancels
 

@@ -75,8 +75,8 @@ int32_t WidgetMessages::MsgBox(const QString& text, int32_t style, const QString
 
 int32_t WidgetMessages::AskFileSettings(const QString& text) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Load measurement"),
-                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::NoButton,
-                    Parent());
+                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                    QMessageBox::NoButton, Parent());
     QPushButton* take = box.addButton(QStringLiteral("Take the file's"), QMessageBox::YesRole);
     QPushButton* keep = box.addButton(QStringLiteral("Keep the channel's"), QMessageBox::NoRole);
     box.addButton(QMessageBox::Cancel);

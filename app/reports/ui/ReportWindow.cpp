@@ -245,10 +245,11 @@ void ReportWindow::ShowReport(const cDetailedReport& report) {
     // Four of them open after an analysis: each says whose it is.
     setWindowTitle(ChannelWindowTitle(QStringLiteral("Print test report"), m_ctx.state.g_MeasSettings,
                                       m_report.m_lngResultIndex));
-    lblNotes->setText(m_report.dataWarning.isEmpty()
-                          ? QString()
-                          : QStringLiteral("Note: ") +
-                                m_report.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")));
+    lblNotes->setText(
+        m_report.dataWarning.isEmpty()
+            ? QString()
+            : QStringLiteral("Note: ") +
+                  m_report.dataWarning.split(QLatin1Char('\n')).join(QStringLiteral("\nNote: ")));
     lblNotes->setVisible(!m_report.dataWarning.isEmpty());
     table->update();
     Activate();

@@ -41,8 +41,9 @@ int ColumnWidth(const QLabel* caption) {
     // Colour mark, caption and note with the head's spacing.
     const int head = 12 + 5 + bold.horizontalAdvance(caption->text()) + 5 + note;
     int value = 0;
-    for (const char* text : {"0000.00", "No data", "Provisional", "PASSED (short run)", "FAILED (short run)",
-                             "PASSED (incomplete)", "FAILED (incomplete)", "PASSED (above L)", "FAILED (above L)"})
+    for (const char* text :
+         {"0000.00", "No data", "Provisional", "PASSED (short run)", "FAILED (short run)",
+          "PASSED (incomplete)", "FAILED (incomplete)", "PASSED (above L)", "FAILED (above L)"})
         value = std::max(value, bold.horizontalAdvance(QLatin1String(text)) + 12);
     return std::max(head, value);
 }

@@ -560,7 +560,8 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
 TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
     // The program's own receiver for the pages: they ask it for the
     // automatic attenuation, as the desktop program does.
-    sim = std::make_unique<SimProcess>(QStringList{"--scenario", TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
+    sim = std::make_unique<SimProcess>(
+        QStringList{"--scenario", TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
     ASSERT_TRUE(sim->Running());
     state.Visa = CreateBuiltinVisaLibrary();
     ASSERT_TRUE(Connect(state, state.g_MeasSettings, messages, sim->SocketResource()));
