@@ -107,8 +107,6 @@ void PrintTable(const std::vector<ChannelRows>& channels) {
                   .arg(ch.rows.size())
                   .arg(t.m_dbl_Lq, 0, 'f', 1)
                   .arg(t.QualifiedStatusString()));
-        for (const QString& note : t.QualifierNotes())
-            Print(QStringLiteral("  Note: %1\n").arg(note));
         if (ch.rows.empty()) continue;
         // Each column as wide as its widest text; numbers to the right.
         std::vector<qsizetype> width(kDistColumns);

@@ -136,5 +136,6 @@ function(tarvex_window_test)
     add_test(NAME WindowsOnScreen.at_${size} COMMAND test_ui --gtest_filter=WindowsOnScreen.*:SteadyWindow.*)
     set_tests_properties(WindowsOnScreen.at_${size} PROPERTIES ENVIRONMENT
       "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/fixtures/screen_${size}.json;QT_LOGGING_RULES=qt.qpa.*=false")
+    tarvex_test_environment(WindowsOnScreen.at_${size})
   endforeach()
 endfunction()

@@ -169,7 +169,8 @@ TEST_F(WindowTest, TheVerdictRowAndTheReportTitlesNameTheResult) {
     EXPECT_EQ(fromFile, "PASSED");
     EXPECT_EQ(verdict->text(), fromFile);
     Click(Control<QPushButton>("cmdStartAnalysis"));
-    EXPECT_EQ(verdict->text(), "FAILED");
+    // 10 s of data: an incomplete observation stands beside the verdict.
+    EXPECT_EQ(verdict->text(), "FAILED (incomplete)");
     EXPECT_EQ(verdict->palette().color(QPalette::WindowText), QColor(200, 0, 0));
 
     // The report window that the analysis opened names its channel.

@@ -133,7 +133,7 @@ TEST_F(SteadyWindow, StartAnalysisInTheMenuIsOnExactlyWhenTheButtonIs) {
     agree("loaded");
     EXPECT_EQ(Control<QLabel>("lblVerdict2_1")->text(), "PASSED");  // the file's own verdict
     item->trigger();
-    EXPECT_EQ(Control<QLabel>("lblVerdict2_1")->text(), "FAILED");
+    EXPECT_EQ(Control<QLabel>("lblVerdict2_1")->text(), "FAILED (incomplete)");
     agree("analysed");
 }
 
