@@ -45,8 +45,9 @@ std::optional<VerdictQualifier> ObservationQualifier(const cMeasurementData& sta
         const bool both = s.m_FDType == 1;
         const int32_t first = ClicksOf(state, 1), second = ClicksOf(state, 2);
         complete = both ? first >= needed && second >= needed : first >= needed || second >= needed;
-        counted = QStringLiteral("%1 clicks at %2 %3 %4 at %5, of %6")
+        counted = QStringLiteral("%1 %2 at %3 %4 %5 at %6, of %7")
                       .arg(first)
+                      .arg(first == 1 ? QLatin1String("click") : QLatin1String("clicks"))
                       .arg(s.GetChannelMeasSetting(1).Frequency_String(), QLatin1String(both ? "and" : "or"))
                       .arg(second)
                       .arg(s.GetChannelMeasSetting(2).Frequency_String())

@@ -1,5 +1,8 @@
 #include "reports/SummaryReport.h"
 
+#include <utility>
+#include <vector>
+
 #include "base/MainModule.h"
 #include "base/Numbers.h"
 #include "data/MeasurementData.h"
@@ -40,6 +43,7 @@ cSummaryReport UpdateSummaryReport(const cMeasurementData& d) {
 
     // Channel 4's duration; without its result the last channel that has one.
     const cTestResults* durationFrom = nullptr;
+    std::vector<std::pair<QString, QString>> noted;  // sentence, "n (frequency)"
     for (int32_t n = 1; n <= 4; ++n) {
         cSummaryReport::Column& c = r.columns[static_cast<std::size_t>(n - 1)];
         if (n <= s.ChannelCount()) {
@@ -87,7 +91,20 @@ cSummaryReport UpdateSummaryReport(const cMeasurementData& d) {
         c.passed = t->m_eTestStatus == kStatusPassed;
         c.result = c.passed ? QStringLiteral("PASSED") : QStringLiteral("FAILED");
         for (const VerdictQualifier& q : t->m_Qualifiers)
-            r.notes << QStringLiteral("Channel %1 (%2): %3").arg(n).arg(c.frequency, q.note);
+            noted.push_back({q.note, QStringLiteral("%1 (%2)").arg(n).arg(c.frequency)});
+    }
+    // A sentence that holds for several channels (the observation time does) is said once.
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+        if (noted[i].first.isEmpty()) continue;
+        QStringList channels{noted[i].second};
+        for (std::size_t j = i + 1; j < noted.size(); ++j) {
+            if (noted[j].first != noted[i].first) continue;
+            channels << noted[j].second;
+            noted[j].first.clear();
+        }
+        r.notes << QStringLiteral("%1 %2: %3")
+                       .arg(channels.size() == 1 ? QLatin1String("Channel") : QLatin1String("Channels"),
+                            channels.join(QStringLiteral(", ")), noted[i].first);
     }
     const cTestResults* fourth = ValidResults(d, 4);
     if (fourth) durationFrom = fourth;
