@@ -19,6 +19,8 @@
 #include <cerrno>
 #endif
 
+#include "data/MeasurementData.h"
+
 namespace tarvex::cli {
 
 namespace {
@@ -40,6 +42,11 @@ extern "C" void OnStopSignal(int signal) {
 QString WorkFolderTemplate() {
     return QDir(QDir::tempPath())
         .filePath(QStringLiteral("tarvex-cli-%1-XXXXXX").arg(QCoreApplication::applicationPid()));
+}
+
+WorkFolder::WorkFolder(cMeasurementData& state) : m_dir(WorkFolderTemplate()) {
+    if (!m_dir.isValid()) Fail("no temporary folder");
+    state.TempFolder = m_dir.path();
 }
 
 void RemoveStaleWorkFolders() {

@@ -3,11 +3,16 @@
 #include <CLI/CLI.hpp>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/UserInterface.h"
+
+namespace tarvex {
+class cMeasurementData;
+}
 
 namespace tarvex::cli {
 
@@ -102,6 +107,21 @@ double Json32(double value);
 // "tarvex-cli-<pid>-XXXXXX" in the system's temporary folder, so that a later
 // start can tell the folders of processes that were killed.
 QString WorkFolderTemplate();
+
+// The command's own temporary folder, made from WorkFolderTemplate() and
+// handed to `state` for its sample files: Fail when none can be made; gone,
+// with every file in it, when the object goes at the command's end.
+class WorkFolder {
+public:
+    explicit WorkFolder(tarvex::cMeasurementData& state);
+    QString Path() const { return m_dir.path(); }
+    // Kept after the command for what it holds (a measurement no other
+    // folder took), or removed as usual.
+    void KeepAtEnd(bool keep) { m_dir.setAutoRemove(!keep); }
+
+private:
+    QTemporaryDir m_dir;
+};
 // Removes the temporary folders that killed commands left (100-200 MB of
 // sample files each): those of processes that no longer run, untouched for
 // a quarter of an hour, holding sample files only (a folder where a failed
@@ -117,6 +137,23 @@ bool StopRequested();
 int StopExitCode();
 // Thrown to unwind a command that was asked to stop.
 struct Stopped {};
+
+// A command's body run under the command line's rules for the way out: the
+// stop signals armed first; an error ends it with one line on stderr (with
+// `json` also as {"error": ...} on stdout) and exit 2; a stop signal with
+// its own exit status (130/143).
+template <class Body>
+int RunCommand(const char* command, bool json, Body&& body) {
+    ArmStopSignals();
+    try {
+        return body();
+    } catch (const CliError& e) {
+        PrintError(command, e.text, json);
+        return kExitUsage;
+    } catch (const Stopped&) {
+        return StopExitCode();
+    }
+}
 inline void ThrowIfStopRequested() {
     if (StopRequested()) throw Stopped{};
 }

@@ -387,8 +387,7 @@ QString FallbackName(const char* command, int32_t channel) {
 }  // namespace
 
 bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, const QStringList& names,
-                  const QString& folder, QTemporaryDir& work, const char* command,
-                  std::vector<QString>& paths) {
+                  const QString& folder, WorkFolder& work, const char* command, std::vector<QString>& paths) {
     // What was measured is saved whatever signal comes now.
     SilentWaitWindow wait;
     QString reason;
@@ -417,21 +416,21 @@ bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, co
             PrintError(command, line, false);
             continue;
         }
-        const QString again = SaveMeasurementAs(buffer, work.path(), name, 1, wait, where);
-        if (again.isEmpty() || SaveMeasurementAs(buffer, work.path(), fallback, 1, wait, where).isEmpty()) {
+        const QString again = SaveMeasurementAs(buffer, work.Path(), name, 1, wait, where);
+        if (again.isEmpty() || SaveMeasurementAs(buffer, work.Path(), fallback, 1, wait, where).isEmpty()) {
             kept = true;
             paths[i] = where;
             line += "; the measurement is kept as " + Native(where) + ": move it into " + Native(folder) +
                     " once there is room, or save it there with tarvex-cli analyse --save " + Native(folder) +
                     " " + Native(where);
         } else {
-            line += "; nor in " + Native(work.path()) + ": " + OneLine(again) + "; channel " +
+            line += "; nor in " + Native(work.Path()) + ": " + OneLine(again) + "; channel " +
                     std::to_string(channels[i]) + " is not saved";
         }
         PrintError(command, line, false);
     }
     // The working folder stays only for what it keeps.
-    work.setAutoRemove(!kept);
+    work.KeepAtEnd(kept);
     return all;
 }
 

@@ -12,8 +12,6 @@
 #include <string>
 #include <vector>
 
-class QTemporaryDir;
-
 namespace tarvex {
 class cMeasSettings;
 class cProgramState;
@@ -22,6 +20,8 @@ class IWaitWindow;
 }  // namespace tarvex
 
 namespace tarvex::cli {
+
+class WorkFolder;
 
 enum class OutputKind { Measurement, Pdf, Png, Svg };
 
@@ -138,8 +138,7 @@ private:
 // (empty when it went nowhere). True when every file is in `folder` under its
 // name.
 bool SaveRunFiles(cProgramState& state, const std::vector<int32_t>& channels, const QStringList& names,
-                  const QString& folder, QTemporaryDir& work, const char* command,
-                  std::vector<QString>& paths);
+                  const QString& folder, WorkFolder& work, const char* command, std::vector<QString>& paths);
 
 // A path as the user reads it in a message.
 std::string Native(const QString& path);

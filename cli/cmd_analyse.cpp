@@ -69,9 +69,7 @@ int Run(const AnalyseOptions& o, nlohmann::ordered_json* result = nullptr) {
     }
 
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    const WorkFolder temp(state);
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "analyse");
 
     std::vector<PrintedChannel> printed;
@@ -151,18 +149,7 @@ Subcommand AddAnalyseCommand(CLI::App& root) {
         "written in \"saved\".\n"
         "A FREQUENCY or LIMIT in a file other than the one used is warned of.\n"
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("analyse", e.text, o->json);
-                    return kExitUsage;
-                } catch (const Stopped&) {
-                    // Everything of the run is gone with its temporary folder.
-                    return StopExitCode();
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("analyse", o->json, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

@@ -826,15 +826,7 @@ Subcommand AddBatchCommand(CLI::App& root) {
         "A FIFO, a device or a link to nothing in a folder is listed as REFUSED, never opened.\n"
         "Exit status: 0 every measurement analysed and none FAILED (under any edition compared), 1 one\n"
         "FAILED, 2 a file was refused, a channel had no data (or bad usage), 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("batch", e.text, o->json);
-                    return kExitUsage;
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("batch", o->json, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

@@ -116,9 +116,7 @@ FlowRoute RouteFromAnalysis(const FlowOptions& o, int32_t& editionCode) {
         Fail("--channel " + std::to_string(o.channel) + ": the analysis has no channel " +
              std::to_string(o.channel));
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    const WorkFolder temp(state);
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "flow");
     for (std::size_t i = 0; i < notes.size(); ++i) {
         for (const std::string& note : notes[i])
@@ -201,17 +199,7 @@ Subcommand AddFlowCommand(CLI::App& root) {
     o->meas.Add(cmd, true);
     cmd->add_option("files", o->files, "Measurement files to analyse: one, or four for channels 1 to 4");
     cmd->footer("Exit status: 0 written, 2 bad usage, input or output, 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("flow", e.text, false);
-                    return kExitUsage;
-                } catch (const Stopped&) {
-                    return StopExitCode();
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("flow", false, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

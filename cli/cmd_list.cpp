@@ -136,9 +136,7 @@ void PrintTable(const std::vector<ChannelRows>& channels) {
 
 int Run(const ListOptions& o) {
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    const WorkFolder temp(state);
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "list");
     for (std::size_t i = 0; i < notes.size(); ++i) {
         for (const std::string& note : notes[i])
@@ -181,17 +179,7 @@ Subcommand AddListCommand(CLI::App& root) {
         "The columns are those of the window's Disturbances page: start (h:mm:ss.fff), duration,\n"
         "class, PK and QP peak read from the samples, above Lq, and the exception rule used.\n"
         "Exit status: 0 listed, 2 bad usage or input, 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("list", e.text, o->json);
-                    return kExitUsage;
-                } catch (const Stopped&) {
-                    return StopExitCode();
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("list", o->json, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

@@ -214,17 +214,15 @@ int Run(const MeasureOptions& o) {
     const QString outDir = QDir(QFile::decodeName(o.outDir.c_str())).absolutePath();
     RunFolder folder(outDir, o.outDir);
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
-    CheckRoomForRun(outDir, o.outDir, temp.path(), most);
+    WorkFolder temp(state);
+    CheckRoomForRun(outDir, o.outDir, temp.Path(), most);
 
     const ReceiverSession session(state, o.resource, "measure");
     cReceiverAttenuation attenuation(state);
     state.g_MeasSettings.SetReceiver(&attenuation);
     PrepareSettings(state, o);
     cMeasSettings& s = state.g_MeasSettings;
-    CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(s));
+    CheckRoomForRun(outDir, o.outDir, temp.Path(), EstimateRunSpace(s));
     state.CreateResultBuffers();
 
     RunMessages messages;
@@ -354,17 +352,9 @@ Subcommand AddMeasureCommand(CLI::App& root) {
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, no receiver, a refused start, an\n"
         "acquisition error or a file not saved in --out (the data measured are still analysed and kept),\n"
         "130 stopped by Ctrl+C and 143 by SIGTERM (what was measured is analysed and saved).");
-    return {cmd, [o]() {
-                // The first signal only asks the loop to stop; the analysis
-                // and the saving that follow are not aborted by it.
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("measure", e.text, o->json);
-                    return kExitUsage;
-                }
-            }};
+    // The first signal only asks the loop to stop; the analysis
+    // and the saving that follow are not aborted by it.
+    return {cmd, [o]() { return RunCommand("measure", o->json, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

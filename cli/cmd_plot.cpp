@@ -93,9 +93,7 @@ int Run(const PlotOptions& o) {
     CheckOutput(FilePath(o.out), o.out, *kind, inputs);
 
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    const WorkFolder temp(state);
     LoadFiles(state, o);
 
     const PlotTraces traces(o.traces != "qp", o.traces != "pk");
@@ -131,17 +129,7 @@ Subcommand AddPlotCommand(CLI::App& root) {
     cmd->add_option("--traces", o->traces, "Traces drawn: pk, qp or both (default both)")
         ->check(CLI::IsMember({"pk", "qp", "both"}));
     cmd->footer("Exit status: 0 written, 2 bad usage, input or output, 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("plot", e.text, false);
-                    return kExitUsage;
-                } catch (const Stopped&) {
-                    return StopExitCode();
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("plot", false, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

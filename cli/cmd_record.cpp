@@ -139,14 +139,12 @@ int Run(const RecordOptions& o) {
     RunFolder folder(outDir, o.outDir);
     CheckNameFits(o, outDir);
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    WorkFolder temp(state);
     {
         cProgramState scratch;
         scratch.g_MeasSettings.MCM_av = true;
         MakeSettings(scratch.g_MeasSettings, plan, o);
-        CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(scratch.g_MeasSettings));
+        CheckRoomForRun(outDir, o.outDir, temp.Path(), EstimateRunSpace(scratch.g_MeasSettings));
     }
     const ReceiverSession session(state, o.resource, "record");
 
@@ -161,7 +159,7 @@ int Run(const RecordOptions& o) {
             s.GetChannelMeasSetting(n).Limit_dBuV =
                 plan.limits[plan.limits.size() == 1 ? 0 : static_cast<std::size_t>(n - 1)];
     }
-    CheckRoomForRun(outDir, o.outDir, temp.path(), EstimateRunSpace(s));
+    CheckRoomForRun(outDir, o.outDir, temp.Path(), EstimateRunSpace(s));
     cReceiverAttenuation attenuation(state);
     s.SetReceiver(&attenuation);
     state.CreateResultBuffers();
@@ -296,15 +294,7 @@ Subcommand AddRecordCommand(CLI::App& root) {
         "stops and saves what was measured (a second signal ends at once). The paths written go to stdout.\n"
         "Exit status: 0 saved, 2 bad usage, no receiver, no data for --stall seconds or a file not saved\n"
         "in --out (the error says where it is kept).");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("record", e.text, false);
-                    return kExitUsage;
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("record", false, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli

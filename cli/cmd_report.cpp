@@ -82,9 +82,7 @@ int Run(const ReportOptions& o) {
     CheckOutput(path, o.pdf, OutputKind::Pdf, inputs);
     const ReportHeader fileHeader = o.headerFile.empty() ? ReportHeader{} : ReadHeaderFile(o.headerFile);
     cProgramState state;
-    QTemporaryDir temp(WorkFolderTemplate());
-    if (!temp.isValid()) Fail("no temporary folder");
-    state.TempFolder = temp.path();
+    const WorkFolder temp(state);
     const FileNotes notes = LoadAndAnalyse(o.meas, o.files, state, "report");
     cMeasSettings& s = state.g_MeasSettings;
     const int32_t count = static_cast<int32_t>(o.files.size());
@@ -190,17 +188,7 @@ Subcommand AddReportCommand(CLI::App& root) {
     cmd->add_option("files", o->files, "Measurement files: one, or four for channels 1 to 4")->required();
     cmd->footer(
         "Exit status: 0 every channel passed, 1 one failed, 2 bad usage, input or output, 130/143 stopped.");
-    return {cmd, [o]() {
-                ArmStopSignals();
-                try {
-                    return Run(*o);
-                } catch (const CliError& e) {
-                    PrintError("report", e.text, false);
-                    return kExitUsage;
-                } catch (const Stopped&) {
-                    return StopExitCode();
-                }
-            }};
+    return {cmd, [o]() { return RunCommand("report", false, [&] { return Run(*o); }); }};
 }
 
 }  // namespace tarvex::cli
