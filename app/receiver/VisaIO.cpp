@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/ErrorSink.h"
+#include "evaluation/ClickCheckEnd.h"
 #include "receiver/visa/ReceiverLink.h"
 #include "receiver/visa/VisaLibrary.h"
 
@@ -230,6 +231,44 @@ void VisaRead(cReceiverLink& state, QString& buffer, int32_t count) {
 void VisaRead(cReceiverLink& state, QByteArray& buffer, int32_t count) {
     ReadChecked(state, buffer, count,
                 [&buffer](const uint8_t* bytes, uint32_t got) { std::copy_n(bytes, got, buffer.begin()); });
+}
+
+// The status-checking write and read of the overload query: the reply, or
+// nothing when there is no receiver or the link is broken (a late answer of
+// an earlier question could be read); a failed call raises, and so does an
+// answer that is not one integer.
+StatusQuery ReceiverStatusQuery(cReceiverLink& link) {
+    return [&link](const QString& command, int32_t maxChars) -> std::optional<QString> {
+        if (link.VisaSession == 0 || !link.Visa || link.LinkFault != 0) return std::nullopt;
+        if (!ClearStaleSession(link)) return std::nullopt;
+        const QByteArray bytes = command.toLatin1();
+        uint32_t count = 0;
+        const ViStatus written =
+            link.Visa->viWrite(link.VisaSession, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                               static_cast<uint32_t>(bytes.size()), &count);
+        NoteLinkStatus(link, written);
+        CheckVisaStatus(written);
+        std::vector<uint8_t> reply(static_cast<size_t>(std::max(maxChars, 0)));
+        count = 0;
+        const ViStatus read =
+            link.Visa->viRead(link.VisaSession, reply.data(), static_cast<uint32_t>(reply.size()), &count);
+        NoteLinkStatus(link, read);
+        CheckVisaStatus(read);
+        count = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
+        const QByteArrayView text(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(count));
+        const std::optional<int64_t> value = IntegerReply(text);
+        if (!value) {
+            link.ClearBeforeNext = true;  // the rest of that answer must not meet the next question
+            throw AppError(
+                kVisaErrorNumber,
+                QStringLiteral("Unexpected answer to %1: \"%2\" is not one number; no overload taken from it")
+                    .arg(command,
+                         QString::fromLatin1(text.first(std::min<qsizetype>(text.size(), 40)).toByteArray())
+                             .trimmed()),
+                QStringLiteral("VISA"));
+        }
+        return QString::number(*value);
+    };
 }
 
 }  // namespace tarvex

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "evaluation/ClickCheckEnd.h"
 #include "receiver/visa/VisaTypes.h"
 
 namespace tarvex {
@@ -76,5 +77,11 @@ QString DescribeLinkFailure(ViStatus status);
 inline QString Blanks(int32_t count) {
     return QString(count > 0 ? count : 0, QLatin1Char(' '));
 }
+
+// The status-checking write and read of the overload query, on `link`: the
+// reply, or nothing when there is no receiver or the link is broken (a late
+// answer of an earlier question could be read); a failed call raises, and so
+// does an answer that is not one integer.
+StatusQuery ReceiverStatusQuery(cReceiverLink& link);
 
 }  // namespace tarvex

@@ -50,44 +50,6 @@ QString TwoDigits(int32_t value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-// The status-checking write and read of the overload query: the reply, or
-// nothing when there is no receiver or the link is broken (a late answer of
-// an earlier question could be read); a failed call raises, and so does an
-// answer that is not one integer.
-StatusQuery ReceiverStatusQuery(cReceiverLink& link) {
-    return [&link](const QString& command, int32_t maxChars) -> std::optional<QString> {
-        if (link.VisaSession == 0 || !link.Visa || link.LinkFault != 0) return std::nullopt;
-        if (!ClearStaleSession(link)) return std::nullopt;
-        const QByteArray bytes = command.toLatin1();
-        uint32_t count = 0;
-        const ViStatus written =
-            link.Visa->viWrite(link.VisaSession, reinterpret_cast<const uint8_t*>(bytes.constData()),
-                               static_cast<uint32_t>(bytes.size()), &count);
-        NoteLinkStatus(link, written);
-        CheckVisaStatus(written);
-        std::vector<uint8_t> reply(static_cast<size_t>(std::max(maxChars, 0)));
-        count = 0;
-        const ViStatus read =
-            link.Visa->viRead(link.VisaSession, reply.data(), static_cast<uint32_t>(reply.size()), &count);
-        NoteLinkStatus(link, read);
-        CheckVisaStatus(read);
-        count = std::min<uint32_t>(count, static_cast<uint32_t>(reply.size()));
-        const QByteArrayView text(reinterpret_cast<const char*>(reply.data()), static_cast<qsizetype>(count));
-        const std::optional<int64_t> value = IntegerReply(text);
-        if (!value) {
-            link.ClearBeforeNext = true;  // the rest of that answer must not meet the next question
-            throw AppError(
-                kVisaErrorNumber,
-                QStringLiteral("Unexpected answer to %1: \"%2\" is not one number; no overload taken from it")
-                    .arg(command,
-                         QString::fromLatin1(text.first(std::min<qsizetype>(text.size(), 40)).toByteArray())
-                             .trimmed()),
-                QStringLiteral("VISA"));
-        }
-        return QString::number(*value);
-    };
-}
-
 // The first sample-file write fault of the run's channels; empty when none.
 QString SampleWriteFault(cProgramState& state) {
     for (int32_t c = 1; c <= std::min(state.g_MeasSettings.ChannelCount(), 4); ++c) {
