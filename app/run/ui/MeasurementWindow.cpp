@@ -514,87 +514,6 @@ void MeasurementWindow::AskManualClickRate() {
     m_typed.manualRate = dialog.TypedRate();
 }
 
-void MeasurementWindow::LoadMenu() {
-    LoadWith([this] { LoadAllChannels(m_ctx.state, m_ctx.messages, m_ctx.wait, m_TmpMeasSettings); });
-}
-
-void MeasurementWindow::LoadWith(const std::function<void()>& load) {
-    if (Busy() || m_ctx.state.MeasurementRunning) return;
-    cProgramState& state = m_ctx.state;
-    // The display traces are decimated for the picture's width, which only
-    // the shown graph page has: it is shown before the width is taken, as a
-    // run does, and the page the user was on comes back when nothing loads.
-    const int shownTab = TabMain->currentIndex();
-    SelectTab(kTraceTab);
-    m_graph->TakePictureWidth();
-    state.CreateResultBuffers();
-    // A channel whose facts come back marked loaded was loaded now.
-    std::array<bool, 5> before{};
-    for (size_t n = 1; n < before.size(); ++n) {
-        before[n] = state.g_ResultBuffer[n]->m_ReportFacts.Loaded;
-        state.g_ResultBuffer[n]->m_ReportFacts.Loaded = false;
-    }
-    load();
-    bool any = false;
-    for (int32_t n = 1; n <= 4; ++n) {
-        auto& facts = state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts;
-        if (facts.Loaded) {
-            ShowLoadedChannel(n);
-            any = true;
-        } else {
-            facts.Loaded = before[static_cast<size_t>(n)];
-        }
-    }
-    if (any) {
-        // The loaded figures are the file's final ones: one caption for them.
-        m_grids->SetAnalysisCaption(QStringLiteral("Final Analysis"), kAnalysisLabelBlack);
-        // The loaded measurement took the run's place: nothing to continue
-        // or to lose (Load asked its own questions before).
-        m_run->ForgetRun();
-        m_unsaved = false;
-        RunViewChanged(m_run->View());
-        SelectTab(kTraceTab);
-    }
-    if (!any) SelectTab(shownTab);
-    UpdateForm();
-    if (any) m_graph->ShowLoadedMeasurement();
-    EnableReportButtons();
-    ShowExplorable();
-    CloseIfPending();
-}
-
-void MeasurementWindow::ShowLoadedChannel(int32_t n) {
-    const cReportFacts& f = m_ctx.state.g_ResultBuffer[static_cast<size_t>(n)]->m_ReportFacts;
-    ChannelResultTexts t;
-    t.clicks = f.lblClicks_;
-    t.clickRate = f.lblClickRate_;
-    t.contDist = f.lblContDist_;
-    // The loaded figures were computed with the limit loaded with them.
-    const cMeasSettings& s = m_ctx.state.g_MeasSettings;
-    if (n <= s.ChannelCount()) m_loadedLimit[static_cast<size_t>(n)] = s.GetChannelMeasSetting(n).Limit_dBuV;
-    t.limit = m_loadedLimit[static_cast<size_t>(n)] ? PlainNumber(*m_loadedLimit[static_cast<size_t>(n)])
-                                                    : m_strip->LimitText(n);
-    t.lq = f.lblLq_;
-    t.clicksAboveLq = f.lblClicksGreateLq_;
-    // The file keeps the figure as "( 12% )"; the grid shows it as an analysis does.
-    t.clicksAboveLqPercent = f.lblClicksGreateLqPC_;
-    if (t.clicksAboveLqPercent.startsWith(QLatin1String("( ")) &&
-        t.clicksAboveLqPercent.endsWith(QLatin1String("% )")))
-        t.clicksAboveLqPercent = t.clicksAboveLqPercent.mid(2, t.clicksAboveLqPercent.size() - 5);
-    m_grids->SetChannelResults(n, t);
-    // The graph panel shows the loaded samples' time scale (ShowLoadedMeasurement).
-    load_menu->setEnabled(true);
-    save_menu->setEnabled(true);
-    mnuPrint->setEnabled(true);
-}
-
-void MeasurementWindow::SaveMenu() {
-    if (Busy() || m_ctx.state.MeasurementRunning) return;
-    cProgramState& state = m_ctx.state;
-    if (SaveAllChannels(state, m_ctx.messages, m_ctx.wait)) m_unsaved = false;
-    CloseIfPending();
-}
-
 // ---- other menus ----
 
 void MeasurementWindow::ShowAbout() {
@@ -656,45 +575,39 @@ void MeasurementWindow::ShowStatus(const QString& text) {
     statusBar()->showMessage(text);
 }
 
-void MeasurementWindow::EndProgram() {
-    if (m_ended) return;
+bool MeasurementWindow::ShutDown(const QString& question, bool keepPanelValues) {
     if (Busy()) {
+        // Ending waits for the tick, start, analysis, save or load to finish.
         m_closePending = true;
-        return;
+        return false;
     }
-    if (!MayDropMeasurement(QStringLiteral("Quit anyway?"))) return;
+    if (!MayDropMeasurement(question)) return false;
     if (m_run->View().measuring) m_run->Stop();
     Timer_Meas->stop();
+    // The panel values at exit are what is saved (with the attenuation held:
+    // the copy asks no receiver).
+    if (keepPanelValues) m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
+    m_TmpMeasSettings.SetReceiver(nullptr);
     tarvex::EndProgram(m_ctx.state, m_ctx.store);
     m_ended = true;
-    m_TmpMeasSettings.SetReceiver(nullptr);
+    return true;
+}
+
+void MeasurementWindow::EndProgram() {
+    if (m_ended || !ShutDown(QStringLiteral("Quit anyway?"), false)) return;
     close();
     if (m_onEnded) m_onEnded();
 }
 
 void MeasurementWindow::closeEvent(QCloseEvent* event) {
-    if (m_ended) {
+    if (m_ended) {  // Quit ended the program and closes the window
         event->accept();
         return;
     }
-    if (Busy()) {
-        // Closing waits for the tick, start, analysis, save or load to finish.
-        m_closePending = true;
+    if (!ShutDown(QStringLiteral("Close anyway?"), true)) {
         event->ignore();
         return;
     }
-    if (!MayDropMeasurement(QStringLiteral("Close anyway?"))) {
-        event->ignore();
-        return;
-    }
-    if (m_run->View().measuring) m_run->Stop();
-    Timer_Meas->stop();
-    // The panel values at exit are what is saved (with the attenuation held:
-    // the copy asks no receiver).
-    m_ctx.state.g_MeasSettings.CopyFrom(m_TmpMeasSettings);
-    m_TmpMeasSettings.SetReceiver(nullptr);
-    tarvex::EndProgram(m_ctx.state, m_ctx.store);
-    m_ended = true;
     event->accept();
     if (m_onEnded) m_onEnded();
 }

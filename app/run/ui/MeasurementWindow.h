@@ -244,6 +244,10 @@ private:
     // Asked before an unsaved measurement is given up (`action`: what then
     // happens); true when the user lets it go, or when there is none.
     bool MayDropMeasurement(const QString& action);
+    // The end of the program, for Quit and for closing the window alike:
+    // false when it has to wait for a step under way or the user keeps the
+    // measurement. Closing the window also keeps the panels' values.
+    bool ShutDown(const QString& question, bool keepPanelValues);
     // Shows `text` in the status bar until the next message.
     void ShowStatus(const QString& text);
     // The status bar's receiver field: resource, model and the link's state.
