@@ -53,35 +53,15 @@ struct ChannelFacts {
     QString frequencyText, limitText;
 };
 
-// "150 [kHz]" as 150 when `unit` is "kHz"; a number without a unit too.
-std::optional<double> ValueIn(const QString& text, const char* unit) {
-    QString t = text.trimmed();
-    const QString bracket = QStringLiteral("[%1]").arg(QLatin1String(unit));
-    if (t.endsWith(bracket, Qt::CaseInsensitive)) {
-        t.chop(bracket.size());
-    } else if (t.contains(QLatin1Char('['))) {
-        return std::nullopt;
-    }
-    const std::optional<double> v = ToDoubleStrict(t.trimmed());
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
 // Only the header is read: the loader reads the file in full later.
 ChannelFacts ReadChannelFacts(const QString& path) {
     ChannelFacts facts;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return facts;
-    LineReader reader(file);
-    int32_t expected = 1;
-    if (!CheckFileType(reader, expected)) return facts;
-    reader.Rewind();
-    FileHeader h;
-    ReadHeader(reader, h);
-    facts.frequencyText = h.facts.MeasFrequ.trimmed();
-    facts.limitText = h.facts.Limit.trimmed();
-    facts.frequency_kHz = ValueIn(facts.frequencyText, "kHz");
-    facts.limit_dBuV = ValueIn(facts.limitText, "dBuV");
+    const std::optional<FileHeader> h = ReadFileHeader(path);
+    if (!h) return facts;
+    facts.frequencyText = h->facts.MeasFrequ.trimmed();
+    facts.limitText = h->facts.Limit.trimmed();
+    facts.frequency_kHz = HeaderValue(facts.frequencyText, "kHz");
+    facts.limit_dBuV = HeaderValue(facts.limitText, "dBuV");
     return facts;
 }
 

@@ -15,8 +15,8 @@
 
 #include "CliCommon.h"
 #include "base/Numbers.h"
-#include "data/LineIO.h"
 #include "data/MeasurementFile.h"
+#include "settings/MeasSettings.h"
 
 namespace tarvex::cli {
 
@@ -51,14 +51,12 @@ struct SetFacts {
 
 // The four-channel mode's channel of a frequency (500 or 550 kHz is channel 2).
 int ChannelOfFrequency(const QString& text) {
-    QString t = text.trimmed();
-    if (t.endsWith(QLatin1String("[kHz]"), Qt::CaseInsensitive)) t.chop(5);
-    const std::optional<double> f = ToDoubleStrict(t.trimmed());
+    const std::optional<double> f = HeaderValue(text, "kHz");
     if (!f) return 0;
-    static constexpr std::pair<double, int> kChannels[] = {
-        {150, 1}, {500, 2}, {550, 2}, {1400, 3}, {30000, 4}};
-    for (const auto& [kHz, channel] : kChannels) {
-        if (*f == kHz) return channel;
+    for (int channel = 1; channel <= 4; ++channel) {
+        for (const bool denanLaw : {false, true}) {
+            if (*f == DefaultChannel(channel, denanLaw).frequency_kHz) return channel;
+        }
     }
     return 0;
 }
@@ -76,19 +74,13 @@ bool LooksLikeMeasurementFile(const QString& path) {
 // The set facts of a file; nullopt when it fails the type check (its
 // analysis then says why).
 std::optional<SetFacts> SetFactsOf(const QString& path) {
-    QFile file(path);
-    if (!OpenRegularFile(file).isEmpty()) return std::nullopt;
-    LineReader reader(file);
-    int32_t expected = 1;
-    if (!CheckFileType(reader, expected)) return std::nullopt;
-    reader.Rewind();
-    FileHeader h;
-    ReadHeader(reader, h);
+    const std::optional<FileHeader> h = ReadFileHeader(path);
+    if (!h) return std::nullopt;
     SetFacts facts;
-    facts.start = h.facts.MeasStartText.trimmed();
-    facts.duration = h.facts.Duration;
-    facts.channel = ChannelOfFrequency(h.facts.MeasFrequ);
-    for (const auto& [label, text] : h.facts.Lines) {
+    facts.start = h->facts.MeasStartText.trimmed();
+    facts.duration = h->facts.Duration;
+    facts.channel = ChannelOfFrequency(h->facts.MeasFrequ);
+    for (const auto& [label, text] : h->facts.Lines) {
         if (label == QLatin1String("MEASTIME")) facts.period = text;
     }
     return facts;

@@ -46,11 +46,8 @@ using namespace tarvex::ui;
 
 namespace {
 
-// Lets the window settle (layouts, deferred paints), then writes its picture.
-bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
-    w.show();
-    w.raise();
-    w.activateWindow();
+// Lets the windows settle: layouts, deferred paints.
+void Settle() {
     for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
         QTimer t;
@@ -59,6 +56,14 @@ bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
         QObject::connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
         loop.exec();
     }
+}
+
+// Lets the window settle, then writes its picture.
+bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
+    w.show();
+    w.raise();
+    w.activateWindow();
+    Settle();
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     const bool ok = w.grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
@@ -67,14 +72,7 @@ bool Shoot(QWidget& w, const QDir& dir, const QString& name) {
 
 // The whole screen: where the windows open beside the main window.
 bool ShootScreen(const QDir& dir, const QString& name) {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTimer t;
-        t.start(20);
-        QEventLoop loop;
-        QObject::connect(&t, &QTimer::timeout, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    Settle();
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     QScreen* screen = QGuiApplication::primaryScreen();
     const bool ok = screen != nullptr && screen->grabWindow(0).save(path);

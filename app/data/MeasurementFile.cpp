@@ -198,6 +198,31 @@ std::optional<double> ReadMeasTime(const QString& text) {
 
 }  // namespace
 
+std::optional<FileHeader> ReadFileHeader(const QString& path) {
+    QFile file(path);
+    if (!OpenRegularFile(file).isEmpty()) return std::nullopt;
+    LineReader reader(file);
+    int32_t expected = 1;
+    if (!CheckFileType(reader, expected)) return std::nullopt;
+    reader.Rewind();
+    FileHeader h;
+    ReadHeader(reader, h);
+    return h;
+}
+
+std::optional<double> HeaderValue(const QString& text, const char* unit) {
+    QString t = text.trimmed();
+    const QString bracket = QStringLiteral("[%1]").arg(QLatin1String(unit));
+    if (t.endsWith(bracket, Qt::CaseInsensitive)) {
+        t.chop(bracket.size());
+    } else if (t.contains(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const std::optional<double> v = ToDoubleStrict(t.trimmed());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
 void ReadHeader(LineReader& reader, FileHeader& h) {
     std::string_view line;
     int32_t lineNo = 0;

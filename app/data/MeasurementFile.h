@@ -85,6 +85,14 @@ QString QuotedLine(std::string_view line);
 // Reads the report facts and the disturbance entries (the reader must stand
 // at the start of a file that passed the type check); stops after "PK-VALUES".
 void ReadHeader(LineReader& reader, FileHeader& header);
+// The header of the file at `path` alone, to tell files apart before any is
+// loaded; nullopt when it is no regular file that opens or it fails the type
+// check (its load then says why).
+std::optional<FileHeader> ReadFileHeader(const QString& path);
+// A header value in the unit the program writes: "150 [kHz]" is 150 for
+// `unit` "kHz", a bare number is taken as it is; nullopt for another unit
+// or no finite number.
+std::optional<double> HeaderValue(const QString& text, const char* unit);
 // Moves the reader from the start of a file that passed the type check to
 // just after "PK-VALUES", as ReadHeader does, reading nothing.
 void SkipHeader(LineReader& reader);

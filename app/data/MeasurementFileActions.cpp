@@ -40,16 +40,6 @@ private:
     bool m_owner;
 };
 
-// "150 [kHz]" as 150 when `unit` is "kHz"; a bare number too; nothing else.
-std::optional<double> HeaderValue(const QString& text, const char* unit) {
-    QString t = text.trimmed();
-    const QString bracket = QStringLiteral("[%1]").arg(QLatin1String(unit));
-    if (t.endsWith(bracket, Qt::CaseInsensitive)) t.chop(bracket.size());
-    const std::optional<double> v = ToDoubleStrict(t.trimmed());
-    if (!v || !std::isfinite(*v)) return std::nullopt;
-    return v;
-}
-
 // A file measured at another frequency or with another limit than channel
 // `n` is set to: the user takes the file's values, keeps the channel's or
 // loads nothing (false). The four-channel mode's channels keep their

@@ -9,7 +9,6 @@
 
 #include "base/Numbers.h"
 #include "base/UserInterface.h"
-#include "data/LineIO.h"
 #include "data/MeasurementData.h"
 #include "data/MeasurementFile.h"
 #include "data/MeasurementFileActions.h"
@@ -23,15 +22,8 @@ const QString kFilter = QStringLiteral("Textfiles (*.txt)|*.txt");
 // TIME (BEGINNING OF MEASUREMENT) of a file, from its header alone; empty
 // when the header cannot be read (the load then says why).
 QString StartOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    LineReader reader(file);
-    int32_t expected = 1;
-    if (!CheckFileType(reader, expected)) return {};
-    reader.Rewind();
-    FileHeader h;
-    ReadHeader(reader, h);
-    return h.facts.MeasStartText.trimmed();
+    const std::optional<FileHeader> h = ReadFileHeader(path);
+    return h ? h->facts.MeasStartText.trimmed() : QString();
 }
 
 // NAME_chN_FREQkHz.txt: the stem, the channel.

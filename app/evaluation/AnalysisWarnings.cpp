@@ -7,6 +7,7 @@
 #include "base/Numbers.h"
 #include "data/MeasurementData.h"
 #include "data/ResultBuffer.h"
+#include "evaluation/Qualifiers.h"
 
 namespace tarvex {
 
@@ -48,11 +49,9 @@ QStringList ChannelWarnings(cMeasurementData& state, int32_t channel) {
     const SampleView pk = buffer->MapPK();
     const SampleView qp = buffer->MapQP();
 
-    const double threshold = ch.Limit_dBuV + ch.dblPkMargin;
+    const double threshold = DetectionThreshold(s, channel);
     if (!pk.empty() && period_us > 0 && static_cast<double>(pk[0]) > threshold) {
-        int64_t end = 0;  // first sample at or below the threshold
-        while (end < pk.size() && static_cast<double>(pk[end]) > threshold)
-            ++end;
+        const int64_t end = SamplesAboveAtStart(pk, threshold);  // first sample at or below it
         const auto window = static_cast<int64_t>(RoundHalfEven(kQpOnsetWindow_ms / (period_us / 1000)));
         const int64_t last = std::min<int64_t>(qp.size() - 1, end - 1 + window);
         const auto limit = static_cast<float>(ch.Limit_dBuV);

@@ -102,7 +102,7 @@ void cCheckClickLive::WatchLevelAtStart(std::span<const float> pk, double thresh
     if (!q) return;
     m_aboveDecided = true;
     m_aboveShown = true;
-    if (m_grid != nullptr) m_grid->SetChannelNote(m_channel, QStringLiteral("Above L"), q->note);
+    if (m_grid != nullptr) m_grid->SetChannelNote(m_channel, GridNote(*q), q->note);
 }
 
 void cCheckClickLive::ProcessWindow(double Lr, double margin, float T) {

@@ -82,19 +82,18 @@ std::optional<VerdictQualifier> ShortRunQualifier(const cMeasurementData& state,
             .arg(FormatDuration(state.ElapsedSeconds), FormatDuration(requested), why)};
 }
 
-int64_t SamplesAboveAtStart(cResultBuffer& buffer, double threshold) {
-    const SampleView pk = buffer.MapPK();
+}  // namespace
+
+int64_t SamplesAboveAtStart(const SampleView& pk, double threshold) {
     int64_t end = 0;
     while (end < pk.size() && static_cast<double>(pk[end]) > threshold)
         ++end;
     return end;
 }
 
-QString Capitalised(const QString& words) {
-    return words.isEmpty() ? words : words.left(1).toUpper() + words.mid(1);
+QString GridNote(const VerdictQualifier& q) {
+    return q.label.left(1).toUpper() + q.label.mid(1);
 }
-
-}  // namespace
 
 double DetectionThreshold(const cMeasSettings& settings, int32_t channel) {
     const cChannelMeasSettings& ch = settings.GetChannelMeasSetting(channel);
@@ -134,15 +133,14 @@ void QualifyVerdicts(cMeasurementData& state, const AnalysisHooks& hooks) {
         // The most pressing first: the word beside the verdict is the first one's.
         if (auto q = ShortRunQualifier(state, *buffer)) t.m_Qualifiers.push_back(*q);
         RunStep(ReportStepError, [&] {
-            if (auto q =
-                    AboveLimitQualifier(s, c, SamplesAboveAtStart(*buffer, DetectionThreshold(s, c)), false))
+            if (auto q = AboveLimitQualifier(
+                    s, c, SamplesAboveAtStart(buffer->MapPK(), DetectionThreshold(s, c)), false))
                 t.m_Qualifiers.push_back(*q);
         });
         if (observation) t.m_Qualifiers.push_back(*observation);
         if (hooks.grid != nullptr) {
-            hooks.grid->SetChannelNote(
-                c, t.m_Qualifiers.empty() ? QString() : Capitalised(t.m_Qualifiers[0].label),
-                t.QualifierNotes().join(QLatin1Char('\n')));
+            hooks.grid->SetChannelNote(c, t.m_Qualifiers.empty() ? QString() : GridNote(t.m_Qualifiers[0]),
+                                       t.QualifierNotes().join(QLatin1Char('\n')));
         }
         if (hooks.reports != nullptr) RunStep(ReportStepError, [&] { hooks.reports->CreateReport(c); });
     }

@@ -12,6 +12,7 @@
 
 namespace tarvex {
 
+class SampleView;
 class cMeasurementData;
 class cMeasSettings;
 struct AnalysisHooks;
@@ -23,6 +24,12 @@ inline constexpr int32_t kObservationCap_s = 120 * 60;
 // A level above L from the first sample for longer than this hides a
 // disturbance from the classification.
 inline constexpr double kAboveAtStart_ms = 200;
+
+// Samples of `pk` above `threshold` from the first one on.
+int64_t SamplesAboveAtStart(const SampleView& pk, double threshold);
+
+// The word the result grid shows beside the channel's caption: "Incomplete".
+QString GridNote(const VerdictQualifier& q);
 
 // The channel's detection threshold: L plus the PK margin.
 double DetectionThreshold(const cMeasSettings& settings, int32_t channel);

@@ -363,9 +363,21 @@ public:
         return VI_SUCCESS;
     }
 
-    ViStatus GoToLocal(uint32_t timeoutMs) override {
+    ViStatus GoToLocal(uint32_t timeoutMs) override { return ErrorOnlyCall(vxi11::kDeviceLocal, timeoutMs); }
+
+    // device_clear: the device drops its pending output (a late answer
+    // among it); a late RPC reply is dropped by its transaction id.
+    ViStatus Clear(uint32_t timeoutMs) override {
+        const ViStatus status = ErrorOnlyCall(vxi11::kDeviceClear, timeoutMs);
+        if (status == VI_SUCCESS) m_clearPending = false;
+        return status;
+    }
+
+private:
+    // A generic call whose reply is the device error alone.
+    ViStatus ErrorOnlyCall(uint32_t procedure, uint32_t timeoutMs) {
         std::string results;
-        const ViStatus s = GenericCall(vxi11::kDeviceLocal, timeoutMs, &results);
+        const ViStatus s = GenericCall(procedure, timeoutMs, &results);
         if (s != VI_SUCCESS) return s;
         rpc::XdrReader reader(results);
         const uint32_t error = reader.U32();
@@ -373,21 +385,6 @@ public:
         return FromDeviceError(error);
     }
 
-    // device_clear: the device drops its pending output (a late answer
-    // among it); a late RPC reply is dropped by its transaction id.
-    ViStatus Clear(uint32_t timeoutMs) override {
-        std::string results;
-        const ViStatus s = GenericCall(vxi11::kDeviceClear, timeoutMs, &results);
-        if (s != VI_SUCCESS) return s;
-        rpc::XdrReader reader(results);
-        const uint32_t error = reader.U32();
-        if (!reader.Ok()) return VI_ERROR_IO;
-        const ViStatus status = FromDeviceError(error);
-        if (status == VI_SUCCESS) m_clearPending = false;
-        return status;
-    }
-
-private:
     // A write or read given up on (time-out, abort, error): the device may
     // still act on it and answer; the next command clears it first.
     ViStatus Given(ViStatus status) {

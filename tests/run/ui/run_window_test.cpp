@@ -54,8 +54,9 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    // tarvex-sim on `scenario` at `speed`, connected; then the window.
-    void OpenAgainstSim(const char* scenario, double speed, bool fourChannel) {
+    // tarvex-sim on `scenario` at `speed`, connected; then the window, whose
+    // pages and settings ask `rx` (the test's fake receiver when none).
+    void OpenAgainstSim(const char* scenario, double speed, bool fourChannel, IPanelReceiver* rx = nullptr) {
         sim = std::make_unique<SimProcess>(QStringList{"--scenario",
                                                        QStringLiteral(TARVEX_TEST_DATA_DIR "/") + scenario,
                                                        "--speed", QString::number(speed)});
@@ -66,8 +67,9 @@ protected:
         runClock = &clock;
         freeSpace = [this](const QString&) { return free; };
         LoadSettings(fourChannel);
+        if (rx != nullptr) state.g_MeasSettings.SetReceiver(rx);
         state.g_MeasSettings.m_FDType = 2;
-        OpenLoaded();
+        OpenLoaded(rx);
     }
 
     void SetDuration(const char* h, const char* m, const char* s) {
@@ -560,19 +562,8 @@ TEST_F(RunWindowTest, ALevelAboveLFromTheStartIsNoCleanPass) {
 TEST_F(RunWindowTest, AReceiverBackOnItsAddressIsContinued) {
     // The program's own receiver for the pages: they ask it for the
     // automatic attenuation, as the desktop program does.
-    sim = std::make_unique<SimProcess>(
-        QStringList{"--scenario", TARVEX_TEST_DATA_DIR "/run_clicks.json", "--speed", "10"});
-    ASSERT_TRUE(sim->Running());
-    state.Visa = CreateBuiltinVisaLibrary();
-    ASSERT_TRUE(Connect(state, state.g_MeasSettings, messages, sim->SocketResource()));
-    messages.shown.clear();
-    runClock = &clock;
-    freeSpace = [this](const QString&) { return free; };
     ProgramReceiver receiverOfTheProgram(state);
-    LoadSettings(true);
-    state.g_MeasSettings.SetReceiver(&receiverOfTheProgram);
-    state.g_MeasSettings.m_FDType = 2;
-    OpenLoaded(&receiverOfTheProgram);
+    OpenAgainstSim("run_clicks.json", 10, true, &receiverOfTheProgram);
     EXPECT_TRUE(Control<QLabel>("lblReceiver")->text().contains("connected"))
         << Control<QLabel>("lblReceiver")->text().toStdString();
     EXPECT_FALSE(Control<QLabel>("lblReceiver")->text().contains("not connected"));
